@@ -1,0 +1,31 @@
+# Helpers shared by the module folders.
+
+# timbrix_library(NAME SOURCES... [LIBS libs...])
+# A static library for one layer folder; src/ is the include root, so headers are
+# included as "tv/view.h", "bank/bank.h".
+function(timbrix_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# timbrix_test(NAME SOURCES... [LIBS libs...] [LABELS labels...])
+# One GoogleTest executable per module, registered with ctest test by test.
+function(timbrix_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TIMBRIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TIMBRIX_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
+    TIMBRIX_BINARY="$<TARGET_FILE:timbrix>")
+  set(props)
+  if(ARG_LABELS)
+    set(props PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
+endfunction()

@@ -1,0 +1,40 @@
+// app/command_line.h: the program's command line.
+//
+//   timbrix [--audio=auto|none|wav:FILE] [--card=sb|adlib|none|ports] [--core=NAME] [FILE.IBK...]
+//   timbrix dump FILE.IBK...
+//   timbrix render BANK.IBK --timbre N [...] -o OUT.wav
+//   timbrix --help | --version
+//
+// Parsing only: nothing here opens a file or a device.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/os/expected.h"
+
+enum class TAudioChoice { Auto, None, Wav };
+enum class TCardChoice { SoundBlaster, AdLib, None, Ports };
+
+struct TOptions {
+  TAudioChoice Audio = TAudioChoice::Auto;
+  std::string WavPath;                      // with TAudioChoice::Wav
+  TCardChoice Card = TCardChoice::SoundBlaster;
+  std::string Core = "nuked";               // OPL2 emulator core
+  std::vector<std::string> Files;           // banks to open at start
+};
+
+enum class TAction { Run, Help, Version, Dump, Render };
+
+struct TCommandLine {
+  TAction Action = TAction::Run;
+  TOptions Options;
+  std::vector<std::string> ToolArgs;   // the arguments after "dump" or "render"
+};
+
+// An unknown or malformed option gives an error whose message is one line
+// ("unknown option '--frob'"), for the caller to print with the usage.
+Expected<TCommandLine> ParseCommandLine(const std::vector<std::string>& args);
+
+std::string UsageText();
+std::string VersionText();

@@ -1,0 +1,33 @@
+// app/timbrix_main.cpp: dispatch from the command line to the desktop or a tool.
+#include "app/timbrix_main.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/tools.h"
+
+int TimbrixMain(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  auto line = ParseCommandLine(args);
+  if (!line) {
+    std::fprintf(stderr, "timbrix: %s\n%s", line.error().Message.c_str(), UsageText().c_str());
+    return 2;
+  }
+  switch (line->Action) {
+    case TAction::Help:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case TAction::Version:
+      std::fputs(VersionText().c_str(), stdout);
+      return 0;
+    case TAction::Dump:
+      return RunDumpTool(line->ToolArgs);
+    case TAction::Render:
+      return RunRenderTool(line->ToolArgs, line->Options);
+    case TAction::Run:
+      break;
+  }
+  return RunDesktop(line->Options);
+}

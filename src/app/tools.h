@@ -1,0 +1,16 @@
+// app/tools.h: the command-line tools that run without the desktop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+// timbrix dump FILE.IBK...: every timbre of each bank as text; 0 when every file was a bank.
+int RunDumpTool(const std::vector<std::string>& args);
+
+// timbrix render BANK.IBK --timbre N ... -o OUT.wav: what a timbre sounds like, as a WAV.
+int RunRenderTool(const std::vector<std::string>& args, const TOptions& options);
+
+// The desktop: the editor itself, on the terminal.
+int RunDesktop(const TOptions& options);

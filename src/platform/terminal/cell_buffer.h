@@ -1,0 +1,51 @@
+// platform/terminal/cell_buffer.h: the screen as the program sees it.
+//
+// A grid of text-mode cells, each a code-page-437 byte and a PC colour attribute
+// (background in the high nibble, foreground in the low; PC colour order, blue = 1,
+// red = 4). The framework draws into one; the terminal writer turns the changes into
+// bytes; tests read it back as text. Writes outside the grid are ignored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TCell {
+  std::uint8_t Glyph = ' ';   // code page 437
+  std::uint8_t Attr = 0x07;   // bg << 4 | fg, PC colour order
+  bool operator==(const TCell&) const = default;
+};
+
+class TCellBuffer {
+ public:
+  TCellBuffer() = default;
+  TCellBuffer(int width, int height, TCell fill = {});
+
+  int Width() const { return Width_; }
+  int Height() const { return Height_; }
+  void Resize(int width, int height, TCell fill = {});
+  void Fill(TCell cell);
+
+  // Clipped access: Put outside the grid does nothing, At outside returns a blank cell.
+  void Put(int x, int y, TCell cell);
+  TCell At(int x, int y) const;
+  const std::vector<TCell>& Cells() const { return Cells_; }
+
+  // Row y as UTF-8 text, glyphs through the CP437 table (for tests and diagnostics).
+  std::string RowText(int y) const;
+  // All rows, each ended by '\n'.
+  std::string Text() const;
+
+  bool operator==(const TCellBuffer&) const = default;
+
+ private:
+  int Width_ = 0;
+  int Height_ = 0;
+  std::vector<TCell> Cells_;
+};
+
+// UTF-8 form of one CP437 glyph (0x00..0xFF), control codes included: 0x01 is a smiley,
+// 0x1E an up triangle. Never a control character.
+const char* Cp437ToUtf8(std::uint8_t glyph);
+// The CP437 byte for a Unicode code point, or -1 when it has none (used by tests and paste).
+int UnicodeToCp437(char32_t codePoint);

@@ -1,0 +1,35 @@
+// platform/terminal/input_event.h: what the terminal reports, decoded.
+//
+// Keys arrive as PC key codes (key_codes.h) whatever the terminal sent; mouse positions are
+// terminal cells counted from 0 at the top left. Double-clicks and auto-repeat are not the
+// terminal's business: the framework times them.
+#pragma once
+
+#include <cstdint>
+
+// Mouse button bits.
+constexpr std::uint8_t mbLeftButton = 0x01;
+constexpr std::uint8_t mbRightButton = 0x02;
+constexpr std::uint8_t mbMiddleButton = 0x04;
+
+struct TInputEvent {
+  enum class TKind : std::uint8_t {
+    Key,         // KeyCode, CharCode, Shift
+    MouseDown,   // Buttons holds the buttons down after the press; X, Y, Shift
+    MouseUp,     // Buttons holds the buttons still down after the release
+    MouseMove,   // motion, with or without a button held (drag)
+    MouseWheel,  // WheelDelta: -1 up, +1 down
+    Resize,      // the terminal changed size; ask the terminal for the new one
+    Terminate,   // SIGINT/SIGTERM/SIGHUP arrived: Signal holds its number
+  };
+
+  TKind Kind = TKind::Key;
+  std::uint16_t KeyCode = 0;   // PC key code, e.g. kbF3 = 0x3D00, 'a' = 0x1E61
+  std::uint8_t CharCode = 0;   // the character, CP437, 0 for keys without one
+  std::uint16_t Shift = 0;     // kbShift / kbCtrlShift / kbAltShift bits
+  std::uint8_t Buttons = 0;
+  int X = 0;
+  int Y = 0;
+  int WheelDelta = 0;
+  int Signal = 0;
+};
