@@ -1,0 +1,69 @@
+// tv/wildcard.cpp: wildcard matching and the expansion of typed file names.
+#include "tv/wildcard.h"
+
+#include <cctype>
+
+#include "platform/os/directory.h"
+
+namespace {
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+}  // namespace
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  // Greedy match with one backtrack point: the last '*' seen.
+  std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+bool FileMatches(std::string_view pattern, std::string_view name) {
+  const bool hidden = !name.empty() && name[0] == '.';
+  const bool dotPattern = !pattern.empty() && pattern[0] == '.';
+  if (hidden && !dotPattern) return false;
+  return WildcardMatch(pattern, name);
+}
+
+bool DirectoryShown(std::string_view pattern, std::string_view name) {
+  const bool hidden = !name.empty() && name[0] == '.';
+  return !hidden || (!pattern.empty() && pattern[0] == '.');
+}
+
+std::string WildcardExtension(std::string_view pattern) {
+  const std::size_t dot = pattern.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  const std::string_view ext = pattern.substr(dot);
+  if (HasWildcard(ext) || ext.size() == 1) return {};
+  return std::string(ext);
+}
+
+bool HasExtension(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  while (!name.empty() && name[0] == '.') name.remove_prefix(1);
+  return name.find('.') != std::string_view::npos;
+}
+
+std::string ExpandFileName(const std::string& typed, const std::string& dir,
+                           std::string_view wildcard) {
+  std::string full = AbsolutePath(typed, dir);
+  if (full != "/" && !HasExtension(full)) full += WildcardExtension(wildcard);
+  return full;
+}
