@@ -1,0 +1,210 @@
+// platform/os/file_io.cpp: POSIX file access for whole-file reads and atomic replacement.
+#include "platform/os/file_io.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+std::string ParentOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string LastPartOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string HomeOfUser() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir && *found->pw_dir) {
+    return found->pw_dir;
+  }
+  return "/";
+}
+
+TError SaveError(int code, const std::string& path) {
+  return MakeSystemError(code, "Cannot save " + path);
+}
+
+// Writes all of `bytes`; a write that makes no progress without an error is a full disk.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    done += std::size_t(n);
+  }
+  return 0;
+}
+
+Expected<void> WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
+  // Non-blocking so that a FIFO without a reader fails at once instead of hanging.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return MakeUnexpected(SaveError(errno, path));
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  int code = WriteAll(fd, bytes);
+  if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
+  if (code != 0) return MakeUnexpected(SaveError(code, path));
+  return {};
+}
+
+std::string RandomSuffix() {
+  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::minstd_rand generator(std::random_device{}() ^ unsigned(::getpid()));
+  std::string suffix(8, 'x');
+  for (char& c : suffix) c = Letters[generator() % (sizeof Letters - 1)];
+  return suffix;
+}
+
+}  // namespace
+
+TFileContents ReadFileBytes(const std::string& path, std::size_t limit) {
+  TFileContents contents;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    contents.Error = errno;
+    return contents;
+  }
+  constexpr std::size_t Chunk = 64 * 1024;
+  while (contents.Bytes.size() < limit) {
+    const std::size_t have = contents.Bytes.size();
+    const std::size_t want = std::min(Chunk, limit - have);
+    contents.Bytes.resize(have + want);
+    const ssize_t n = ::read(fd, contents.Bytes.data() + have, want);
+    if (n < 0) {
+      contents.Bytes.resize(have);
+      if (errno == EINTR) continue;
+      contents.Error = errno;
+      break;
+    }
+    contents.Bytes.resize(have + std::size_t(n));
+    if (n == 0) break;
+  }
+  ::close(fd);
+  return contents;
+}
+
+Expected<std::string> FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> buffer(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+    for (;;) {
+      const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
+      if (n < 0) return MakeUnexpected(MakeSystemError(errno, "Cannot read link " + current));
+      if (std::size_t(n) < buffer.size()) {
+        buffer.resize(std::size_t(n));
+        break;
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+    std::string target(buffer.begin(), buffer.end());
+    if (target.empty() || target[0] != '/') target = ParentOf(current) + "/" + target;
+    current = std::move(target);
+  }
+  return MakeUnexpected(MakeSystemError(ELOOP, "Cannot follow " + path));
+}
+
+Expected<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+  auto followed = FollowLinks(path);
+  if (!followed) return MakeUnexpected(SaveError(followed.error().Code, path));
+  const std::string target = *followed;
+
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return MakeUnexpected(SaveError(errno, path));
+  if (exists && !S_ISREG(old.st_mode)) return WriteInPlace(target, bytes);
+
+  const std::string dir = ParentOf(target);
+  const mode_t mode = exists ? (old.st_mode & 07777) : 0666;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temp = dir + "/." + LastPartOf(target) + "." + RandomSuffix() + ".tmp";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0 && (errno != EEXIST || attempt > 100)) {
+      return MakeUnexpected(SaveError(errno, path));
+    }
+  }
+  int code = 0;
+  if (exists) {
+    // Keep the old owner where we may (we may when we are root or its group is ours), then
+    // the exact bits, which the umask and chown may have cleared.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, uid_t(-1), old.st_gid);
+    if (::fchmod(fd, mode) != 0) code = errno;
+  }
+  if (code == 0) code = WriteAll(fd, bytes);
+  if (code == 0 && ::fsync(fd) != 0) code = errno;
+  if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
+  if (code == 0 && ::rename(temp.c_str(), target.c_str()) != 0) code = errno;
+  if (code != 0) {
+    ::unlink(temp.c_str());
+    return MakeUnexpected(SaveError(code, path));
+  }
+  // The rename itself reaches the disk with the directory.
+  if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+    (void)::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return {};
+}
+
+Expected<std::string> ProgramDirectory() {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return MakeUnexpected(MakeSystemError(errno, "Cannot find the program's path"));
+    if (std::size_t(n) < buffer.size()) return ParentOf(std::string(buffer.data(), std::size_t(n)));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string UserConfigDirectory() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return xdg;
+  const std::string home = HomeOfUser();
+  return (home == "/" ? "" : home) + "/.config";
+}
+
+bool IsDirectoryWritable(const std::string& dir) {
+  return ::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+Expected<void> CreateDirectories(const std::string& path, unsigned mode) {
+  if (path.empty()) return {};
+  std::size_t next = 0;
+  while (next != std::string::npos) {
+    next = path.find('/', next + 1);
+    const std::string part = path.substr(0, next);
+    if (::mkdir(part.c_str(), mode_t(mode)) == 0 || errno == EEXIST) continue;
+    return MakeUnexpected(MakeSystemError(errno, "Cannot create directory " + part));
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return MakeUnexpected(MakeSystemError(ENOTDIR, "Cannot create directory " + path));
+  }
+  return {};
+}

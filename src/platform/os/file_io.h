@@ -1,0 +1,52 @@
+// platform/os/file_io.h: whole files read and written safely, and the places files live.
+//
+// Reading never changes a file. Writing goes to a temporary file beside the target, is
+// flushed to the disk and then renamed over the target, so a failed or interrupted write
+// leaves the old file exactly as it was. What a format keeps beyond its own length is the
+// format's business (bank/), not this file's. Every failure carries its errno value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/os/expected.h"
+
+// Reading
+struct TFileContents {
+  std::vector<std::uint8_t> Bytes;   // what was read, also when a later read failed
+  int Error = 0;                     // errno of the step that failed, 0 when none did
+};
+// At most `limit` bytes from the start of the file, opened for reading only.
+TFileContents ReadFileBytes(const std::string& path,
+                            std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+// Writing
+// Replaces the file at `path` with `bytes`: a temporary file in the same directory, fsync,
+// rename over the old file. The old file's permission bits (and, where the system allows,
+// its owner and group) are kept; a new file gets 0666 less the umask. A symbolic link is
+// followed, so the file it leads to is replaced and the link stays. A path that names
+// something other than a regular file (a device such as /dev/full) is written in place,
+// as no rename could keep it. On failure the old file is untouched and no temporary file
+// is left behind; the error's Code is the errno value of the step that failed.
+Expected<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Places
+// The path that symbolic links in `path` finally lead to (relative links taken from the
+// link's own directory); the last one need not exist yet. ELOOP after 40 links.
+Expected<std::string> FollowLinks(const std::string& path);
+// The directory that holds the running program (from /proc/self/exe).
+Expected<std::string> ProgramDirectory();
+// Where the user's configuration files go: $XDG_CONFIG_HOME when it is an absolute path,
+// else ~/.config.
+std::string UserConfigDirectory();
+// True when files can be created in `dir` by this process ("" is the current directory).
+bool IsDirectoryWritable(const std::string& dir);
+// True when `path` names an existing file of any kind (links followed).
+bool FileExists(const std::string& path);
+// Creates `path` and every missing parent with permission bits `mode`; an existing
+// directory is fine.
+Expected<void> CreateDirectories(const std::string& path, unsigned mode = 0700);
