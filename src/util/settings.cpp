@@ -24,16 +24,18 @@ std::string Cut(std::string_view text, std::size_t length) {
 }  // namespace
 
 TSettingsLocation LocateSettings(std::string_view name, const std::string& programDir,
-                                 const std::string& userConfigDir) {
+                                 bool programDirWritable, const std::string& userConfigDir) {
   const std::string programFile = InDirectory(programDir, name);
-  if (IsDirectoryWritable(programDir)) return {programFile, programFile};
+  if (programDirWritable) return {programFile, programFile};
   const std::string userFile = InDirectory(InDirectory(userConfigDir, "timbrix"), name);
   return {FileExists(userFile) ? userFile : programFile, userFile};
 }
 
 TSettings TSettings::Init(std::string_view name) {
-  auto programDir = ProgramDirectory();
-  return TSettings(LocateSettings(name, programDir ? *programDir : std::string(),
+  // Without the program's path the file is looked for in the current directory.
+  auto found = ProgramDirectory();
+  const std::string programDir = found ? *found : std::string();
+  return TSettings(LocateSettings(name, programDir, IsDirectoryWritable(programDir),
                                   UserConfigDirectory()));
 }
 
@@ -71,7 +73,7 @@ const TSettingEntry* TSettings::FindEntry(std::string_view key) const {
   return found == Entries_.end() ? nullptr : &*found;
 }
 
-TSettingEntry* TSettings::FindEntry(std::string_view key) {
+TSettingEntry* TSettings::MutableEntry(std::string_view key) {
   return const_cast<TSettingEntry*>(std::as_const(*this).FindEntry(key));
 }
 
@@ -82,7 +84,7 @@ std::optional<std::string> TSettings::GetValue(std::string_view key) const {
 }
 
 void TSettings::SetValue(std::string_view key, std::string_view value) {
-  if (TSettingEntry* entry = FindEntry(key)) {
+  if (TSettingEntry* entry = MutableEntry(key)) {
     entry->Value = Cut(value, MaxTextLength);
     return;
   }

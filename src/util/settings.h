@@ -26,12 +26,12 @@ struct TSettingsLocation {
   std::string SavePath;
 };
 
-// `name` in `programDir` when that directory is writable (or when its path is unknown:
-// `programDir` empty means the current directory); otherwise saved to
-// `userConfigDir`/timbrix/`name`, and read from there once that file exists, from the
-// program's directory until then.
+// `name` in `programDir` ("" is the current directory) when that directory is writable;
+// otherwise saved to `userConfigDir`/timbrix/`name`, and read from there once that file
+// exists, from the program's directory until then. So what is saved is what the next
+// start reads.
 TSettingsLocation LocateSettings(std::string_view name, const std::string& programDir,
-                                 const std::string& userConfigDir);
+                                 bool programDirWritable, const std::string& userConfigDir);
 
 class TSettings {
  public:
@@ -63,6 +63,6 @@ class TSettings {
   std::string FileName;   // where Save writes
 
  private:
-  TSettingEntry* FindEntry(std::string_view key);
+  TSettingEntry* MutableEntry(std::string_view key);
   std::vector<TSettingEntry> Entries_;
 };
