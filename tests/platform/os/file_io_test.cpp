@@ -1,0 +1,159 @@
+#include "platform/os/file_io.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/os/os_test_support.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::FileBytes;
+using testing_support::ReadAll;
+using testing_support::RunInChild;
+using testing_support::TTempDir;
+using testing_support::WriteAll;
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(ReadFileBytes, ReadsUpToTheLimitAndReportsErrno) {
+  TTempDir dir;
+  WriteAll(dir.File("f"), "0123456789");
+  EXPECT_EQ(ReadFileBytes(dir.File("f")).Bytes, FileBytes("0123456789"));
+  EXPECT_EQ(ReadFileBytes(dir.File("f"), 4).Bytes, FileBytes("0123"));
+  EXPECT_EQ(ReadFileBytes(dir.File("f"), 4).Error, 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("none")).Error, ENOENT);
+  EXPECT_EQ(ReadFileBytes(dir.Path()).Error, EISDIR);
+  // Larger than one read chunk.
+  const Bytes big(200'000, 0xA5);
+  WriteAll(dir.File("big"), big);
+  EXPECT_EQ(ReadFileBytes(dir.File("big")).Bytes, big);
+}
+
+TEST(WriteFileAtomically, ReplacesKeepingModeAndLeavesNoTemporaryFile) {
+  TTempDir dir;
+  const mode_t oldMask = ::umask(022);
+  ASSERT_TRUE(WriteFileAtomically(dir.File("new"), FileBytes("fresh")));
+  EXPECT_EQ(ModeOf(dir.File("new")), 0644u);
+  ::umask(077);   // an existing file keeps its bits whatever the umask says
+  WriteAll(dir.File("old"), "old contents that are longer");
+  ::chmod(dir.File("old").c_str(), 0751);
+  ASSERT_TRUE(WriteFileAtomically(dir.File("old"), FileBytes("short")));
+  ::umask(oldMask);
+  EXPECT_EQ(ReadAll(dir.File("old")), FileBytes("short"));
+  EXPECT_EQ(ModeOf(dir.File("old")), 0751u);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"new", "old"}));
+}
+
+TEST(WriteFileAtomically, FollowsLinksToTheirTarget) {
+  TTempDir dir;
+  std::filesystem::create_directories(dir.File("a/b"));
+  WriteAll(dir.File("a/b/target"), "before");
+  std::filesystem::create_symlink("b/target", dir.File("a/rel"));     // relative to its own dir
+  std::filesystem::create_symlink(dir.File("a/rel"), dir.File("abs"));  // a link to a link
+  ASSERT_TRUE(WriteFileAtomically(dir.File("abs"), FileBytes("after")));
+  EXPECT_EQ(ReadAll(dir.File("a/b/target")), FileBytes("after"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("abs")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("a/rel")));
+
+  // A dangling link creates its target.
+  std::filesystem::create_symlink("a/b/later", dir.File("dangling"));
+  ASSERT_TRUE(WriteFileAtomically(dir.File("dangling"), FileBytes("born")));
+  EXPECT_EQ(ReadAll(dir.File("a/b/later")), FileBytes("born"));
+
+  std::filesystem::create_symlink("loop2", dir.File("loop1"));
+  std::filesystem::create_symlink("loop1", dir.File("loop2"));
+  auto loop = WriteFileAtomically(dir.File("loop1"), FileBytes("x"));
+  ASSERT_FALSE(loop);
+  EXPECT_EQ(loop.error().Code, ELOOP);
+}
+
+TEST(WriteFileAtomically, FailuresKeepTheOldFile) {
+  TTempDir dir;
+  std::filesystem::create_directory(dir.File("ro"));
+  WriteAll(dir.File("ro/file"), "precious");
+  ::chmod(dir.File("ro/file").c_str(), 0666);
+  ::chmod(dir.File("ro").c_str(), 0555);
+  const int code = RunInChild(
+      [&] {
+        auto written = WriteFileAtomically(dir.File("ro/file"), FileBytes("lost"));
+        return written ? 0 : written.error().Code;
+      },
+      /*asOrdinaryUser=*/true);
+  EXPECT_EQ(code, EACCES);
+  EXPECT_EQ(ReadAll(dir.File("ro/file")), FileBytes("precious"));
+
+  auto noDir = WriteFileAtomically(dir.File("none/file"), FileBytes("x"));
+  ASSERT_FALSE(noDir);
+  EXPECT_EQ(noDir.error().Code, ENOENT);
+  EXPECT_NE(noDir.error().Message.find(dir.File("none/file")), std::string::npos);
+
+  auto onDir = WriteFileAtomically(dir.File("ro"), FileBytes("x"));
+  ASSERT_FALSE(onDir);
+  EXPECT_EQ(onDir.error().Code, EISDIR);
+
+  struct stat st {};
+  if (::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) {
+    auto full = WriteFileAtomically("/dev/full", FileBytes("x"));
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error().Code, ENOSPC);
+  }
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : Name_(name) {
+    if (const char* old = std::getenv(name)) Old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { Old_ ? ::setenv(Name_, Old_->c_str(), 1) : ::unsetenv(Name_); }
+ private:
+  const char* Name_;
+  std::optional<std::string> Old_;
+};
+
+TEST(Places, UserConfigDirectoryFollowsXdgRules) {
+  ScopedEnv home("HOME", "/home/someone");
+  const std::pair<const char*, std::string> cases[] = {
+      {"/xdg/config", "/xdg/config"},
+      {"relative/dir", "/home/someone/.config"},   // not absolute: ignored
+      {"", "/home/someone/.config"},
+      {nullptr, "/home/someone/.config"},
+  };
+  for (const auto& [xdg, expected] : cases) {
+    SCOPED_TRACE(xdg ? xdg : "(unset)");
+    ScopedEnv set("XDG_CONFIG_HOME", xdg);
+    EXPECT_EQ(UserConfigDirectory(), expected);
+  }
+}
+
+TEST(Places, ProgramDirectoryWritabilityAndDirectoryCreation) {
+  auto programDir = ProgramDirectory();
+  ASSERT_TRUE(programDir);
+  EXPECT_TRUE(std::filesystem::exists(*programDir + "/platform_os_tests"));
+
+  TTempDir dir;
+  EXPECT_TRUE(IsDirectoryWritable(dir.Path()));
+  EXPECT_FALSE(IsDirectoryWritable(dir.File("none")));
+  std::filesystem::create_directory(dir.File("ro"));
+  ::chmod(dir.File("ro").c_str(), 0555);
+  EXPECT_EQ(RunInChild([&] { return IsDirectoryWritable(dir.File("ro")) ? 1 : 0; }, true), 0);
+
+  ASSERT_TRUE(CreateDirectories(dir.File("x/y/z")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("x/y/z")));
+  EXPECT_TRUE(CreateDirectories(dir.File("x/y/z")));   // already there
+  WriteAll(dir.File("plain"), "");
+  EXPECT_FALSE(CreateDirectories(dir.File("plain/sub")));
+  EXPECT_FALSE(CreateDirectories(dir.File("plain")));
+}
+
+}  // namespace
