@@ -1,0 +1,67 @@
+// app/sound_system.cpp: picks the core, the output and the card from the options.
+#include "app/sound_system.h"
+
+#include "card/emulated_card.h"
+#include "card/real_ports.h"
+
+Expected<std::unique_ptr<TSoundSystem>> TSoundSystem::Create(const TOptions& options,
+                                                             TClock& clock) {
+  std::unique_ptr<TSoundSystem> sound(new TSoundSystem());
+  TAudioConfig config;
+  auto core = MakeOpl2Core(options.Core, config.SampleRate);
+  if (!core) return MakeUnexpected(core.error());
+  sound->Core_ = std::move(*core);
+
+  const bool emulated =
+      options.Card == TCardChoice::SoundBlaster || options.Card == TCardChoice::AdLib;
+  if (!emulated || options.Audio == TAudioChoice::None) {
+    // Nothing will be written to the emulated chip, or nobody is to hear it.
+    sound->Output_ = MakeSilentOutput();
+  } else if (options.Audio == TAudioChoice::Wav) {
+    auto wav = OpenWavOutput(options.WavPath, *sound->Core_, clock, config);
+    if (wav) {
+      sound->Output_ = std::move(*wav);
+    } else {
+      sound->NoSoundReason_ = "No sound: " + wav.error().Message;
+      sound->Output_ = MakeSilentOutput();
+    }
+  } else {
+    auto device = OpenDeviceOutput(*sound->Core_, clock, config);
+    if (device) {
+      sound->Output_ = std::move(*device);
+    } else {
+      sound->NoSoundReason_ = device.error().Message;
+      sound->Output_ = MakeSilentOutput();
+    }
+  }
+
+  switch (options.Card) {
+    case TCardChoice::SoundBlaster:
+      sound->Bus_ = std::make_unique<TEmulatedCard>(clock, sound->Output_->Sink(),
+                                                    TCardKind::SoundBlaster);
+      break;
+    case TCardChoice::AdLib:
+      sound->Bus_ =
+          std::make_unique<TEmulatedCard>(clock, sound->Output_->Sink(), TCardKind::AdLib);
+      break;
+    case TCardChoice::None:
+      sound->Bus_ = std::make_unique<TEmptyBus>();
+      break;
+    case TCardChoice::Ports:
+      if (auto ports = OpenRealPorts()) {
+        sound->Bus_ = std::move(*ports);
+      } else {
+        sound->NoSoundReason_ = "No sound: " + ports.error().Message;
+        sound->Bus_ = std::make_unique<TEmptyBus>();
+      }
+      break;
+  }
+  sound->Unit_ = std::make_unique<TFmUnit>(*sound->Bus_, clock);
+  return sound;
+}
+
+TSoundSystem::~TSoundSystem() {
+  if (Unit_) Unit_->DoneFmCard();
+  // Members go in reverse: the unit, the card, then the output (which flushes a WAV file)
+  // and last the core it renders.
+}

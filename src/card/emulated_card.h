@@ -1,0 +1,78 @@
+// card/emulated_card.h: a Sound Blaster or AdLib card of the era, as seen on the port bus.
+//
+// The card answers where the real one does: the OPL2's address/status and data ports at
+// base + 8/9 and at the AdLib ports 0x388/0x389, and (Sound Blaster only) a stub of the
+// digital sound processor at base + 6, 0x0A, 0x0C and 0x0E that answers reset and the
+// identify exchange. Anything else reads 0xFF. The OPL2's timers and status register run
+// on a TClock, so a driver's timer test finds the card as it would a real one. Register
+// writes that reach the sound generator go to a TRegisterSink, stamped with the clock
+// time; the card itself keeps the register file but makes no sound.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "card/port_bus.h"
+#include "card/register_sink.h"
+#include "platform/os/clock.h"
+
+enum class TCardKind { SoundBlaster, AdLib };
+
+class TEmulatedCard final : public TPortBus {
+ public:
+  // Ports
+  static constexpr std::uint16_t AdLibAddressPort = 0x388;
+  static constexpr std::uint16_t DefaultBase = 0x220;
+
+  // A Sound Blaster answers at `base` (FM and sound processor) and at 0x388; an AdLib
+  // answers at 0x388 only and ignores `base`.
+  TEmulatedCard(TClock& clock, TRegisterSink& sink, TCardKind kind = TCardKind::SoundBlaster,
+                std::uint16_t base = DefaultBase);
+
+  // Port access (TPortBus)
+  void out8(std::uint16_t port, std::uint8_t value) override;
+  std::uint8_t in8(std::uint16_t port) override;
+
+  // Inspection, for tests and the sound system
+  std::uint8_t Register(std::uint8_t reg) const { return Registers_[reg]; }
+  TCardKind Kind() const { return Kind_; }
+  std::uint16_t Base() const { return Base_; }
+
+ private:
+  bool IsFmPort(std::uint16_t port, int offset) const;
+  bool IsDspPort(std::uint16_t port, int offset) const;
+
+  void WriteRegister(std::uint8_t reg, std::uint8_t value);
+  void WriteTimerControl(std::uint8_t value, std::int64_t now);
+  void SendToChip(std::uint8_t reg, std::uint8_t value);
+  std::uint8_t Status();
+  void AdvanceTimers(std::int64_t now);
+
+  void WriteDspReset(std::uint8_t value);
+  void WriteDspCommand(std::uint8_t value);
+  void QueueDspByte(std::uint8_t value);
+
+  struct TTimer {
+    bool Running = false;
+    std::int64_t StepMicros = 80;     // 80 us for timer 1, 320 us for timer 2
+    std::int64_t PeriodMicros = 0;    // latched from the preset when the timer starts
+    std::int64_t NextOverflow = 0;    // clock time of the next overflow
+  };
+
+  TClock& Clock_;
+  TRegisterSink& Sink_;
+  TCardKind Kind_;
+  std::uint16_t Base_;
+
+  std::uint8_t Address_ = 0;                  // register selected at the address port
+  std::array<std::uint8_t, 256> Registers_{}; // the values as written
+  std::array<TTimer, 2> Timers_{};
+  std::uint8_t TimerFlags_ = 0;               // status bits 6 (timer 1) and 5 (timer 2)
+
+  // Sound processor stub
+  std::uint8_t DspResetLatch_ = 0;
+  std::array<std::uint8_t, 4> DspOutput_{};  // bytes waiting at the read-data port
+  int DspOutputCount_ = 0;
+  std::uint8_t DspLastRead_ = 0xFF;
+  int DspPendingCommand_ = -1;                // a command waiting for its argument byte
+};

@@ -1,0 +1,82 @@
+// fm/fm_driver.h: a MIDI-like driver over the OPL2's registers.
+//
+// Sixteen channels of note-on, note-off and program change, allotted to the chip's nine
+// two-operator voices, with instruments from a caller's table of 16-byte records (timbre
+// layout). It reaches the chip only through a TPortBus, pausing through a TClock after
+// the register number and after the value of every write. Single-threaded.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "card/port_bus.h"
+#include "platform/os/clock.h"
+
+using TInstrument = std::array<std::uint8_t, 16>;
+
+class TFmDriver {
+ public:
+  TFmDriver(TPortBus& bus, TClock& clock);
+
+  // Card detection and set-up. DetectCard returns value 1 (port echo), 2 (FM chip) and
+  // 4 (digital sound processor) as a bit set; it does not change the driver's ports.
+  std::uint8_t DetectCard(std::uint16_t port);
+  std::uint16_t FmDriverInit(std::uint16_t port);
+  std::uint16_t FmDriverReset();
+
+  // Instruments. The table stays the caller's and must outlive its use; program p reads
+  // record p. A program beyond the table's end sounds the neutral instrument.
+  std::uint16_t SetInstrumentTable(std::span<const TInstrument> table);
+  std::uint16_t ProgramChange(std::uint8_t channel, std::uint8_t program);
+
+  // Notes. Channels are 0-15; other channel numbers are refused (status 1).
+  std::uint16_t NoteOn(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity);
+  std::uint16_t NoteOff(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity);
+  std::uint16_t AllNotesOff();
+  // Keys every voice off, gives every operator the fastest release so that nothing rings
+  // on, and frees every voice so that the next note loads its instrument again.
+  std::uint16_t SilenceVoices();
+
+  // Inspection
+  enum class TOwnerState : std::uint8_t { Free, Sounding, Released };
+  struct TVoice {
+    TOwnerState State = TOwnerState::Free;
+    std::uint8_t Channel = 0;       // with Sounding or Released
+    std::uint8_t Note = 0;
+    std::uint8_t CarrierLevel = 0;  // 63 - carrier total level of the loaded instrument
+    std::uint8_t CarrierKsl = 0;    // bits 7-6 of the loaded instrument's byte 3
+    std::uint8_t FreqLow = 0;       // register 0xA0 + v
+    std::uint8_t FreqHigh = 0;      // register 0xB0 + v without the key-on bit
+  };
+  const TVoice& Voice(int v) const { return Voices_[v]; }
+  std::uint8_t Program(int channel) const { return Programs_[channel]; }
+  std::uint16_t AddressPort() const { return AddressPort_; }
+
+  // The two pauses of a register write, in microseconds, once the driver is set up and
+  // during detection (when the sound processor answers the probe, and when it does not).
+  static constexpr std::int64_t IndexWaitMicros = 9, DataWaitMicros = 60;
+  static constexpr std::int64_t DetectIndexWaitMicros = 52, DetectDataWaitMicros = 361;
+  static constexpr std::int64_t DetectSlowFactor = 2;
+
+ private:
+  void WriteFmRegister(std::uint8_t reg, std::uint8_t data);
+  void LoadInstrument(int voice, std::uint8_t program);
+  void LoadRecord(int voice, const TInstrument& record);
+  void ResetVoices();
+  std::uint8_t ProbeSoundProcessor(std::uint16_t port);
+  bool TimerTest();
+  bool PollStatus(std::uint8_t expected);
+  int ChooseVoice(std::uint8_t channel);
+
+  TPortBus& Bus_;
+  TClock& Clock_;
+  std::uint16_t AddressPort_ = 0x388;
+  std::uint16_t DataPort_ = 0x389;
+  std::int64_t IndexWait_ = DetectIndexWaitMicros * DetectSlowFactor;
+  std::int64_t DataWait_ = DetectDataWaitMicros * DetectSlowFactor;
+  std::span<const TInstrument> Table_;
+  std::array<std::uint8_t, 16> Programs_{};
+  std::array<TVoice, 9> Voices_{};
+  std::uint8_t RhythmRegister_ = 0;   // the driver's record of register 0xBD
+};

@@ -1,0 +1,85 @@
+// platform/audio/chip_renderer.cpp: sample-exact placement of register writes.
+#include "platform/audio/chip_renderer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// floor(a / b) for b > 0, also for negative a.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+}  // namespace
+
+TChipRenderer::TChipRenderer(TOpl2Core& core)
+    : Core_(core), Rate_(core.SampleRate()), IdleAfter_(Rate_ * IdleAfterSeconds100 / 100) {}
+
+void TChipRenderer::Write(const TRegisterWrite& write) {
+  while (!Queue_.TryPush(write)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+void TChipRenderer::SetOrigin(std::int64_t originMicros, std::int64_t delaySamples) {
+  Origin_.store(originMicros, std::memory_order_release);
+  Delay_.store(delaySamples, std::memory_order_release);
+}
+
+std::int64_t TChipRenderer::PositionOf(std::int64_t micros) const {
+  const std::int64_t since = micros - Origin_.load(std::memory_order_acquire);
+  return FloorDiv(since * Rate_, 1'000'000) + Delay_.load(std::memory_order_acquire);
+}
+
+void TChipRenderer::Apply(const TRegisterWrite& w) noexcept {
+  Core_.Write(w.Reg, w.Value);
+  if (w.Reg >= 0xB0 && w.Reg <= 0xB8) {
+    const std::uint16_t bit = std::uint16_t(1u << (w.Reg - 0xB0));
+    KeysOn_ = (w.Value & 0x20) ? (KeysOn_ | bit) : (KeysOn_ & ~bit);
+  } else if (w.Reg == 0xBD) {
+    const bool drums = (w.Value & 0x20) && (w.Value & 0x1F);
+    KeysOn_ = drums ? (KeysOn_ | 0x200) : (KeysOn_ & ~0x200);
+  }
+  // Any write may make a silent chip audible (a level raised during a long release), so
+  // the core runs again until it has been silent for a while.
+  Idle_ = false;
+  ZeroRun_ = 0;
+}
+
+void TChipRenderer::RunCore(std::span<std::int16_t> out) noexcept {
+  if (out.empty()) return;
+  if (Idle_) {
+    std::fill(out.begin(), out.end(), std::int16_t(0));
+    return;
+  }
+  Core_.Generate(out);
+  CoreSamples_ += std::int64_t(out.size());
+  const auto lastSound = std::find_if(out.rbegin(), out.rend(), [](std::int16_t s) { return s != 0; });
+  if (lastSound == out.rend()) ZeroRun_ += std::int64_t(out.size());
+  else ZeroRun_ = lastSound - out.rbegin();
+  if (KeysOn_ == 0 && ZeroRun_ >= IdleAfter_) Idle_ = true;
+}
+
+void TChipRenderer::Render(std::span<std::int16_t> out) noexcept {
+  const std::int64_t start = Position_;
+  const std::int64_t end = start + std::int64_t(out.size());
+  std::int64_t at = start;
+  // At least once, so that an empty block still applies the writes that are due.
+  do {
+    std::int64_t next = end;
+    while (const TRegisterWrite* w = Queue_.Front()) {
+      const std::int64_t p = PositionOf(w->TimeMicros);
+      if (p > at) {
+        next = std::min(p, end);
+        break;
+      }
+      if (p < at) ++LateWrites_;
+      Apply(*w);
+      Queue_.Pop();
+    }
+    RunCore(out.subspan(std::size_t(at - start), std::size_t(next - at)));
+    at = next;
+  } while (at < end);
+  Position_ = end;
+}

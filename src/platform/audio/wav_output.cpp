@@ -1,0 +1,94 @@
+// platform/audio/wav_output.cpp: a WAV file written in real time by a thread of its own,
+// as a device would play it: a period at a time, when the clock says it is due.
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/audio_output.h"
+#include "platform/audio/wav_file.h"
+
+namespace {
+
+class TWavOutput final : public TAudioOutput {
+ public:
+  TWavOutput(std::unique_ptr<TWavWriter> file, std::string path, TOpl2Core& core, TClock& clock,
+             const TAudioConfig& config)
+      : File_(std::move(file)), Path_(std::move(path)), Renderer_(core), Clock_(clock),
+        Frames_(std::size_t(config.FramesPerBuffer)), Rate_(core.SampleRate()) {
+    Renderer_.SetOrigin(Clock_.NowMicros(), config.FramesPerBuffer);
+    Thread_ = std::thread([this] { Run(); });
+  }
+
+  ~TWavOutput() override {
+    {
+      std::lock_guard lock(Mutex_);
+      Stopping_ = true;
+    }
+    Wake_.notify_all();
+    Thread_.join();
+    // Whatever was written last still lands in the file.
+    RenderDue(Renderer_.PositionOf(Clock_.NowMicros()));
+    if (Ok_) {
+      if (auto r = File_->Commit(); !r) std::fprintf(stderr, "timbrix: %s\n", r.error().Message.c_str());
+    }
+  }
+
+  TRegisterSink& Sink() override { return Renderer_; }
+  std::string Description() const override { return "WAV file " + Path_; }
+  std::int64_t FramesRendered() const override { return Rendered_.load(std::memory_order_relaxed); }
+
+ private:
+  void Run() {
+    const auto period = std::chrono::microseconds(std::int64_t(Frames_.size()) * 1'000'000 / Rate_);
+    std::unique_lock lock(Mutex_);
+    while (!Stopping_) {
+      Wake_.wait_for(lock, period);
+      if (Stopping_) break;
+      lock.unlock();
+      // Blocks are due once the clock has passed their end (the renderer's delay of one
+      // period keeps every write ahead of its sample).
+      const std::int64_t due = (Clock_.NowMicros() - Renderer_.OriginMicros()) * Rate_ / 1'000'000;
+      RenderDue(due);
+      lock.lock();
+    }
+  }
+
+  void RenderDue(std::int64_t position) {
+    while (Renderer_.Position() + std::int64_t(Frames_.size()) <= position) {
+      Renderer_.Render(Frames_);
+      if (Ok_) {
+        if (auto r = File_->Append(Frames_); !r) {
+          Ok_ = false;   // the disk is full or gone; the program goes on without the file
+          std::fprintf(stderr, "timbrix: %s\n", r.error().Message.c_str());
+        }
+      }
+      Rendered_.fetch_add(std::int64_t(Frames_.size()), std::memory_order_relaxed);
+    }
+  }
+
+  std::unique_ptr<TWavWriter> File_;
+  std::string Path_;
+  TChipRenderer Renderer_;
+  TClock& Clock_;
+  std::vector<std::int16_t> Frames_;
+  std::int64_t Rate_;
+  bool Ok_ = true;
+  std::atomic<std::int64_t> Rendered_{0};
+  std::mutex Mutex_;
+  std::condition_variable Wake_;
+  bool Stopping_ = false;
+  std::thread Thread_;
+};
+
+}  // namespace
+
+Expected<std::unique_ptr<TAudioOutput>> OpenWavOutput(const std::string& path, TOpl2Core& core,
+                                                      TClock& clock, const TAudioConfig& config) {
+  auto file = TWavWriter::Create(path, core.SampleRate(), 1);
+  if (!file) return MakeUnexpected(file.error());
+  return std::unique_ptr<TAudioOutput>(
+      new TWavOutput(std::move(*file), path, core, clock, config));
+}
