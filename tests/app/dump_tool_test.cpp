@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <sstream>
 
 #include "bank/bank.h"
@@ -122,6 +123,37 @@ TEST(DumpTool, ShowsControlAndHighBytesOfNamesEscaped) {
   EXPECT_EQ(lines[2], "  2 \\x7F\\xE9\\x01" + bytes);
   EXPECT_EQ(lines[3], "  3 NNNNNNNNN" + bytes);
   for (unsigned char c : run.Out) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
+}
+
+// In a real terminal: a name holding "clear screen" and "move home" sequences leaves what
+// was on the screen before the dump where it was.
+TEST(DumpTool, HostileNamesDoNothingInARealTerminal) {
+  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  TTempDir dir;
+  TBankImage image = TBankImage::New();
+  image.SetName(0, "\x1B[2J\x1B[H");
+  image.SetName(1, "\x1B]0;x\x07");
+  WriteAll(dir.File("hostile.ibk"), std::vector<std::uint8_t>(image.Bytes().begin(), image.Bytes().end()));
+  const std::string socket = "timbrix-dump-" + std::to_string(::getpid());
+  const std::string script = dir.File("run.sh");
+  WriteAll(script, "echo BEFORE-THE-DUMP\n" + std::string(TIMBRIX_BINARY) + " dump " +
+                       dir.File("hostile.ibk") + " | head -3\necho AFTER-THE-DUMP\nsleep 60\n");
+  const std::string tmux = "tmux -L " + socket + " -f /dev/null ";
+  ASSERT_EQ(std::system((tmux + "new-session -d -x 100 -y 30 'sh " + script + "'").c_str()), 0);
+  std::string screen;
+  for (int attempt = 0; attempt < 200 && screen.find("AFTER-THE-DUMP") == std::string::npos; ++attempt) {
+    ::usleep(20'000);
+    std::system((tmux + "capture-pane -p > " + dir.File("screen") + " 2>/dev/null").c_str());
+    const auto bytes = ReadAll(dir.File("screen"));
+    screen.assign(bytes.begin(), bytes.end());
+  }
+  std::system((tmux + "kill-server 2>/dev/null").c_str());
+  const auto lines = Lines(screen);
+  ASSERT_GE(lines.size(), 5u) << screen;
+  EXPECT_EQ(lines[0], "BEFORE-THE-DUMP");
+  EXPECT_TRUE(lines[1].starts_with("  0 \\x1B[2J\\x1B[H 21 11")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("  1 \\x1B]0;x\\x07 21 11")) << lines[2];
+  EXPECT_EQ(lines[4], "AFTER-THE-DUMP");
 }
 
 TEST(DumpTool, WithoutFilesIsAUsageError) {
