@@ -1,0 +1,49 @@
+// tv/desktop.cpp
+#include "tv/desktop.h"
+
+#include <algorithm>
+
+TBackground::TBackground(const TRect& bounds, char pattern) : TView(bounds), Pattern(pattern) {
+  GrowMode = gfGrowHiX | gfGrowHiY;
+}
+
+void TBackground::Draw() {
+  TDrawBuffer b;
+  b.MoveChar(0, Pattern, GetColor(TColorRole::Background), Size.X);
+  WriteLine(0, 0, Size.X, Size.Y, b);
+}
+
+TDesktop::TDesktop(const TRect& bounds) : TGroup(bounds) {
+  GrowMode = gfGrowHiX | gfGrowHiY;
+  Background = Insert(std::make_unique<TBackground>(GetExtent(), DefaultBkgrnd));
+}
+
+void TDesktop::HandleEvent(TEvent& event) {
+  TGroup::HandleEvent(event);
+  if (event.What != evCommand) return;
+  if (event.Command == cmNext) {
+    SelectNext(false);
+    ClearEvent(event);
+  } else if (event.Command == cmPrev) {
+    if (Current != nullptr) Current->PutInFrontOf(Background);
+    ClearEvent(event);
+  }
+}
+
+void TDesktop::ChangeBounds(const TRect& bounds) {
+  TGroup::ChangeBounds(bounds);
+  FitWindowsInside();
+}
+
+void TDesktop::FitWindowsInside() {
+  for (int i = 0; i < SubviewCount(); ++i) {
+    TView* v = At(i);
+    if (v == Background) continue;
+    TRect r = v->GetBounds();
+    const int dx = r.B.X > Size.X ? Size.X - r.B.X : 0;
+    const int dy = r.B.Y > Size.Y ? Size.Y - r.B.Y : 0;
+    r.Move(dx, dy);
+    r.Move(std::max(0, -r.A.X), std::max(0, -r.A.Y));
+    if (r != v->GetBounds()) v->ChangeBounds(r);
+  }
+}

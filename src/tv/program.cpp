@@ -1,0 +1,367 @@
+// tv/program.cpp: the screen, the event queue, timers, mouse timing and the command set.
+#include "tv/program.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "tv/desktop.h"
+
+TProgram* TProgram::Application = nullptr;
+
+namespace {
+constexpr std::int64_t DoubleClickMicros = 400'000;
+constexpr std::int64_t AutoDelayMicros = 400'000;
+constexpr std::int64_t AutoRepeatMicros = 50'000;
+constexpr int LogicalColumns = 80;
+}  // namespace
+
+TProgram::TDispatchScope::TDispatchScope(TProgram* p) : Program(p) {
+  if (Program != nullptr) ++Program->DispatchDepth_;
+}
+
+TProgram::TDispatchScope::~TDispatchScope() {
+  if (Program != nullptr && --Program->DispatchDepth_ == 0) Program->DestroyClosed();
+}
+
+TProgram::TProgram(TTerminal& terminal, TClock& clock)
+    : TGroup(TRect(0, 0, LogicalColumns, 25)), Terminal_(terminal), Clock_(clock) {
+  assert(Application == nullptr);
+  Application = this;
+  State = sfVisible | sfSelected | sfFocused | sfActive | sfExposed;
+  Commands_ = TCommandSet::All();
+  Commands_ -= TCommandSet{cmZoom, cmClose, cmResize, cmNext, cmPrev};
+  const TRect r = ScreenRect();
+  SetBounds(r);
+  Screen_.Resize(r.Width(), r.Height());
+  InitProgram();
+}
+
+TProgram::~TProgram() {
+  DestroyClosed();
+  Timers_.clear();
+  Application = nullptr;
+  DeskTop = nullptr;
+  MenuBar = nullptr;
+  StatusLine = nullptr;
+}
+
+void TProgram::InitProgram() {
+  for (TView** slot : {reinterpret_cast<TView**>(&DeskTop), &MenuBar, &StatusLine}) {
+    if (*slot != nullptr) Destroy(*slot);
+    *slot = nullptr;
+  }
+  const TRect extent = GetExtent();
+  if (auto status = InitStatusLine(extent)) StatusLine = Insert(std::move(status));
+  if (auto menu = InitMenuBar(extent)) MenuBar = Insert(std::move(menu));
+  if (auto desk = InitDeskTop(extent)) DeskTop = Insert(std::move(desk));
+  if (DeskTop != nullptr) SetCurrent(DeskTop);
+}
+
+std::unique_ptr<TView> TProgram::InitStatusLine(const TRect&) { return nullptr; }
+std::unique_ptr<TView> TProgram::InitMenuBar(const TRect&) { return nullptr; }
+
+std::unique_ptr<TDesktop> TProgram::InitDeskTop(const TRect& extent) {
+  TRect r = extent;
+  r.A.Y += 1;
+  r.B.Y -= 1;
+  return std::make_unique<TDesktop>(r);
+}
+
+// --- Screen ------------------------------------------------------------------------------
+
+TRect TProgram::ScreenRect() const {
+  int rows = 25;
+  if ((ScreenMode_ & smFont8x8) && HiResScreen()) rows = Terminal_.Rows() >= 50 ? 50 : 43;
+  return TRect(0, 0, LogicalColumns, rows);
+}
+
+bool TProgram::HiResScreen() const { return Terminal_.Rows() >= 43; }
+
+void TProgram::SetScreenMode(std::uint16_t mode) {
+  ScreenMode_ = mode;
+  ApplyScreenSize();
+  Terminal_.Invalidate();
+}
+
+void TProgram::ApplyScreenSize() {
+  const TRect r = ScreenRect();
+  if (r == GetBounds() && Screen_.Height() == r.Height()) return;
+  Screen_.Resize(r.Width(), r.Height());
+  SetBounds(r);
+  const int w = r.Width();
+  const int h = r.Height();
+  if (MenuBar != nullptr)
+    MenuBar->ChangeBounds(TRect(0, MenuBar->Origin.Y, w, MenuBar->Origin.Y + MenuBar->Size.Y));
+  if (StatusLine != nullptr) StatusLine->ChangeBounds(TRect(0, h - StatusLine->Size.Y, w, h));
+  if (DeskTop != nullptr) DeskTop->ChangeBounds(TRect(0, 1, w, h - 1));
+  Dirty_ = true;
+}
+
+TCursorState TProgram::CursorState() {
+  TCursorState cursor;
+  TView* v = this;
+  while (auto* g = dynamic_cast<TGroup*>(v)) {
+    if (g->Current == nullptr) break;
+    v = g->Current;
+  }
+  if (v == this || !(v->State & sfCursorVis) || !(v->State & sfFocused)) return cursor;
+  if (!v->GetClipRect().Contains(v->Cursor)) return cursor;
+  const TPoint g = v->MakeGlobal(v->Cursor);
+  // Hidden when a view in front of it, or of any of its owners, covers the cell.
+  for (TView* p = v; p->Owner != nullptr; p = p->Owner) {
+    for (TView* q = p->NextView(); q != nullptr; q = q->NextView())
+      if (q->ContainsMouse(TEvent{evMouseDown, g})) return cursor;
+  }
+  cursor.X = g.X;
+  cursor.Y = g.Y;
+  cursor.Visible = true;
+  cursor.Block = (v->State & sfCursorIns) != 0;
+  return cursor;
+}
+
+void TProgram::Repaint() {
+  Screen_.Fill(TCell{' ', 0x07});
+  PaintInto(Screen_, TRect(0, 0, Screen_.Width(), Screen_.Height()));
+  Terminal_.Present(Screen_, CursorState());
+  Dirty_ = false;
+}
+
+// --- Events ------------------------------------------------------------------------------
+
+void TProgram::PutEvent(const TEvent& event) { Pending_.push_back(event); }
+
+void TProgram::GetEvent(TEvent& event) {
+  for (;;) {
+    if (!Pending_.empty()) {
+      event = Pending_.front();
+      Pending_.pop_front();
+    } else if (!Input_.empty()) {
+      event = Input_.front();
+      Input_.pop_front();
+    } else {
+      if (Terminated()) {
+        event = TEvent{};
+        return;
+      }
+      Idle();
+      if (!Pending_.empty()) continue;
+      Repaint();
+      ReadTerminal(WaitTimeoutMs());
+      RunTimers();
+      if (Input_.empty() && Pending_.empty() && MouseButtons_ != 0 &&
+          Clock_.NowMicros() >= NextAutoMicros_) {
+        TEvent a;
+        a.What = evMouseAuto;
+        a.Where = MouseWhere_;
+        a.Buttons = MouseButtons_;
+        Input_.push_back(a);
+        NextAutoMicros_ = Clock_.NowMicros() + AutoRepeatMicros;
+      }
+      continue;
+    }
+    if (event.What == evCommand && !CommandEnabled(event.Command)) continue;
+    break;
+  }
+  if (StatusLine != nullptr && (StatusLine->State & sfVisible) &&
+      ((event.What & evKeyDown) || ((event.What & evMouseDown) && StatusLine->ContainsMouse(event)))) {
+    TDispatchScope scope(this);
+    StatusLine->HandleEvent(event);
+  }
+}
+
+bool TProgram::EventAvail() {
+  if (!Pending_.empty() || !Input_.empty()) return true;
+  ReadTerminal(0);
+  return !Input_.empty();
+}
+
+int TProgram::WaitTimeoutMs() const {
+  std::int64_t due = -1;
+  for (const TTimer& t : Timers_) due = due < 0 ? t.DueMicros : std::min(due, t.DueMicros);
+  if (MouseButtons_ != 0) due = due < 0 ? NextAutoMicros_ : std::min(due, NextAutoMicros_);
+  if (due < 0) return -1;
+  const std::int64_t wait = std::max<std::int64_t>(0, due - Clock_.NowMicros());
+  return int((wait + 999) / 1000);
+}
+
+void TProgram::ReadTerminal(int timeoutMs) {
+  std::vector<TInputEvent> input;
+  Terminal_.ReadInput(input, timeoutMs);
+  for (const TInputEvent& in : input) Convert(in);
+}
+
+void TProgram::Convert(const TInputEvent& in) {
+  using K = TInputEvent::TKind;
+  const std::int64_t now = Clock_.NowMicros();
+  TEvent e;
+  e.Where = TPoint(in.X, in.Y);
+  e.Buttons = in.Buttons;
+  e.ShiftState = in.Shift;
+  switch (in.Kind) {
+    case K::Key:
+      e = MakeKeyEvent(in.KeyCode, in.Shift);
+      if (in.CharCode != 0) e.CharCode = in.CharCode;
+      break;
+    case K::MouseDown: {
+      e.What = evMouseDown;
+      const std::uint8_t pressed = in.Buttons & ~MouseButtons_;
+      e.Double = !LastDownWasDouble_ && LastDownMicros_ >= 0 &&
+                 now - LastDownMicros_ <= DoubleClickMicros && e.Where == LastDownWhere_ &&
+                 pressed == LastDownButtons_;
+      LastDownWasDouble_ = e.Double;
+      LastDownMicros_ = now;
+      LastDownWhere_ = e.Where;
+      LastDownButtons_ = pressed;
+      MouseButtons_ = in.Buttons;
+      MouseWhere_ = e.Where;
+      NextAutoMicros_ = now + AutoDelayMicros;
+      break;
+    }
+    case K::MouseUp:
+      e.What = evMouseUp;
+      MouseButtons_ = in.Buttons;
+      MouseWhere_ = e.Where;
+      break;
+    case K::MouseMove:
+      e.What = evMouseMove;
+      MouseButtons_ = in.Buttons;
+      MouseWhere_ = e.Where;
+      break;
+    case K::MouseWheel:
+      e.What = evMouseWheel;
+      e.Wheel = in.WheelDelta;
+      break;
+    case K::Resize:
+      ApplyScreenSize();
+      Terminal_.Invalidate();
+      return;
+    case K::Terminate:
+      TerminateSignal_ = in.Signal;
+      if (MouseButtons_ != 0) {
+        TEvent up;
+        up.What = evMouseUp;
+        up.Where = MouseWhere_;
+        MouseButtons_ = 0;
+        Input_.push_back(up);
+      }
+      return;
+  }
+  Input_.push_back(e);
+}
+
+void TProgram::HandleEvent(TEvent& event) {
+  if (event.What == evKeyDown) {
+    const char c = GetAltChar(event.KeyCode);
+    if (c >= '1' && c <= '9' && DeskTop != nullptr) {
+      TEvent b = MakeMessageEvent(evBroadcast, cmSelectWindowNum, nullptr, std::uint16_t(c - '0'));
+      DeskTop->HandleEvent(b);
+      if (b.What == evNothing) {
+        ClearEvent(event);
+        return;
+      }
+    }
+  }
+  TGroup::HandleEvent(event);
+  if (event.What == evCommand && event.Command == cmQuit) {
+    EndModal(cmQuit);
+    ClearEvent(event);
+  }
+}
+
+void TProgram::Idle() {
+  if (CommandsChanged_) {
+    CommandsChanged_ = false;
+    Message(this, evBroadcast, cmCommandSetChanged, nullptr);
+  }
+}
+
+void TProgram::Run() {
+  SetState(sfModal, true);
+  Execute();
+  SetState(sfModal, false);
+}
+
+// --- Timers ------------------------------------------------------------------------------
+
+TTimerId TProgram::SetTimer(int ms, std::function<void()> callback, int repeatMs) {
+  const TTimerId id = NextTimerId_++;
+  Timers_.push_back(TTimer{id, Clock_.NowMicros() + std::int64_t(ms) * 1000, repeatMs, std::move(callback)});
+  return id;
+}
+
+void TProgram::KillTimer(TTimerId id) {
+  std::erase_if(Timers_, [id](const TTimer& t) { return t.Id == id; });
+}
+
+void TProgram::RunTimers() {
+  const std::int64_t now = Clock_.NowMicros();
+  std::vector<TTimerId> due;
+  for (const TTimer& t : Timers_)
+    if (t.DueMicros <= now) due.push_back(t.Id);
+  std::sort(due.begin(), due.end(), [this](TTimerId a, TTimerId b) {
+    auto find = [this](TTimerId id) {
+      return std::find_if(Timers_.begin(), Timers_.end(), [id](const TTimer& t) { return t.Id == id; })->DueMicros;
+    };
+    return find(a) < find(b);
+  });
+  for (TTimerId id : due) {
+    auto it = std::find_if(Timers_.begin(), Timers_.end(), [id](const TTimer& t) { return t.Id == id; });
+    if (it == Timers_.end()) continue;   // killed by an earlier callback
+    std::function<void()> callback = it->Callback;
+    if (it->RepeatMs > 0) {
+      it->DueMicros = std::max(it->DueMicros + std::int64_t(it->RepeatMs) * 1000, now + 1);
+    } else {
+      Timers_.erase(it);
+    }
+    TDispatchScope scope(this);
+    callback();
+  }
+}
+
+void TProgram::Delay(int ms) {
+  Repaint();
+  Clock_.SleepMicros(std::int64_t(ms) * 1000);
+}
+
+// --- Commands ----------------------------------------------------------------------------
+
+void TProgram::EnableCommands(const TCommandSet& commands) {
+  TCommandSet s = Commands_;
+  s += commands;
+  SetCommands(s);
+}
+
+void TProgram::DisableCommands(const TCommandSet& commands) {
+  TCommandSet s = Commands_;
+  s -= commands;
+  SetCommands(s);
+}
+
+void TProgram::SetCommands(const TCommandSet& commands) {
+  if (commands == Commands_) return;
+  Commands_ = commands;
+  CommandsChanged_ = true;
+  Dirty_ = true;
+}
+
+// --- Closing views -----------------------------------------------------------------------
+
+void TProgram::DestroyLater(TView* view) {
+  if (view == nullptr) return;
+  if (std::find(Closed_.begin(), Closed_.end(), view) != Closed_.end()) return;
+  view->Hide();
+  Closed_.push_back(view);
+}
+
+void TProgram::DestroyClosed() {
+  while (!Closed_.empty()) {
+    TView* v = Closed_.front();
+    Closed_.erase(Closed_.begin());
+    if (v->Owner != nullptr && v->Owner->Contains(v)) v->Owner->Destroy(v);
+  }
+}
+
+// --- TApplication ------------------------------------------------------------------------
+
+TApplication::TApplication(TTerminal& terminal, TClock& clock) : TProgram(terminal, clock) {}
+TApplication::~TApplication() = default;

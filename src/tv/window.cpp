@@ -1,0 +1,109 @@
+// tv/window.cpp
+#include "tv/window.h"
+
+#include "tv/frame.h"
+#include "tv/program.h"
+
+TWindow::TWindow(const TRect& bounds, std::string title, int number)
+    : TGroup(bounds), ZoomRect(bounds), Number(number), Title(std::move(title)) {
+  State |= sfShadow;
+  Options |= ofSelectable | ofTopSelect;
+  DragMode = dmLimitLoY;
+  Frame = Insert(std::make_unique<TFrame>(GetExtent()));
+}
+
+std::string TWindow::GetTitle(int maxSize) const {
+  return int(Title.size()) <= maxSize ? Title : Title.substr(0, std::max(0, maxSize));
+}
+
+void TWindow::Close() {
+  if (!Valid(cmClose)) return;
+  TProgram* app = TProgram::Application;
+  if (app != nullptr && app->DispatchDepth() > 0) {
+    app->DestroyLater(this);
+  } else if (Owner != nullptr) {
+    Owner->Destroy(this);
+  }
+}
+
+void TWindow::Zoom() {
+  TPoint min, max;
+  SizeLimits(min, max);
+  if (Size != max) {
+    ZoomRect = GetBounds();
+    Locate(TRect(TPoint(0, 0), max));
+  } else {
+    Locate(ZoomRect);
+  }
+}
+
+void TWindow::HandleEvent(TEvent& event) {
+  TGroup::HandleEvent(event);
+  if (event.What == evCommand) {
+    const bool forMe = event.InfoPtr == nullptr || event.InfoPtr == this;
+    switch (event.Command) {
+      case cmResize:
+        if ((Flags & (wfMove | wfGrow)) && Owner != nullptr) {
+          TPoint min, max;
+          SizeLimits(min, max);
+          DragView(event, DragMode | (Flags & (wfMove | wfGrow)), Owner->GetExtent(), min, max);
+          ClearEvent(event);
+        }
+        break;
+      case cmClose:
+        if ((Flags & wfClose) && forMe) {
+          ClearEvent(event);
+          if (State & sfModal) {
+            PutEvent(MakeMessageEvent(evCommand, cmCancel, this));
+          } else {
+            Close();
+          }
+        }
+        break;
+      case cmZoom:
+        if ((Flags & wfZoom) && forMe) {
+          Zoom();
+          ClearEvent(event);
+        }
+        break;
+      default:
+        break;
+    }
+  } else if (event.What == evKeyDown) {
+    if (event.KeyCode == kbTab) {
+      FocusNext(false);
+      ClearEvent(event);
+    } else if (event.KeyCode == kbShiftTab) {
+      FocusNext(true);
+      ClearEvent(event);
+    }
+  } else if (event.What == evBroadcast && event.Command == cmSelectWindowNum) {
+    if (Number != wnNoNumber && event.InfoWord == Number && (Options & ofSelectable)) {
+      Select();
+      ClearEvent(event);
+    }
+  }
+}
+
+void TWindow::SetState(std::uint16_t state, bool enable) {
+  TGroup::SetState(state, enable);
+  if (state & sfSelected) {
+    SetState(sfActive, enable);
+    TCommandSet commands{cmNext, cmPrev};
+    if (Flags & (wfMove | wfGrow)) commands += cmResize;
+    if (Flags & wfClose) commands += cmClose;
+    if (Flags & wfZoom) commands += cmZoom;
+    if (enable) {
+      EnableCommands(commands);
+    } else {
+      DisableCommands(commands);
+    }
+  }
+}
+
+void TWindow::SizeLimits(TPoint& min, TPoint& max) const {
+  TView::SizeLimits(min, max);
+  min = MinWinSize;
+}
+
+TColorAttr TWindow::GetColor(TColorRole role) const { return SchemeColor(Palette, role); }

@@ -1,0 +1,44 @@
+// tv/window.h: TWindow, a framed, movable, closable group on the desktop.
+//
+// Commands it answers while it is the current window: cmClose (when InfoPtr is nullptr or
+// the window itself; Valid(cmClose) first; a modal window turns it into cmCancel), cmZoom
+// (F5), cmResize (Ctrl-F5, then arrows move, Shift+arrows resize, Enter ends, Esc
+// reverts), and the broadcast cmSelectWindowNum for its Number (Alt+digit). While selected
+// it enables cmNext, cmPrev and those of its commands that its Flags allow.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tv/group.h"
+
+class TFrame;
+
+constexpr std::uint8_t wfMove = 0x01;
+constexpr std::uint8_t wfGrow = 0x02;
+constexpr std::uint8_t wfClose = 0x04;
+constexpr std::uint8_t wfZoom = 0x08;
+constexpr int wnNoNumber = 0;
+
+class TWindow : public TGroup {
+ public:
+  TWindow(const TRect& bounds, std::string title, int number);
+
+  virtual void Close();   // Valid(cmClose), then the window goes (see program.h)
+  virtual void Zoom();    // toggles between the whole desktop and the bounds before
+  virtual std::string GetTitle(int maxSize) const;
+
+  void HandleEvent(TEvent& event) override;
+  void SetState(std::uint16_t state, bool enable) override;
+  void SizeLimits(TPoint& min, TPoint& max) const override;
+  TColorAttr GetColor(TColorRole role) const override;
+
+  std::uint8_t Flags = wfMove | wfGrow | wfClose | wfZoom;
+  TRect ZoomRect;
+  int Number;
+  std::uint8_t Palette = wpBlueWindow;
+  TFrame* Frame = nullptr;
+  std::string Title;
+};
+
+constexpr TPoint MinWinSize{16, 6};
