@@ -13,17 +13,16 @@
 //    match nuked. Renders at any rate itself. CTemuopl wraps this same code.
 //  - woody: the OPLChipClass emulator (OPL3 build, used here in OPL2 mode). One operator
 //    peaks at 4096; clips inside from eight full-level operators on; scaled by 7/16.
-//  - ken: Ken Silverman's adlibemu. One operator peaks at 8186, clips inside from four
-//    on; scaled by 7/32. It keeps its state in globals, so only one instance can exist.
-// CNemuopl (Nuked behind a write queue that smears the writes' timing) is not used.
+// Not offered: Ken Silverman's adlibemu (CKemuopl), whose decay runs several times too fast
+// (decay rate 4 reaches the sustain level in about 50 ms where the chip takes 400) and which
+// keeps its state in globals; CNemuopl (Nuked behind a write queue that smears the
+// writes' timing); CEmuopl (two chips) and CTemuopl (the same fmopl as "mame").
 #include "chip/opl2_core.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 extern "C" {
-#include <adplug/adlibemu.h>
 #include <adplug/fmopl.h>
 #include <adplug/nukedopl.h>
 }
@@ -130,29 +129,9 @@ class TWoodyCore final : public TOpl2Core {
   std::unique_ptr<OPLChipClass> Chip_;
 };
 
-std::atomic<bool> KenInUse{false};
-
-class TKenCore final : public TOpl2Core {
- public:
-  explicit TKenCore(int rate) : Rate_(rate) { Reset(); }
-  ~TKenCore() override { KenInUse.store(false); }
-  void Reset() override { adlibinit(Rate_, 1, 2); }
-  void Write(std::uint8_t reg, std::uint8_t value) override { adlib0(reg, value); }
-  void Generate(std::span<std::int16_t> out) override {
-    if (out.empty()) return;
-    adlibgetsample(out.data(), long(out.size() * sizeof(std::int16_t)));
-    for (std::int16_t& s : out) s = Scaled(s, 7);
-  }
-  int SampleRate() const override { return Rate_; }
-  std::string_view Name() const override { return "ken"; }
-
- private:
-  int Rate_;
-};
-
 }  // namespace
 
-std::vector<std::string> Opl2CoreNames() { return {"nuked", "mame", "woody", "ken"}; }
+std::vector<std::string> Opl2CoreNames() { return {"nuked", "mame", "woody"}; }
 
 Expected<std::unique_ptr<TOpl2Core>> MakeOpl2Core(std::string_view name, int sampleRate) {
   if (sampleRate < 8000 || sampleRate > 192000)
@@ -161,11 +140,6 @@ Expected<std::unique_ptr<TOpl2Core>> MakeOpl2Core(std::string_view name, int sam
   if (name == "nuked") return std::unique_ptr<TOpl2Core>(new TNukedCore(sampleRate));
   if (name == "mame") return std::unique_ptr<TOpl2Core>(new TMameCore(sampleRate));
   if (name == "woody") return std::unique_ptr<TOpl2Core>(new TWoodyCore(sampleRate));
-  if (name == "ken") {
-    if (KenInUse.exchange(true))
-      return MakeUnexpected(-1, "OPL2 core 'ken' is already in use (it allows one instance)");
-    return std::unique_ptr<TOpl2Core>(new TKenCore(sampleRate));
-  }
   std::string known;
   for (const auto& n : Opl2CoreNames()) known += (known.empty() ? "" : ", ") + n;
   return MakeUnexpected(-1, "unknown OPL2 core '" + std::string(name) + "' (" + known + ")");

@@ -38,9 +38,8 @@ class TOpl2Core {
 // The names accepted by MakeOpl2Core, default first.
 std::vector<std::string> Opl2CoreNames();
 
-// A core by name ("nuked", "mame", "woody", "ken") at `sampleRate` samples per second
-// (8000..192000). Unknown names and a second instance of a core that keeps global state
-// give an error that names the problem.
+// A core by name ("nuked", "mame", "woody") at `sampleRate` samples per second
+// (8000..192000). An unknown name or rate gives an error that names the problem.
 Expected<std::unique_ptr<TOpl2Core>> MakeOpl2Core(std::string_view name, int sampleRate);
 
 // The OPL2's own sample rate on these cards: 3.579545 MHz / 72.
