@@ -1,0 +1,459 @@
+// platform/terminal/input_decoder.cpp: the key tables and the sequence grammar.
+//
+// Escape sequences are parsed by their grammar (CSI parameters, intermediates, final byte;
+// SS3 with an optional modifier digit), then looked up in small tables of which key each form
+// names. The tables hold every common form side by side, so no terminal description is needed.
+#include "platform/terminal/input_decoder.h"
+
+#include <array>
+#include <cstddef>
+
+#include "platform/terminal/cell_buffer.h"
+#include "platform/terminal/key_codes.h"
+
+namespace {
+
+constexpr char EscChar = 0x1B;
+
+// A key with no character and its PC codes with Shift, Ctrl and Alt held. Shifted cursor keys
+// keep their plain code, as on the PC: the Shift bits tell them apart.
+struct TKeyRow {
+  std::uint16_t Plain, Shifted, Ctrl, Alt;
+};
+
+enum TKeyId : std::uint8_t {
+  kUp, kDown, kRight, kLeft, kHome, kEnd, kIns, kDel, kPgUp, kPgDn,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kBackTab,
+};
+
+constexpr std::array<TKeyRow, 23> KeyRows = {{
+    {kbUp, kbUp, kbCtrlUp, kbAltUp},
+    {kbDown, kbDown, kbCtrlDown, kbAltDown},
+    {kbRight, kbRight, kbCtrlRight, kbAltRight},
+    {kbLeft, kbLeft, kbCtrlLeft, kbAltLeft},
+    {kbHome, kbHome, kbCtrlHome, kbAltHome},
+    {kbEnd, kbEnd, kbCtrlEnd, kbAltEnd},
+    {kbIns, kbShiftIns, kbCtrlIns, kbAltIns},
+    {kbDel, kbShiftDel, kbCtrlDel, kbAltDel},
+    {kbPgUp, kbPgUp, kbCtrlPgUp, kbAltPgUp},
+    {kbPgDn, kbPgDn, kbCtrlPgDn, kbAltPgDn},
+    // F1..F10: plain 0x3B.., Shift 0x54.., Ctrl 0x5E.., Alt 0x68.. (scan codes, high byte)
+    {0x3B00, 0x5400, 0x5E00, 0x6800}, {0x3C00, 0x5500, 0x5F00, 0x6900},
+    {0x3D00, 0x5600, 0x6000, 0x6A00}, {0x3E00, 0x5700, 0x6100, 0x6B00},
+    {0x3F00, 0x5800, 0x6200, 0x6C00}, {0x4000, 0x5900, 0x6300, 0x6D00},
+    {0x4100, 0x5A00, 0x6400, 0x6E00}, {0x4200, 0x5B00, 0x6500, 0x6F00},
+    {0x4300, 0x5C00, 0x6600, 0x7000}, {0x4400, 0x5D00, 0x6700, 0x7100},
+    {kbF11, kbShiftF11, kbCtrlF11, kbAltF11},
+    {kbF12, kbShiftF12, kbCtrlF12, kbAltF12},
+    {kbShiftTab, kbShiftTab, kbShiftTab, kbShiftTab},
+}};
+
+struct TFinalKey {
+  char Final;
+  TKeyId Key;
+};
+
+// CSI [1;m] X: xterm's cursor keys and F1-F4 (with modifiers CSI 1;5P ...), Shift-Tab as CSI Z.
+constexpr TFinalKey CsiLetters[] = {
+    {'A', kUp}, {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome}, {'F', kEnd},
+    {'P', kF1}, {'Q', kF2}, {'R', kF3}, {'S', kF4}, {'Z', kBackTab},
+};
+// SS3 [m] X: application cursor mode, VT100 F1-F4, and old xterm's ESC O 5 P.
+constexpr TFinalKey Ss3Letters[] = {
+    {'A', kUp}, {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome}, {'F', kEnd},
+    {'P', kF1}, {'Q', kF2}, {'R', kF3}, {'S', kF4},
+};
+// rxvt: Shift+arrows as CSI a..d, Ctrl+arrows as SS3 a..d.
+constexpr TFinalKey RxvtArrows[] = {{'a', kUp}, {'b', kDown}, {'c', kRight}, {'d', kLeft}};
+// Linux console: F1-F5 as CSI [ A..E.
+constexpr TFinalKey ConsoleLetters[] = {{'A', kF1}, {'B', kF2}, {'C', kF3}, {'D', kF4}, {'E', kF5}};
+
+struct TNumberKey {
+  int Number;
+  TKeyId Key;
+};
+// CSI n [;m] ~ (VT220 and xterm), also CSI n $ / ^ / @ (rxvt's Shift, Ctrl, Ctrl+Shift).
+// Home and End come as 1/4 (VT220, console, tmux) and as 7/8 (rxvt).
+constexpr TNumberKey TildeKeys[] = {
+    {1, kHome}, {2, kIns}, {3, kDel}, {4, kEnd}, {5, kPgUp}, {6, kPgDn}, {7, kHome}, {8, kEnd},
+    {11, kF1}, {12, kF2}, {13, kF3}, {14, kF4}, {15, kF5}, {17, kF6}, {18, kF7}, {19, kF8},
+    {20, kF9}, {21, kF10}, {23, kF11}, {24, kF12},
+};
+
+struct TKeypadChar {
+  char Final;
+  char Char;
+};
+// The numeric keypad in application mode (SS3 M is its Enter).
+constexpr TKeypadChar KeypadChars[] = {
+    {'M', '\r'}, {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'},
+    {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'},
+    {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
+};
+
+template <class Table>
+const TKeyId* FindFinal(const Table& table, char final) {
+  for (const auto& row : table)
+    if (row.Final == final) return &row.Key;
+  return nullptr;
+}
+
+// xterm modifier parameter: 1 + (Shift 1 | Alt 2 | Ctrl 4 | Meta 8). Meta counts as Alt.
+constexpr int ModShift = 1, ModAlt = 2, ModCtrl = 4, ModMeta = 8;
+
+std::uint16_t ShiftBits(int mods) {
+  std::uint16_t bits = 0;
+  if (mods & ModShift) bits |= kbLeftShift;
+  if (mods & (ModAlt | ModMeta)) bits |= kbAltShift;
+  if (mods & ModCtrl) bits |= kbCtrlShift;
+  return bits;
+}
+
+TInputEvent KeyEvent(std::uint16_t code, std::uint8_t ch, std::uint16_t shift = 0) {
+  TInputEvent e;
+  e.Kind = TInputEvent::TKind::Key;
+  e.KeyCode = code;
+  e.CharCode = ch;
+  e.Shift = shift;
+  return e;
+}
+
+TInputEvent NamedKey(TKeyId id, int mods) {
+  const TKeyRow& row = KeyRows[id];
+  std::uint16_t code = row.Plain;
+  if (mods & ModCtrl) code = row.Ctrl;
+  else if (mods & (ModAlt | ModMeta)) code = row.Alt;
+  else if (mods & ModShift) code = row.Shifted;
+  std::uint16_t shift = ShiftBits(mods);
+  if (id == kBackTab) shift |= kbLeftShift;
+  return KeyEvent(code, 0, shift);
+}
+
+TInputEvent PrintableKey(char c) { return KeyEvent(CharKeyCode(c), std::uint8_t(c)); }
+
+// Control characters as the PC keys that send them. Backspace comes as DEL or as BS.
+TInputEvent ControlKey(std::uint8_t b) {
+  switch (b) {
+    case 0x0D: return KeyEvent(kbEnter, 0x0D);
+    case 0x0A: return KeyEvent(kbCtrlEnter, 0x0A, kbCtrlShift);
+    case 0x09: return KeyEvent(kbTab, 0x09);
+    case 0x08:
+    case 0x7F: return KeyEvent(kbBack, 0x08);
+    case 0x00: return KeyEvent(0x0300, 0, kbCtrlShift);   // Ctrl-@, Ctrl-Space
+    case 0x1C: return KeyEvent(0x2B1C, 0x1C, kbCtrlShift);
+    case 0x1D: return KeyEvent(0x1B1D, 0x1D, kbCtrlShift);
+    case 0x1E: return KeyEvent(0x071E, 0x1E, kbCtrlShift);
+    case 0x1F: return KeyEvent(0x0C1F, 0x1F, kbCtrlShift);
+    default: return KeyEvent(GetCtrlCode(char('A' + b - 1)), b, kbCtrlShift);
+  }
+}
+
+// Alt + a key that has a character: the PC reports the scan code alone (Alt-X 0x2D00),
+// with its own codes for the digits and '-' '='.
+TInputEvent AltOf(TInputEvent e, std::uint8_t byte) {
+  e.Shift |= kbAltShift;
+  if (byte >= 0x20 && byte < 0x7F) {
+    const std::uint16_t alt = GetAltCode(char(byte));
+    e.KeyCode = alt ? alt : std::uint16_t(ScanCodeOf(char(byte)) << 8);
+    e.CharCode = 0;
+  } else if (byte < 0x20 || byte == 0x7F) {
+    e.KeyCode &= 0xFF00;
+    e.CharCode = 0;
+  }
+  return e;
+}
+
+struct TStep {
+  std::size_t Used = 0;
+  bool Incomplete = false;
+};
+
+// Longest parameter string we wait for; anything longer is noise and is dropped.
+constexpr std::size_t MaxSequence = 32;
+
+std::uint8_t ButtonBit(int b) {
+  switch (b & 3) {
+    case 0: return mbLeftButton;
+    case 1: return mbMiddleButton;
+    case 2: return mbRightButton;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class TParser {
+ public:
+  TParser(std::uint8_t& buttons, bool& inPaste, std::vector<TInputEvent>& out)
+      : Buttons_(buttons), InPaste_(inPaste), Out_(out) {}
+
+  // One key, character or report at the start of s. With `final`, no more bytes will come,
+  // so a cut-off sequence is settled instead of waited for.
+  TStep One(std::string_view s, bool final) {
+    const auto b = std::uint8_t(s[0]);
+    if (b != std::uint8_t(EscChar)) return Char(s, final);
+    if (s.size() == 1) {
+      if (!final) return {0, true};
+      Out_.push_back(KeyEvent(kbEsc, 0x1B));
+      return {1};
+    }
+    if (s[1] == '[' || s[1] == 'O') {
+      const std::size_t mark = Out_.size();
+      TStep step = Sequence(s, 0);
+      if (!step.Incomplete) return step;
+      Out_.resize(mark);
+      if (!final) return step;
+      // Cut off for good: Esc + '[' alone was Alt-[, anything longer is dropped.
+      if (s.size() == 2) {
+        Out_.push_back(AltOf(PrintableKey(s[1]), std::uint8_t(s[1])));
+        return {2};
+      }
+      return {s.size()};
+    }
+    if (s[1] == EscChar) {
+      // Esc Esc [ A: some terminals send Alt + a cursor key this way.
+      if (s.size() == 2 && !final) return {0, true};
+      if (s.size() > 2 && (s[2] == '[' || s[2] == 'O')) {
+        const std::size_t mark = Out_.size();
+        TStep step = Sequence(s.substr(1), ModAlt);
+        if (!step.Incomplete) return {step.Used + 1};
+        Out_.resize(mark);
+        if (!final) return step;
+      }
+      Out_.push_back(KeyEvent(kbEsc, 0x1B));
+      return {1};
+    }
+    // Esc + a character in the same read: Alt + that key.
+    const std::size_t mark = Out_.size();
+    TStep step = Char(s.substr(1), final);
+    if (step.Incomplete) return step;
+    for (std::size_t i = mark; i < Out_.size(); ++i)
+      if (Out_[i].Kind == TInputEvent::TKind::Key) Out_[i] = AltOf(Out_[i], std::uint8_t(s[1]));
+    return {step.Used + 1};
+  }
+
+ private:
+  TStep Char(std::string_view s, bool final) {
+    const auto b = std::uint8_t(s[0]);
+    if (b < 0x20 || b == 0x7F) {
+      Out_.push_back(ControlKey(b));
+      return {1};
+    }
+    if (b < 0x80) {
+      Out_.push_back(PrintableKey(char(b)));
+      return {1};
+    }
+    return Utf8(s, final);
+  }
+
+  // A UTF-8 character, reported as its CP437 glyph (scan code 0, as the PC reports characters
+  // typed by code); characters that CP437 lacks and malformed bytes are dropped.
+  TStep Utf8(std::string_view s, bool final) {
+    const auto b = std::uint8_t(s[0]);
+    std::size_t len = 0;
+    char32_t cp = 0;
+    if (b >= 0xC2 && b < 0xE0) len = 2, cp = b & 0x1F;
+    else if (b >= 0xE0 && b < 0xF0) len = 3, cp = b & 0x0F;
+    else if (b >= 0xF0 && b < 0xF5) len = 4, cp = b & 0x07;
+    else return {1};
+    for (std::size_t k = 1; k < len; ++k) {
+      if (k >= s.size()) return final ? TStep{s.size()} : TStep{0, true};
+      const auto c = std::uint8_t(s[k]);
+      if ((c & 0xC0) != 0x80) return {k};
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return {len};
+    const int glyph = UnicodeToCp437(cp);
+    if (glyph >= 0) Out_.push_back(KeyEvent(std::uint16_t(glyph), std::uint8_t(glyph)));
+    return {len};
+  }
+
+  // s starts with ESC [ or ESC O. `extraMods` are modifiers implied by a prefix.
+  TStep Sequence(std::string_view s, int extraMods) {
+    if (s.size() < 3) return {0, true};
+    if (s[1] == 'O') return Ss3(s, extraMods);
+    if (s[2] == '[') {
+      if (s.size() < 4) return {0, true};
+      if (const TKeyId* key = FindFinal(ConsoleLetters, s[3])) Emit(*key, extraMods);
+      return {4};
+    }
+    if (s[2] == 'M') return X10Mouse(s);
+    // Generic CSI: parameter bytes, intermediate bytes, one final byte. rxvt's '$' acts as a
+    // final byte here (CSI 3$ is Shift-Del).
+    std::size_t j = 2;
+    while (j < s.size() && std::uint8_t(s[j]) >= 0x30 && std::uint8_t(s[j]) <= 0x3F) ++j;
+    while (j < s.size() && std::uint8_t(s[j]) >= 0x20 && std::uint8_t(s[j]) <= 0x2F && s[j] != '$') ++j;
+    if (j >= s.size()) return j > MaxSequence ? TStep{j} : TStep{0, true};
+    const char final = s[j];
+    if (!(final == '$' || (std::uint8_t(final) >= 0x40 && std::uint8_t(final) <= 0x7E))) return {j};
+    const std::string_view params = s.substr(2, j - 2);
+    if (!params.empty() && params[0] == '<') {
+      SgrMouse(params.substr(1), final);
+      return {j + 1};
+    }
+    // Replies and private forms (CSI ? ..., CSI > ...) carry no key.
+    if (!params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '=')) return {j + 1};
+    std::array<int, 4> p{};
+    std::size_t count = Numbers(params, p);
+    const int first = count > 0 ? p[0] : 0;
+    const int mods = (count > 1 && p[1] > 1 ? p[1] - 1 : 0) | extraMods;
+    switch (final) {
+      case '~':
+        if (first == 200) InPaste_ = true;
+        else if (first == 201) InPaste_ = false;
+        else EmitNumber(first, mods);
+        break;
+      case '$': EmitNumber(first, mods | ModShift); break;
+      case '^': EmitNumber(first, mods | ModCtrl); break;
+      case '@': EmitNumber(first, mods | ModCtrl | ModShift); break;
+      default:
+        if (const TKeyId* key = FindFinal(CsiLetters, final)) {
+          // A lone parameter above 1 is an old form of the modifier (CSI 5A).
+          const int lone = count == 1 && p[0] > 1 ? p[0] - 1 : 0;
+          Emit(*key, mods | lone);
+        } else if (const TKeyId* arrow = FindFinal(RxvtArrows, final)) {
+          Emit(*arrow, mods | ModShift);
+        }
+        break;   // anything else (focus reports, unknown keys) is dropped
+    }
+    return {j + 1};
+  }
+
+  TStep Ss3(std::string_view s, int extraMods) {
+    std::size_t j = 2;
+    int mod = 0;
+    while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';') && j < 8) {
+      mod = s[j] == ';' ? 0 : mod * 10 + (s[j] - '0');
+      ++j;
+    }
+    if (j >= s.size()) return {0, true};
+    const char final = s[j];
+    const int mods = (mod > 1 ? mod - 1 : 0) | extraMods;
+    if (const TKeyId* key = FindFinal(Ss3Letters, final)) {
+      Emit(*key, mods);
+    } else if (const TKeyId* arrow = FindFinal(RxvtArrows, final)) {
+      Emit(*arrow, mods | ModCtrl);
+    } else {
+      for (const auto& k : KeypadChars)
+        if (k.Final == final)
+          Out_.push_back(k.Char == '\r' ? ControlKey(0x0D) : PrintableKey(k.Char));
+    }
+    return {j + 1};
+  }
+
+  // Splits "1;5" into numbers (an empty field counts as 0); returns how many it stored.
+  static std::size_t Numbers(std::string_view params, std::array<int, 4>& p) {
+    if (params.empty()) return 0;
+    std::size_t count = 0;
+    int value = 0;
+    for (char c : params) {
+      if (c >= '0' && c <= '9') {
+        if (value < 100000) value = value * 10 + (c - '0');
+        continue;
+      }
+      if (count < p.size()) p[count++] = value;
+      value = 0;
+    }
+    if (count < p.size()) p[count++] = value;
+    return count;
+  }
+
+  void Emit(TKeyId key, int mods) { Out_.push_back(NamedKey(key, mods)); }
+  void EmitNumber(int number, int mods) {
+    for (const auto& k : TildeKeys)
+      if (k.Number == number) return Emit(k.Key, mods);
+  }
+
+  void Mouse(int code, int x, int y, bool release) {
+    TInputEvent e;
+    e.X = x < 0 ? 0 : x;
+    e.Y = y < 0 ? 0 : y;
+    e.Shift = ShiftBits(((code & 4) ? ModShift : 0) | ((code & 8) ? ModAlt : 0) | ((code & 16) ? ModCtrl : 0));
+    if (code & 64) {
+      if ((code & 3) > 1) return;   // sideways scrolling: nothing in a text desktop uses it
+      e.Kind = TInputEvent::TKind::MouseWheel;
+      e.WheelDelta = (code & 3) == 0 ? -1 : 1;
+    } else if (code & 32) {
+      e.Kind = TInputEvent::TKind::MouseMove;
+      // A drag that began before we were listening still counts as one.
+      Buttons_ |= ButtonBit(code);
+    } else if (release) {
+      e.Kind = TInputEvent::TKind::MouseUp;
+      // The old encoding does not say which button went up.
+      Buttons_ = (code & 3) == 3 ? 0 : std::uint8_t(Buttons_ & ~ButtonBit(code));
+    } else {
+      e.Kind = TInputEvent::TKind::MouseDown;
+      Buttons_ |= ButtonBit(code);
+    }
+    e.Buttons = Buttons_;
+    Out_.push_back(e);
+  }
+
+  // CSI < b ; x ; y M (press, motion, wheel) or m (release); 1-based cells.
+  void SgrMouse(std::string_view params, char final) {
+    if (final != 'M' && final != 'm') return;
+    std::array<int, 4> p{};
+    if (Numbers(params, p) < 3) return;
+    if (final == 'm' && (p[0] & 64)) return;   // a wheel has nothing to release
+    Mouse(p[0], p[1] - 1, p[2] - 1, final == 'm');
+  }
+
+  // CSI M b x y, each byte offset by 32; cells 1-based, so 33 is the first.
+  TStep X10Mouse(std::string_view s) {
+    if (s.size() < 6) return {0, true};
+    const int code = std::uint8_t(s[3]) - 32;
+    const int x = std::uint8_t(s[4]) - 33, y = std::uint8_t(s[5]) - 33;
+    if (code >= 0) Mouse(code, x, y, (code & 3) == 3 && !(code & (32 | 64)));
+    return {6};
+  }
+
+  std::uint8_t& Buttons_;
+  bool& InPaste_;
+  std::vector<TInputEvent>& Out_;
+};
+
+}  // namespace
+
+void TInputDecoder::Decode(bool final, std::vector<TInputEvent>& out) {
+  std::size_t pos = 0;
+  TParser parser(Buttons_, InPaste_, out);
+  while (pos < Pending_.size()) {
+    const bool pasting = InPaste_;
+    const std::size_t mark = out.size();
+    const TStep step = parser.One(std::string_view(Pending_).substr(pos), final);
+    if (step.Incomplete) break;
+    pos += step.Used;
+    // Pasted text types its characters and nothing else: a pasted line break or escape
+    // sequence must not press buttons or run commands.
+    if (pasting && InPaste_) {
+      std::size_t keep = mark;
+      for (std::size_t i = mark; i < out.size(); ++i) {
+        const TInputEvent& e = out[i];
+        const bool text = e.Kind == TInputEvent::TKind::Key && e.CharCode >= 0x20 &&
+                          !(e.Shift & (kbCtrlShift | kbAltShift));
+        if (text) out[keep++] = e;
+      }
+      out.resize(keep);
+    }
+  }
+  Pending_.erase(0, pos);
+}
+
+void TInputDecoder::Feed(std::string_view bytes, std::int64_t nowMicros, std::vector<TInputEvent>& out) {
+  Expire(nowMicros, out);
+  Pending_.append(bytes);
+  PendingSince_ = nowMicros;
+  Decode(false, out);
+}
+
+void TInputDecoder::Expire(std::int64_t nowMicros, std::vector<TInputEvent>& out) {
+  if (Pending_.empty() || nowMicros < PendingSince_ + EscTimeoutMicros) return;
+  Decode(true, out);
+}
+
+std::int64_t TInputDecoder::Deadline() const {
+  return Pending_.empty() ? -1 : PendingSince_ + EscTimeoutMicros;
+}

@@ -1,0 +1,403 @@
+// platform/terminal/posix_terminal.cpp: termios, signals, poll and the one write per frame.
+//
+// The signal handlers need the terminal's descriptors, its saved termios and the restore
+// string without any lock or allocation, so those live in one static record below, filled in
+// before the handlers are installed and cleared after they are removed. The handlers touch
+// nothing else.
+#include "platform/terminal/posix_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// ---- what the signal handlers see ------------------------------------------------------
+
+struct TSignalRecord {
+  std::atomic<int> WakeFd{-1};
+  std::atomic<int> TerminateSignal{0};   // a signal not yet reported as Terminate
+  std::atomic<bool> Winch{false};
+  std::atomic<bool> Stop{false};
+  std::atomic<bool> Continued{false};
+  // Crash path: valid while Armed.
+  std::atomic<bool> Armed{false};
+  int InFd = -1;
+  int OutFd = -1;
+  termios Saved{};
+  std::array<char, 128> Restore{};
+  std::size_t RestoreLength = 0;
+};
+
+TSignalRecord Record;   // the signal handlers' only view of the terminal
+std::atomic<bool> TerminalOpen{false};
+
+void Wake() {
+  const int fd = Record.WakeFd.load();
+  if (fd < 0) return;
+  const char byte = 0;
+  [[maybe_unused]] auto n = write(fd, &byte, 1);   // a full pipe already holds a wake-up
+}
+
+// Async-signal-safe: write(2) and tcsetattr only.
+void RestoreForCrash() {
+  if (!Record.Armed.exchange(false)) return;
+  std::size_t done = 0;
+  while (done < Record.RestoreLength) {
+    const ssize_t n = write(Record.OutFd, Record.Restore.data() + done, Record.RestoreLength - done);
+    if (n > 0) done += std::size_t(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else break;
+  }
+  tcsetattr(Record.InFd, TCSANOW, &Record.Saved);
+}
+
+void OnCrash(int sig) {
+  RestoreForCrash();
+  // SA_RESETHAND put the default action back and SA_NODEFER lets it act right now.
+  raise(sig);
+}
+
+void OnTerminate(int sig) {
+  const int saved = errno;
+  if (Record.TerminateSignal.exchange(sig) != 0) {
+    // The program has not even read the first one: it is stuck, so end it the hard way.
+    RestoreForCrash();
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
+  Wake();
+  errno = saved;
+}
+
+void OnEvent(int sig) {
+  const int saved = errno;
+  if (sig == SIGWINCH) Record.Winch.store(true);
+  else if (sig == SIGTSTP) Record.Stop.store(true);
+  else if (sig == SIGCONT) Record.Continued.store(true);
+  Wake();
+  errno = saved;
+}
+
+constexpr std::array<int, 6> CrashSignals = {SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr std::array<int, 3> TerminateSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 3> EventSignals = {SIGWINCH, SIGTSTP, SIGCONT};
+constexpr std::size_t HandledCount = CrashSignals.size() + TerminateSignals.size() + EventSignals.size();
+
+struct TSavedHandlers {
+  std::array<int, HandledCount> Signals{};
+  std::array<struct sigaction, HandledCount> Old{};
+  std::size_t Count = 0;
+};
+TSavedHandlers SavedHandlers;   // touched only by Open and the destructor, never by a handler
+
+void Install(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  auto& saved = SavedHandlers;
+  if (sigaction(sig, &sa, &saved.Old[saved.Count]) == 0) saved.Signals[saved.Count++] = sig;
+}
+
+void InstallHandlers() {
+  SavedHandlers.Count = 0;
+  for (int sig : CrashSignals) Install(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
+  for (int sig : TerminateSignals) Install(sig, OnTerminate, SA_RESTART);
+  for (int sig : EventSignals) Install(sig, OnEvent, SA_RESTART);
+}
+
+void RemoveHandlers() {
+  auto& saved = SavedHandlers;
+  while (saved.Count > 0) {
+    --saved.Count;
+    sigaction(saved.Signals[saved.Count], &saved.Old[saved.Count], nullptr);
+  }
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n > 0) {
+      done += std::size_t(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void WriteAll(int fd, const std::string& s) { WriteAll(fd, s.data(), s.size()); }
+
+termios RawFrom(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~tcflag_t(OPOST);
+  // ISIG stays: Ctrl-C, Ctrl-Z and Ctrl-\ keep their usual meaning, through our handlers.
+  raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+}  // namespace
+
+const char* CrashRestoreSequence() {
+  static const std::string sequence = TVtWriter::LeaveSequence();
+  return sequence.c_str();
+}
+
+TColorMode ColorModeFor(const char* term) {
+  if (term == nullptr) return TColorMode::Colors16;
+  for (const char* old : {"vt100", "vt102", "vt220", "ansi", "dumb"})
+    if (std::strcmp(term, old) == 0) return TColorMode::Colors8;
+  return TColorMode::Colors16;
+}
+
+// ---- TRawTerminal ------------------------------------------------------------------------
+
+Expected<TRawTerminal> TRawTerminal::Open(int inFd, int outFd) {
+  if (!isatty(inFd)) return MakeUnexpected(ENOTTY, "Timbrix needs a terminal: its input is not one");
+  termios saved{};
+  if (tcgetattr(inFd, &saved) != 0) return MakeUnexpected(MakeSystemError(errno, "Cannot read the terminal's modes"));
+  TRawTerminal modes(inFd, outFd, saved, RawFrom(saved));
+  if (tcsetattr(inFd, TCSANOW, &modes.Raw_) != 0) {
+    const int code = errno;
+    modes.InFd_ = -1;   // nothing changed, nothing to undo
+    return MakeUnexpected(MakeSystemError(code, "Cannot set the terminal's modes"));
+  }
+  WriteAll(outFd, TVtWriter::EnterSequence());
+  modes.Entered_ = true;
+  return modes;
+}
+
+TRawTerminal::TRawTerminal(int inFd, int outFd, const termios& saved, const termios& raw)
+    : InFd_(inFd), OutFd_(outFd), Saved_(saved), Raw_(raw) {}
+
+TRawTerminal::TRawTerminal(TRawTerminal&& other) noexcept
+    : InFd_(other.InFd_), OutFd_(other.OutFd_), Saved_(other.Saved_), Raw_(other.Raw_),
+      Entered_(other.Entered_) {
+  other.InFd_ = -1;
+  other.Entered_ = false;
+}
+
+TRawTerminal::~TRawTerminal() { Leave(); }
+
+void TRawTerminal::Leave() {
+  if (!Entered_ || InFd_ < 0) return;
+  WriteAll(OutFd_, TVtWriter::LeaveSequence());
+  tcsetattr(InFd_, TCSADRAIN, &Saved_);
+  Entered_ = false;
+}
+
+void TRawTerminal::Enter() {
+  if (InFd_ < 0) return;
+  // The shell may have put its own modes in place while we were stopped: save them afresh,
+  // so that leaving gives back what the user has now.
+  termios current{};
+  if (!Entered_ && tcgetattr(InFd_, &current) == 0) {
+    Saved_ = current;
+    Raw_ = RawFrom(current);
+  }
+  tcsetattr(InFd_, TCSANOW, &Raw_);
+  WriteAll(OutFd_, TVtWriter::EnterSequence());
+  Entered_ = true;
+}
+
+// ---- TPosixTerminal ----------------------------------------------------------------------
+
+Expected<std::unique_ptr<TPosixTerminal>> TPosixTerminal::Open(int inFd, int outFd, TColorMode colors) {
+  if (TerminalOpen.exchange(true)) return MakeUnexpected(EBUSY, "The terminal is already in use");
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
+    TerminalOpen = false;
+    return MakeUnexpected(MakeSystemError(errno, "Cannot create the terminal's signal pipe"));
+  }
+  auto modes = TRawTerminal::Open(inFd, outFd);
+  if (!modes) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    TerminalOpen = false;
+    return MakeUnexpected(modes.error());
+  }
+  std::unique_ptr<TPosixTerminal> terminal(
+      new TPosixTerminal(std::move(*modes), pipeFds[0], pipeFds[1], colors));
+  return terminal;
+}
+
+TPosixTerminal::TPosixTerminal(TRawTerminal modes, int wakeRead, int wakeWrite, TColorMode colors)
+    : WakeRead_(wakeRead), WakeWrite_(wakeWrite), Modes_(std::move(modes)), Writer_(colors),
+      Clock_(SystemClock()) {
+  Record.InFd = Modes_.InFd();
+  Record.OutFd = Modes_.OutFd();
+  Record.Saved = Modes_.Saved();
+  const char* restore = CrashRestoreSequence();
+  Record.RestoreLength = std::min(std::strlen(restore), Record.Restore.size());
+  std::memcpy(Record.Restore.data(), restore, Record.RestoreLength);
+  Record.TerminateSignal = 0;
+  Record.Winch = Record.Stop = Record.Continued = false;
+  Record.WakeFd = WakeWrite_;
+  Record.Armed = true;
+  InstallHandlers();
+  QuerySize();
+}
+
+TPosixTerminal::~TPosixTerminal() {
+  RemoveHandlers();
+  Record.Armed = false;
+  Record.WakeFd = -1;
+  Modes_.Leave();
+  close(WakeRead_);
+  close(WakeWrite_);
+  TerminalOpen = false;
+}
+
+void TPosixTerminal::QuerySize() {
+  winsize ws{};
+  if (ioctl(Modes_.OutFd(), TIOCGWINSZ, &ws) != 0 && ioctl(Modes_.InFd(), TIOCGWINSZ, &ws) != 0) return;
+  if (ws.ws_col == 0 || ws.ws_row == 0) return;   // a pty nobody sized: keep the default
+  Columns_ = ws.ws_col;
+  Rows_ = ws.ws_row;
+}
+
+void TPosixTerminal::Write(const std::string& bytes) {
+  LastFrameBytes_ = bytes.size();
+  if (bytes.empty()) return;
+  WriteAll(Modes_.OutFd(), bytes);
+  BytesWritten_ += bytes.size();
+}
+
+void TPosixTerminal::Present(const TCellBuffer& screen, const TCursorState& cursor) {
+  if (Columns_ >= screen.Width() && Rows_ >= screen.Height()) {
+    Write(Writer_.Frame(screen, cursor));
+    return;
+  }
+  // Too small for the screen: a line that says so, until the terminal grows. Words that do
+  // not fit go on to the next line, so the sizes stay readable in a narrow window.
+  TCellBuffer notice(std::max(Columns_, 1), std::max(Rows_, 1));
+  const std::string text = "Timbrix needs at least " + std::to_string(screen.Width()) + "x" +
+                           std::to_string(screen.Height()) + " (this terminal: " + std::to_string(Columns_) +
+                           "x" + std::to_string(Rows_) + ")";
+  int x = 0, y = 0;
+  std::size_t pos = 0;
+  while (pos < text.size() && y < notice.Height()) {
+    std::size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    const int length = int(end - pos);
+    if (x > 0 && x + length > notice.Width()) x = 0, ++y;
+    for (std::size_t i = pos; i < end; ++i, ++x) {
+      if (x >= notice.Width()) x = 0, ++y;
+      notice.Put(x, y, TCell{std::uint8_t(text[i]), 0x07});
+    }
+    ++x;   // the space
+    pos = end + 1;
+  }
+  Write(Writer_.Frame(notice, TCursorState{}));
+}
+
+void TPosixTerminal::Suspend() {
+  Modes_.Leave();
+  // Stop the way the shell expects, with the default action, then carry on from here.
+  struct sigaction ours {}, dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &ours);
+  Record.Armed = false;
+  raise(SIGTSTP);
+  sigaction(SIGTSTP, &ours, nullptr);
+  Modes_.Enter();
+  Record.Saved = Modes_.Saved();
+  Record.Armed = true;
+}
+
+void TPosixTerminal::HandleSignals(std::vector<TInputEvent>& out) {
+  char drain[64];
+  while (read(WakeRead_, drain, sizeof drain) > 0) {
+  }
+  bool repaint = false;
+  if (Record.Stop.exchange(false)) {
+    Suspend();
+    repaint = true;
+  }
+  if (Record.Continued.exchange(false)) {
+    // Stopped from outside (SIGSTOP) or just resumed: whatever ran meanwhile may have changed
+    // the modes, so put ours back and draw everything again.
+    if (!repaint) {
+      Modes_.Enter();
+      Record.Saved = Modes_.Saved();
+    }
+    repaint = true;
+  }
+  if (Record.Winch.exchange(false)) repaint = true;
+  if (repaint) {
+    QuerySize();
+    Writer_.Invalidate();
+    TInputEvent e;
+    e.Kind = TInputEvent::TKind::Resize;
+    out.push_back(e);
+  }
+  if (const int sig = Record.TerminateSignal.exchange(0)) {
+    TInputEvent e;
+    e.Kind = TInputEvent::TKind::Terminate;
+    e.Signal = sig;
+    out.push_back(e);
+  }
+}
+
+void TPosixTerminal::ReadInput(std::vector<TInputEvent>& out, int timeoutMs) {
+  const std::size_t before = out.size();
+  const std::int64_t start = Clock_.NowMicros();
+  for (;;) {
+    HandleSignals(out);
+    std::int64_t now = Clock_.NowMicros();
+    Decoder_.Expire(now, out);
+    if (out.size() > before) return;
+
+    int wait = -1;
+    if (timeoutMs >= 0) wait = int(std::max<std::int64_t>(0, timeoutMs - (now - start) / 1000));
+    if (const std::int64_t deadline = Decoder_.Deadline(); deadline >= 0) {
+      const int escWait = int(std::max<std::int64_t>(1, (deadline - now + 999) / 1000));
+      wait = wait < 0 ? escWait : std::min(wait, escWait);
+    }
+    std::array<pollfd, 2> fds = {pollfd{WakeRead_, POLLIN, 0}, pollfd{Modes_.InFd(), POLLIN, 0}};
+    const int count = poll(fds.data(), InputClosed_ ? 1 : 2, wait);
+    if (count < 0 && errno != EINTR) return;
+    if (count > 0 && !InputClosed_ && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buffer[4096];
+      const ssize_t n = read(Modes_.InFd(), buffer, sizeof buffer);
+      if (n > 0) {
+        Decoder_.Feed(std::string_view(buffer, std::size_t(n)), Clock_.NowMicros(), out);
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // The terminal went away: nobody can answer any more, so ask the program to end.
+        InputClosed_ = true;
+        TInputEvent e;
+        e.Kind = TInputEvent::TKind::Terminate;
+        e.Signal = SIGHUP;
+        out.push_back(e);
+      }
+    }
+    if (out.size() > before) return;
+    now = Clock_.NowMicros();
+    if (timeoutMs >= 0 && now - start >= std::int64_t(timeoutMs) * 1000) {
+      Decoder_.Expire(now, out);
+      return;
+    }
+  }
+}

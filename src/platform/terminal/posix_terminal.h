@@ -1,0 +1,107 @@
+// platform/terminal/posix_terminal.h: the real terminal, on a POSIX tty.
+//
+// TRawTerminal enters and leaves the terminal's modes (termios raw mode, alternate screen,
+// hidden cursor, mouse reports) as one RAII object. TPosixTerminal builds the TTerminal on
+// it: TVtWriter for output, TInputDecoder for input, and the signal handling that keeps the
+// terminal usable whatever happens:
+//   INT, TERM, HUP   reported as a Terminate event; the program ends normally and every
+//                    destructor restores what it changed (a second one before the first was
+//                    read ends the program at once, restoring the terminal first);
+//   QUIT, SEGV, ABRT, BUS, FPE, ILL
+//                    a prebuilt restore string goes out with write(2), termios is put back,
+//                    and the signal is raised again with its default action;
+//   TSTP (Ctrl-Z)    the modes are left, the process stops, and on its return the modes are
+//                    entered again and the next frame is drawn in full;
+//   WINCH            a Resize event with the new size.
+// The handlers only record the signal and write a byte to a self-pipe; ReadInput acts on it.
+// One TPosixTerminal at a time per process.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/os/clock.h"
+#include "platform/os/expected.h"
+#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/vt_writer.h"
+
+class TRawTerminal {
+ public:
+  // Saves the termios of `inFd` (which must be a terminal), puts it in raw mode (no echo, no
+  // line editing, no flow control, 8-bit; signals kept so that Ctrl-C and Ctrl-Z work) and
+  // writes the enter sequence to `outFd`.
+  static Expected<TRawTerminal> Open(int inFd, int outFd);
+  // Undoes exactly what Open changed, in reverse: the leave sequence, then the saved termios.
+  ~TRawTerminal();
+  TRawTerminal(TRawTerminal&& other) noexcept;
+  TRawTerminal(const TRawTerminal&) = delete;
+  TRawTerminal& operator=(const TRawTerminal&) = delete;
+  TRawTerminal& operator=(TRawTerminal&&) = delete;
+
+  // Leaves the modes for a while (suspend) and enters them again; both are idempotent.
+  void Leave();
+  void Enter();
+  bool Entered() const { return Entered_; }
+
+  int InFd() const { return InFd_; }
+  int OutFd() const { return OutFd_; }
+  const termios& Saved() const { return Saved_; }
+
+ private:
+  TRawTerminal(int inFd, int outFd, const termios& saved, const termios& raw);
+
+  int InFd_ = -1;
+  int OutFd_ = -1;
+  termios Saved_{};
+  termios Raw_{};
+  bool Entered_ = false;
+};
+
+class TPosixTerminal final : public TTerminal {
+ public:
+  // Opens the terminal on the given descriptors (standard input and output by default) and
+  // installs the signal handlers. Fails when `inFd` is not a terminal or another
+  // TPosixTerminal is open.
+  static Expected<std::unique_ptr<TPosixTerminal>> Open(int inFd = 0, int outFd = 1,
+                                                        TColorMode colors = TColorMode::Colors16);
+  // Removes the handlers, then the modes, then the self-pipe: Open in reverse.
+  ~TPosixTerminal() override;
+
+  int Columns() const override { return Columns_; }
+  int Rows() const override { return Rows_; }
+  void Present(const TCellBuffer& screen, const TCursorState& cursor) override;
+  void Invalidate() override { Writer_.Invalidate(); }
+  void ReadInput(std::vector<TInputEvent>& out, int timeoutMs) override;
+
+  // Bytes sent to the terminal since Open, and by the last Present (for measurements).
+  std::uint64_t BytesWritten() const { return BytesWritten_; }
+  std::size_t LastFrameBytes() const { return LastFrameBytes_; }
+
+ private:
+  TPosixTerminal(TRawTerminal modes, int wakeRead, int wakeWrite, TColorMode colors);
+  void QuerySize();
+  void Write(const std::string& bytes);
+  void HandleSignals(std::vector<TInputEvent>& out);
+  void Suspend();
+
+  int WakeRead_ = -1;
+  int WakeWrite_ = -1;
+  TRawTerminal Modes_;
+  TVtWriter Writer_;
+  TInputDecoder Decoder_;
+  TClock& Clock_;
+  int Columns_ = 80;
+  int Rows_ = 25;
+  bool InputClosed_ = false;
+  std::uint64_t BytesWritten_ = 0;
+  std::size_t LastFrameBytes_ = 0;
+};
+
+// The restore string the crash path writes: the leave sequence, prebuilt.
+const char* CrashRestoreSequence();
+
+// Colours for a terminal type: 8 + bold for the few that lack the bright ones.
+TColorMode ColorModeFor(const char* term);

@@ -1,0 +1,154 @@
+// platform/terminal/vt_writer.cpp: the frame differ and its sequence choices.
+#include "platform/terminal/vt_writer.h"
+
+#include <cstring>
+
+namespace {
+
+// PC colours count blue, green, red from bit 0; ANSI counts red, green, blue.
+constexpr int AnsiIndex(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+
+void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+std::string CursorPosition(int x, int y) {
+  if (x == 0 && y == 0) return "\x1b[H";
+  std::string s = "\x1b[" + std::to_string(y + 1);
+  if (x != 0) s += ";" + std::to_string(x + 1);
+  return s + "H";
+}
+
+std::string Relative(int n, char final) {
+  if (n == 1) return std::string("\x1b[") + final;
+  return "\x1b[" + std::to_string(n) + final;
+}
+
+// DECSCUSR shapes: blinking block for overwrite, blinking underline for insert, as the PC's.
+constexpr int ShapeBlock = 1;
+constexpr int ShapeUnderline = 3;
+
+}  // namespace
+
+std::string TVtWriter::EnterSequence() {
+  return "\x1b[?1049h"      // alternate screen, primary saved
+         "\x1b[?25l"        // cursor hidden until an input line wants it
+         "\x1b[?1000h"      // mouse press and release
+         "\x1b[?1002h"      // ... and motion while a button is held
+         "\x1b[?1006h";     // SGR encoding: no 223-column limit, releases name their button
+}
+
+std::string TVtWriter::LeaveSequence() {
+  return "\x1b[0m"
+         "\x1b[?1006l\x1b[?1002l\x1b[?1000l"
+         "\x1b[0 q"         // the terminal's own cursor shape
+         "\x1b[?25h"
+         "\x1b[?1049l";
+}
+
+void TVtWriter::Invalidate() {
+  Valid_ = false;
+  CurX_ = CurY_ = -1;
+  Attr_ = -1;
+  CursorShown_ = -1;
+  CursorShape_ = -1;
+}
+
+void TVtWriter::MoveTo(std::string& out, int x, int y, const TCellBuffer& screen) {
+  if (x == CurX_ && y == CurY_) return;
+  std::string best = CursorPosition(x, y);
+  auto consider = [&best](std::string s) {
+    if (s.size() < best.size()) best = std::move(s);
+  };
+  // CurX_ == screen.Width() is the pending-wrap spot after the last column: only a carriage
+  // return is sure to mean the same on every terminal from there.
+  const bool pendingWrap = CurX_ >= screen.Width();
+  if (CurY_ >= 0 && CurX_ >= 0) {
+    if (y == CurY_) {
+      if (x == 0) consider("\r");
+      else if (!pendingWrap && x > CurX_) consider(Relative(x - CurX_, 'C'));
+      else if (!pendingWrap && x < CurX_) consider(Relative(CurX_ - x, 'D'));
+    } else if (y == CurY_ + 1 && x == 0) {
+      consider("\r\n");
+    }
+  }
+  out += best;
+  CurX_ = x;
+  CurY_ = y;
+}
+
+void TVtWriter::SetAttr(std::string& out, std::uint8_t attr) {
+  if (Attr_ == attr) return;
+  const int fg = attr & 0x0F, bg = attr >> 4;
+  const bool known = Attr_ >= 0;
+  const int oldFg = Attr_ & 0x0F, oldBg = (Attr_ >> 4) & 0x0F;
+  std::string params;
+  auto add = [&params](int n) {
+    if (!params.empty()) params += ';';
+    AppendNumber(params, n);
+  };
+  if (Mode_ == TColorMode::Colors16) {
+    if (!known || fg != oldFg) add((fg & 8 ? 90 : 30) + AnsiIndex(fg & 7));
+    if (!known || bg != oldBg) add((bg & 8 ? 100 : 40) + AnsiIndex(bg & 7));
+  } else {
+    if (!known || (fg & 8) != (oldFg & 8)) add(fg & 8 ? 1 : 22);
+    if (!known || (fg & 7) != (oldFg & 7)) add(30 + AnsiIndex(fg & 7));
+    if (!known || (bg & 7) != (oldBg & 7)) add(40 + AnsiIndex(bg & 7));
+  }
+  if (!params.empty()) out += "\x1b[" + params + "m";
+  Attr_ = attr;
+}
+
+std::string TVtWriter::Frame(const TCellBuffer& screen, const TCursorState& cursor) {
+  std::string out;
+  const int w = screen.Width(), h = screen.Height();
+  const bool full = !Valid_ || Last_.Width() != w || Last_.Height() != h;
+  if (full) {
+    // Default colours first, so the clear leaves nothing of ours outside the frame.
+    out += "\x1b[0m\x1b[2J";
+    Attr_ = -1;
+    CurX_ = CurY_ = -1;
+  }
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const TCell cell = screen.At(x, y);
+      if (!full && cell == Last_.At(x, y)) continue;
+      // Over a short gap of unchanged cells in the current colours, writing them again is
+      // cheaper than any cursor movement.
+      if (!full && y == CurY_ && CurX_ >= 0 && CurX_ < x && x - CurX_ <= 4) {
+        std::string gap;
+        bool same = true;
+        for (int g = CurX_; g < x && same; ++g) {
+          const TCell old = screen.At(g, y);
+          same = old.Attr == Attr_;
+          gap += Cp437ToUtf8(old.Glyph);
+        }
+        if (same && gap.size() < Relative(x - CurX_, 'C').size()) {
+          out += gap;
+          CurX_ = x;
+        }
+      }
+      MoveTo(out, x, y, screen);
+      SetAttr(out, cell.Attr);
+      out += Cp437ToUtf8(cell.Glyph);
+      ++CurX_;
+    }
+  }
+
+  const bool show = cursor.Visible && cursor.X >= 0 && cursor.Y >= 0 && cursor.X < w && cursor.Y < h;
+  if (show) {
+    const int shape = cursor.Block ? ShapeBlock : ShapeUnderline;
+    if (CursorShape_ != shape) {
+      out += "\x1b[" + std::to_string(shape) + " q";
+      CursorShape_ = shape;
+    }
+    MoveTo(out, cursor.X, cursor.Y, screen);
+    if (CursorShown_ != 1) out += "\x1b[?25h";
+    CursorShown_ = 1;
+  } else if (CursorShown_ != 0) {
+    out += "\x1b[?25l";
+    CursorShown_ = 0;
+  }
+
+  Last_ = screen;
+  Valid_ = true;
+  return out;
+}

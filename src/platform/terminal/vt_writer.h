@@ -1,0 +1,54 @@
+// platform/terminal/vt_writer.h: cell buffers in, terminal bytes out.
+//
+// TVtWriter remembers the last frame it produced and, for the next one, emits only the cells
+// that changed, as xterm-compatible sequences: cursor positioning, SGR colours and UTF-8 text
+// from our own CP437 table (no locale involved). It also remembers the colours and cursor
+// position its bytes leave the terminal in, so a run of changed cells costs one move and one
+// colour change at most. It never writes to a file descriptor: the caller sends the bytes.
+// Every cell is drawn as a glyph, so data bytes such as 0x1B or 0x9B in a name can never reach
+// the terminal raw.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/terminal/cell_buffer.h"
+#include "platform/terminal/terminal.h"
+
+enum class TColorMode : std::uint8_t {
+  Colors16,   // 30-37/90-97 and 40-47/100-107: the 16 text-mode colours as they are
+  Colors8,    // 30-37/40-47 only; a bright foreground becomes bold, a bright background dim
+};
+
+class TVtWriter {
+ public:
+  explicit TVtWriter(TColorMode mode = TColorMode::Colors16) : Mode_(mode) {}
+
+  // Frames
+  // The bytes that turn the terminal's picture of the last frame into `screen`, the cursor
+  // placed and shaped as `cursor` says (hidden when !cursor.Visible). The first frame, and the
+  // first after Invalidate or a change of size, clears the terminal and draws every cell.
+  std::string Frame(const TCellBuffer& screen, const TCursorState& cursor);
+  // Forgets what the terminal shows (after a suspend, a resize or foreign output).
+  void Invalidate();
+
+  // Modes
+  // Entering: alternate screen, cursor hidden, mouse reports with drag in SGR encoding.
+  static std::string EnterSequence();
+  // Leaving, in the reverse order: colours reset, mouse off, cursor shape and visibility
+  // back to the terminal's default, primary screen back.
+  static std::string LeaveSequence();
+
+ private:
+  void MoveTo(std::string& out, int x, int y, const TCellBuffer& screen);
+  void SetAttr(std::string& out, std::uint8_t attr);
+
+  TColorMode Mode_;
+  TCellBuffer Last_;
+  bool Valid_ = false;
+  int CurX_ = -1;        // where the terminal's cursor is, -1 when unknown
+  int CurY_ = -1;
+  int Attr_ = -1;        // the attribute the terminal draws with, -1 when unknown
+  int CursorShown_ = -1; // -1 unknown, 0 hidden, 1 shown
+  int CursorShape_ = -1; // the DECSCUSR value last sent
+};

@@ -1,0 +1,116 @@
+// e2e/support/tmux_session.cpp: driving tmux through its command line.
+#include "e2e/support/tmux_session.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+std::string ShellQuote(std::string_view arg) {
+  std::string q = "'";
+  for (char c : arg) {
+    if (c == '\'') q += "'\\''";
+    else q += c;
+  }
+  return q + "'";
+}
+
+int TTmuxSession::Tmux(const std::vector<std::string>& args, std::string* out) const {
+  std::vector<std::string> all = {"tmux", "-L", Socket_, "-f", Dir_ + "/tmux.conf"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], 1);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    unsetenv("TMUX");
+    execvp("tmux", argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, std::size_t(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (out) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::unique_ptr<TTmuxSession> TTmuxSession::Start(const std::vector<std::string>& argv, int columns, int rows,
+                                                  std::string* error) {
+  char dirTemplate[] = "/tmp/timbrix-tmux-XXXXXX";
+  if (!mkdtemp(dirTemplate)) {
+    if (error) *error = "mkdtemp failed";
+    return nullptr;
+  }
+  const std::string dir = dirTemplate;
+  {
+    std::ofstream conf(dir + "/tmux.conf");
+    conf << "set -g remain-on-exit on\n"
+            "set -g status off\n"
+            "set -g escape-time 10\n";
+  }
+  std::string command;
+  for (const auto& a : argv) command += (command.empty() ? "" : " ") + ShellQuote(a);
+  const std::string socket = "timbrix-e2e-" + std::to_string(getpid()) + "-" + dir.substr(dir.size() - 6);
+  std::unique_ptr<TTmuxSession> session(new TTmuxSession(socket, dir));
+  const int status = session->Tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows),
+                                    "-s", "e2e", command});
+  if (status != 0) {
+    if (error) *error = "tmux new-session failed with status " + std::to_string(status);
+    return nullptr;
+  }
+  return session;
+}
+
+TTmuxSession::~TTmuxSession() {
+  Tmux({"kill-server"});
+  std::remove((Dir_ + "/tmux.conf").c_str());
+  rmdir(Dir_.c_str());
+}
+
+std::string TTmuxSession::Capture() const {
+  std::string out;
+  Tmux({"capture-pane", "-p", "-t", "e2e"}, &out);
+  return out;
+}
+
+bool TTmuxSession::WaitForText(std::string_view text, int timeoutMs) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Capture().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Capture().find(text) != std::string::npos;
+}
+
+void TTmuxSession::SendKeys(const std::vector<std::string>& keys, bool literal) const {
+  std::vector<std::string> args = {"send-keys", "-t", "e2e"};
+  if (literal) args.push_back("-l");
+  args.insert(args.end(), keys.begin(), keys.end());
+  Tmux(args);
+}
+
+std::optional<int> TTmuxSession::WaitExit(int timeoutMs) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    std::string out;
+    Tmux({"display-message", "-p", "-t", "e2e", "#{pane_dead} #{pane_dead_status}"}, &out);
+    if (out.rfind("1 ", 0) == 0) return std::atoi(out.c_str() + 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < end);
+  return std::nullopt;
+}

@@ -1,0 +1,41 @@
+// e2e/support/tmux_session.h: a program in a detached tmux window, as a second real terminal.
+//
+// Each session runs its own tmux server on a private socket (-L) with an empty configuration,
+// so it never touches a user's tmux. The pane stays after the program ends, so its exit
+// status can be read; the destructor kills the server.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TTmuxSession {
+ public:
+  // Runs `argv` in a new detached session of the given size; nullptr when tmux cannot start.
+  static std::unique_ptr<TTmuxSession> Start(const std::vector<std::string>& argv, int columns = 80,
+                                             int rows = 25, std::string* error = nullptr);
+  ~TTmuxSession();
+  TTmuxSession(const TTmuxSession&) = delete;
+  TTmuxSession& operator=(const TTmuxSession&) = delete;
+
+  // The pane's text, one line per row (capture-pane -p).
+  std::string Capture() const;
+  bool WaitForText(std::string_view text, int timeoutMs = 5000) const;
+  // Keys in tmux's names: "F10", "M-x", "Enter", "Down", or plain text with literal = true.
+  void SendKeys(const std::vector<std::string>& keys, bool literal = false) const;
+  // The program's exit status once its pane is dead (pane_dead_status), or nullopt on timeout.
+  std::optional<int> WaitExit(int timeoutMs = 5000) const;
+
+ private:
+  explicit TTmuxSession(std::string socket, std::string dir) : Socket_(std::move(socket)), Dir_(std::move(dir)) {}
+  // Runs tmux with our socket; returns its exit status and fills *out with its stdout.
+  int Tmux(const std::vector<std::string>& args, std::string* out = nullptr) const;
+
+  std::string Socket_;
+  std::string Dir_;
+};
+
+// Quotes one argument for a POSIX shell.
+std::string ShellQuote(std::string_view arg);

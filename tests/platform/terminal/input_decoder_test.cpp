@@ -1,0 +1,300 @@
+// Decoder tables: each key in the forms terminals send, mouse in both encodings, and the
+// Esc timing.
+#include "platform/terminal/input_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/terminal/key_codes.h"
+
+namespace {
+
+using K = TInputEvent::TKind;
+constexpr std::int64_t Late = 1'000'000;   // well past any deadline
+
+// Events for bytes arriving in one read, with nothing after them.
+std::vector<TInputEvent> Decode(std::string_view bytes) {
+  TInputDecoder d;
+  std::vector<TInputEvent> out;
+  d.Feed(bytes, 0, out);
+  d.Expire(Late, out);
+  return out;
+}
+
+std::string Hex(unsigned v) {
+  char t[8];
+  std::snprintf(t, sizeof t, "%04X", v);
+  return t;
+}
+
+std::string Printable(std::string_view s) {
+  std::string p;
+  for (unsigned char c : s) p += c == 0x1B ? std::string("\\e") : c < 0x20 || c >= 0x7F ? "\\x" + Hex(c).substr(2) : std::string(1, char(c));
+  return p;
+}
+
+struct TKeyCase {
+  const char* Bytes;
+  std::uint16_t Code;
+};
+
+TEST(InputDecoder, DecodesEveryCommonFormOfEachKey) {
+  const TKeyCase cases[] = {
+      // cursor keys: CSI, SS3 (application mode), and modifiers
+      {"\x1b[A", kbUp}, {"\x1bOA", kbUp}, {"\x1b[B", kbDown}, {"\x1bOB", kbDown},
+      {"\x1b[C", kbRight}, {"\x1bOC", kbRight}, {"\x1b[D", kbLeft}, {"\x1bOD", kbLeft},
+      {"\x1b[1;5D", kbCtrlLeft}, {"\x1b[1;5C", kbCtrlRight}, {"\x1bOd", kbCtrlLeft}, {"\x1b[5D", kbCtrlLeft},
+      {"\x1b[1;5A", kbCtrlUp}, {"\x1b[1;3A", kbAltUp}, {"\x1b\x1b[A", kbAltUp}, {"\x1b[1;2A", kbUp},
+      // Home and End in xterm, VT220/console/tmux and rxvt forms
+      {"\x1b[H", kbHome}, {"\x1bOH", kbHome}, {"\x1b[1~", kbHome}, {"\x1b[7~", kbHome},
+      {"\x1b[F", kbEnd}, {"\x1bOF", kbEnd}, {"\x1b[4~", kbEnd}, {"\x1b[8~", kbEnd},
+      {"\x1b[1;5H", kbCtrlHome}, {"\x1b[1;5F", kbCtrlEnd}, {"\x1b[7^", kbCtrlHome},
+      // editing keypad
+      {"\x1b[2~", kbIns}, {"\x1b[3~", kbDel}, {"\x1b[5~", kbPgUp}, {"\x1b[6~", kbPgDn},
+      {"\x1b[5;5~", kbCtrlPgUp}, {"\x1b[6;5~", kbCtrlPgDn}, {"\x1b[6^", kbCtrlPgDn},
+      {"\x1b[2;2~", kbShiftIns}, {"\x1b[3;2~", kbShiftDel}, {"\x1b[3$", kbShiftDel},
+      {"\x1b[2;5~", kbCtrlIns}, {"\x1b[3;5~", kbCtrlDel},
+      // F1-F4: VT100 SS3, VT220 CSI n~, Linux console CSI [ X; F5 likewise
+      {"\x1bOP", kbF1}, {"\x1b[11~", kbF1}, {"\x1b[[A", kbF1},
+      {"\x1bOQ", kbF2}, {"\x1b[12~", kbF2}, {"\x1b[[B", kbF2},
+      {"\x1bOR", kbF3}, {"\x1b[13~", kbF3}, {"\x1b[[C", kbF3},
+      {"\x1bOS", kbF4}, {"\x1b[14~", kbF4}, {"\x1b[[D", kbF4},
+      {"\x1b[15~", kbF5}, {"\x1b[[E", kbF5},
+      {"\x1b[17~", kbF6}, {"\x1b[18~", kbF7}, {"\x1b[19~", kbF8}, {"\x1b[20~", kbF9},
+      {"\x1b[21~", kbF10}, {"\x1b[23~", kbF11}, {"\x1b[24~", kbF12},
+      // modified function keys
+      {"\x1b[15;5~", kbCtrlF5}, {"\x1b[1;3R", kbAltF3}, {"\x1b[13;3~", kbAltF3}, {"\x1b\x1bOR", kbAltF3},
+      {"\x1bO3R", kbAltF3}, {"\x1b[1;2P", kbShiftF1}, {"\x1b[21;2~", kbShiftF10}, {"\x1b[21;5~", kbCtrlF10},
+      {"\x1b[21;3~", kbAltF10}, {"\x1b[24;5~", kbCtrlF12}, {"\x1b[1;5P", kbCtrlF1},
+      {"\x1b[Z", kbShiftTab},
+      // characters and control characters
+      {"a", 0x1E61}, {"A", 0x1E41}, {" ", kbSpace}, {"1", 0x0231}, {"+", 0x0D2B},
+      {"\r", kbEnter}, {"\x1bOM", kbEnter}, {"\n", kbCtrlEnter}, {"\t", kbTab},
+      {"\x7f", kbBack}, {"\x08", kbBack}, {"\x01", 0x1E01}, {"\x1a", 0x2C1A}, {"\x0e", 0x310E},
+      // Alt + letter / digit as Esc + key in one read
+      {"\x1bx", kbAltX}, {"\x1bX", kbAltX}, {"\x1bn", kbAltN}, {"\x1b" "1", kbAlt1},
+      {"\x1b" "9", 0x8000}, {"\x1b" "0", kbAlt0}, {"\x1b-", kbAltMinus}, {"\x1b=", kbAltEqual},
+      {"\x1b\x7f", 0x0E00},
+      // UTF-8 to CP437 (the PC reports such characters with scan code 0)
+      {"\xc3\xa9", 0x0082}, {"\xc3\x84", 0x008E}, {"\xe2\x96\x91", 0x00B0}, {"\xe2\x98\xba", 0x0001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Printable(c.Bytes));
+    const auto events = Decode(c.Bytes);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Kind, K::Key);
+    EXPECT_EQ(Hex(events[0].KeyCode), Hex(c.Code));
+  }
+}
+
+TEST(InputDecoder, KeysCarryCharacterAndShiftStateLikeTheBios) {
+  struct TCase {
+    const char* Bytes;
+    std::uint8_t Char;
+    std::uint16_t Shift;
+  } cases[] = {
+      {"a", 'a', 0}, {"\r", 0x0D, 0}, {"\x1bx", 0, kbAltShift}, {"\x1bOR", 0, 0},
+      {"\x1b[1;5D", 0, kbCtrlShift}, {"\x1b[Z", 0, kbLeftShift}, {"\x1b[1;6C", 0, kbCtrlShift | kbLeftShift},
+      {"\x01", 0x01, kbCtrlShift}, {"\xc3\xa9", 0x82, 0}, {"\x7f", 0x08, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Printable(c.Bytes));
+    const auto events = Decode(c.Bytes);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].CharCode, c.Char);
+    EXPECT_EQ(events[0].Shift, c.Shift);
+  }
+}
+
+TEST(InputDecoder, DropsWhatIsNoKeyWithoutLosingTheNextOne) {
+  // focus reports, replies, unknown keys, characters CP437 lacks, malformed UTF-8, C1 CSI,
+  // an endless parameter string
+  const char* noise[] = {"\x1b[I", "\x1b[O", "\x1b[?1;2c", "\x1b[>0;95;0c", "\x1b[99~", "\x1b[1;5X",
+                         "\xe2\x82\xac", "\xff", "\xc3", "\x9b", "\x80", "\xed\xa0\x80", "\xe0\x80\xaf"};
+  for (const char* n : noise) {
+    SCOPED_TRACE(Printable(n));
+    const auto events = Decode(std::string(n) + "z");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].KeyCode, 0x2C7A);
+  }
+}
+
+TEST(InputDecoder, GivesUpOnAnEndlessSequenceAtOnce) {
+  TInputDecoder d;
+  std::vector<TInputEvent> out;
+  d.Feed("\x1b[" + std::string(100, '1'), 0, out);
+  EXPECT_EQ(d.Deadline(), -1);   // nothing kept waiting
+  d.Feed("z", 1, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].KeyCode, 0x2C7A);
+}
+
+TEST(InputDecoder, LoneEscWaitsForItsDeadline) {
+  TInputDecoder d;
+  std::vector<TInputEvent> out;
+  d.Feed("\x1b", 1000, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(d.Deadline(), 1000 + TInputDecoder::EscTimeoutMicros);
+  d.Expire(1000 + TInputDecoder::EscTimeoutMicros - 1, out);   // not enough wait
+  EXPECT_TRUE(out.empty());
+  d.Expire(1000 + TInputDecoder::EscTimeoutMicros, out);       // enough
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].KeyCode, kbEsc);
+  EXPECT_EQ(d.Deadline(), -1);
+}
+
+TEST(InputDecoder, EscThenLetterIsAltOnlyWithinTheWait) {
+  const std::int64_t t = TInputDecoder::EscTimeoutMicros;
+  struct TCase {
+    std::int64_t LetterAt;
+    std::vector<std::uint16_t> Codes;
+  } cases[] = {
+      {0, {kbAltX}},              // one read
+      {t / 2, {kbAltX}},          // split reads, still within the wait
+      {t, {kbEsc, 0x2D78}},       // the letter came late: Esc, then a plain 'x'
+      {10 * t, {kbEsc, 0x2D78}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.LetterAt);
+    TInputDecoder d;
+    std::vector<TInputEvent> out;
+    if (c.LetterAt == 0) {
+      d.Feed("\x1bx", 0, out);
+    } else {
+      d.Feed("\x1b", 0, out);
+      d.Feed("x", c.LetterAt, out);
+    }
+    d.Expire(c.LetterAt + Late, out);
+    std::vector<std::uint16_t> codes;
+    for (const auto& e : out) codes.push_back(e.KeyCode);
+    EXPECT_EQ(codes, c.Codes);
+  }
+}
+
+TEST(InputDecoder, CutOffSequencesSettleAtTheDeadline) {
+  struct TCase {
+    const char* Bytes;
+    std::vector<std::uint16_t> Codes;
+  } cases[] = {
+      {"\x1b[", {0x1A00}},          // Alt-[
+      {"\x1bO", {kbAltO}},          // Alt-O looks like the start of SS3
+      {"\x1b\x1b", {kbEsc, kbEsc}},
+      {"\x1b[1;", {}},              // half a key: dropped
+      {"\xe2\x98", {}},             // half a character: dropped
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Printable(c.Bytes));
+    TInputDecoder d;
+    std::vector<TInputEvent> out;
+    d.Feed(c.Bytes, 0, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_GE(d.Deadline(), 0);
+    d.Feed("z", Late, out);   // the next key, long after
+    std::vector<std::uint16_t> codes;
+    for (const auto& e : out) codes.push_back(e.KeyCode);
+    auto expected = c.Codes;
+    expected.push_back(0x2C7A);
+    EXPECT_EQ(codes, expected);
+  }
+}
+
+TEST(InputDecoder, SplitReadsDecodeLikeOneRead) {
+  // A session's worth of input; cut anywhere within the wait, it must decode the same.
+  const std::string input =
+      "ab\x1b[A\x1bOH\x1b[15;5~\x1bx\xc3\xa9\x1b[<0;10;5M\x1b[<32;11;5M\x1b[<0;11;5m\x1b[M !!"
+      "\x1b[M#!!\x1b[[B\r\x1b[1;3R\x1b\x1b[B\x1b[200~p\x1b[201~";
+  const auto whole = Decode(input);
+  ASSERT_EQ(whole.size(), 17u);
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    TInputDecoder d;
+    std::vector<TInputEvent> out;
+    std::size_t pos = 0;
+    std::int64_t now = 0;
+    while (pos < input.size()) {
+      const std::size_t n = std::min<std::size_t>(1 + random() % 5, input.size() - pos);
+      d.Feed(std::string_view(input).substr(pos, n), now, out);
+      pos += n;
+      now += 1000;
+    }
+    d.Expire(now + Late, out);
+    ASSERT_EQ(out.size(), whole.size()) << "round " << round;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      EXPECT_EQ(out[i].Kind, whole[i].Kind);
+      EXPECT_EQ(out[i].KeyCode, whole[i].KeyCode);
+      EXPECT_EQ(out[i].X, whole[i].X);
+      EXPECT_EQ(out[i].Buttons, whole[i].Buttons);
+    }
+  }
+}
+
+struct TMouseCase {
+  std::string Bytes;
+  K Kind;
+  int X, Y;
+  std::uint8_t Buttons;
+  int Wheel;
+  std::uint16_t Shift;
+};
+
+std::string X10(int code, int x, int y) {
+  return std::string("\x1b[M") + char(32 + code) + char(33 + x) + char(33 + y);
+}
+
+TEST(InputDecoder, DecodesMouseInSgrAndX10Encodings) {
+  const TMouseCase cases[] = {
+      // SGR (?1006): 1-based cells, release by 'm'
+      {"\x1b[<0;10;5M", K::MouseDown, 9, 4, mbLeftButton, 0, 0},
+      {"\x1b[<0;10;5m", K::MouseUp, 9, 4, 0, 0, 0},
+      {"\x1b[<2;1;1M", K::MouseDown, 0, 0, mbRightButton, 0, 0},
+      {"\x1b[<1;3;3M", K::MouseDown, 2, 2, mbMiddleButton, 0, 0},
+      {"\x1b[<32;11;5M", K::MouseMove, 10, 4, mbLeftButton, 0, 0},   // drag (?1002)
+      {"\x1b[<64;3;4M", K::MouseWheel, 2, 3, 0, -1, 0},
+      {"\x1b[<65;3;4M", K::MouseWheel, 2, 3, 0, 1, 0},
+      {"\x1b[<16;1;1M", K::MouseDown, 0, 0, mbLeftButton, 0, kbCtrlShift},
+      {"\x1b[<4;1;1M", K::MouseDown, 0, 0, mbLeftButton, 0, kbLeftShift},
+      {"\x1b[<0;300;100M", K::MouseDown, 299, 99, mbLeftButton, 0, 0},
+      // X10: 32 + button, 33 + cell; release does not name its button
+      {X10(0, 9, 4), K::MouseDown, 9, 4, mbLeftButton, 0, 0},
+      {X10(3, 9, 4), K::MouseUp, 9, 4, 0, 0, 0},
+      {X10(2, 0, 0), K::MouseDown, 0, 0, mbRightButton, 0, 0},
+      {X10(32, 10, 4), K::MouseMove, 10, 4, mbLeftButton, 0, 0},
+      {X10(64, 2, 3), K::MouseWheel, 2, 3, 0, -1, 0},
+      {X10(65, 2, 3), K::MouseWheel, 2, 3, 0, 1, 0},
+      {X10(0, 150, 4), K::MouseDown, 150, 4, mbLeftButton, 0, 0},    // bytes above 0x7F, not UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Printable(c.Bytes));
+    const auto events = Decode(c.Bytes);
+    ASSERT_EQ(events.size(), 1u);
+    const auto& e = events[0];
+    EXPECT_EQ(e.Kind, c.Kind);
+    EXPECT_EQ(e.X, c.X);
+    EXPECT_EQ(e.Y, c.Y);
+    EXPECT_EQ(e.Buttons, c.Buttons);
+    EXPECT_EQ(e.WheelDelta, c.Wheel);
+    EXPECT_EQ(e.Shift, c.Shift);
+  }
+}
+
+TEST(InputDecoder, TracksButtonsAcrossPressDragAndRelease) {
+  const auto events = Decode("\x1b[<0;5;5M\x1b[<2;5;5M\x1b[<34;6;5M\x1b[<0;6;5m\x1b[<2;6;5m");
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[1].Buttons, mbLeftButton | mbRightButton);
+  EXPECT_EQ(events[2].Kind, K::MouseMove);
+  EXPECT_EQ(events[2].Buttons, mbLeftButton | mbRightButton);
+  EXPECT_EQ(events[3].Kind, K::MouseUp);
+  EXPECT_EQ(events[3].Buttons, mbRightButton);   // still down after the left went up
+  EXPECT_EQ(events[4].Buttons, 0);
+}
+
+TEST(InputDecoder, PastedTextTypesCharactersOnly) {
+  // A pasted line break or escape sequence must not press a button or run a command.
+  const auto events = Decode("\x1b[200~ab\r\x1b[21~\tc\x1b[201~\r");
+  std::vector<std::uint16_t> codes;
+  for (const auto& e : events) codes.push_back(e.KeyCode);
+  EXPECT_EQ(codes, (std::vector<std::uint16_t>{0x1E61, 0x3062, 0x2E63, kbEnter}));
+}
+
+}  // namespace
