@@ -54,11 +54,12 @@ void TSettings::ReadText(std::string_view text) {
   }
   std::size_t pos = 0;
   while (pos < text.size()) {
-    // A line runs to its CR; the LF after the CR belongs to the line end.
-    const std::size_t cr = std::min(text.find('\r', pos), text.size());
-    const std::string_view line = text.substr(pos, std::min(cr - pos, MaxLineLength));
-    pos = cr + 1;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
+    // A line runs to its CR (the LF after it belongs to the line end) or, as files
+    // edited on this system end their lines, to a lone LF.
+    const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+    const std::string_view line = text.substr(pos, std::min(end - pos, MaxLineLength));
+    pos = end + 1;
+    if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
 
     const auto key = NextToken(line, SettingsDelimiters);
     if (!key || key->front() == ';') continue;

@@ -1,7 +1,8 @@
 // util/settings.h: the key/value settings file (TIMBRIX.INI).
 //
-// Lines KEY=VALUE ended by CR LF. Reading is lenient: a key and a value are the first two
-// tokens of a line, separated by any run of blanks, tabs, line and form feeds and "=";
+// Lines KEY=VALUE ended by CR LF (a lone LF also ends a line when read). Reading is
+// lenient: a key and a value are the first two tokens of a line, separated by any run of
+// blanks, tabs, line and form feeds and "=";
 // a first token that begins with ";" makes the line a comment; a line is cut to 255
 // characters and keys and values to 32; 0x1A ends the file. Keys are made upper case when
 // they are first added and are compared exactly. Saving writes KEY=VALUE CR LF for every

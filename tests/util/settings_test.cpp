@@ -44,8 +44,8 @@ TEST(SettingsRead, LinesGiveEntries) {
       {"lines are cut to 255", "A" + std::string(253, ' ') + "BC\r\nD=1\r\n", E{{"A", "B"}, {"D", "1"}}},
       {"long line's rest is skipped", "A=1" + std::string(300, ' ') + "X=Y\r\nB=2\r\n",
        E{{"A", "1"}, {"B", "2"}}},
-      // Lines end at CR; a lone LF is one of the delimiters inside a line.
-      {"LF inside a line", "A=1\nB=2\r\nC=3\r\n", E{{"A", "1"}, {"C", "3"}}},
+      // Lines end at CR LF, and at a lone LF as files edited here have them.
+      {"LF-only lines", "A=1\nB=2\r\nC=3\n", E{{"A", "1"}, {"B", "2"}, {"C", "3"}}},
       {"CR CR LF", "A=1\r\r\nB=2\r\n", E{{"A", "1"}, {"B", "2"}}},
       {"empty file", "", E{}},
   };
