@@ -6,6 +6,7 @@
 //   i / o / h   cursor shown as insert (underline) / overwrite (block) / hidden
 //   c / a       crash with SIGSEGV / abort(), to test the crash-path restore
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,9 @@ void Draw(TCellBuffer& screen, const std::deque<std::string>& log, const TTermin
 }  // namespace
 
 int main() {
+  // The crash tests crash on purpose: no core files from them.
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
   auto opened = TPosixTerminal::Open(0, 1, ColorModeFor(std::getenv("TERM")));
   if (!opened) {
     std::fprintf(stderr, "terminal_probe: %s\n", opened.error().Message.c_str());

@@ -1,0 +1,206 @@
+// The real terminal on a pty: modes entered and undone, input through poll, signals as
+// events, and the crash path's restore.
+#include "platform/terminal/posix_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/terminal/key_codes.h"
+
+namespace {
+
+// A pty pair with cooked modes on the slave, as a shell leaves it.
+struct TPty {
+  int Master = -1;
+  int Slave = -1;
+  TPty() {
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    EXPECT_EQ(openpty(&Master, &Slave, nullptr, nullptr, &ws), 0);
+    fcntl(Master, F_SETFL, O_NONBLOCK);
+  }
+  ~TPty() {
+    close(Master);
+    close(Slave);
+  }
+  termios Modes() const {
+    termios t{};
+    tcgetattr(Slave, &t);
+    return t;
+  }
+  // Everything the program side has written so far.
+  std::string Drain() const {
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+      pollfd p{Master, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) return out;
+      const ssize_t n = read(Master, buffer, sizeof buffer);
+      if (n <= 0) return out;
+      out.append(buffer, std::size_t(n));
+    }
+  }
+  void Type(std::string_view bytes) const { ASSERT_EQ(write(Master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+};
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+TEST(RawTerminal, EntersRawModeAndUndoesExactlyWhatItChanged) {
+  TPty pty;
+  const termios before = pty.Modes();
+  {
+    auto modes = TRawTerminal::Open(pty.Slave, pty.Slave);
+    ASSERT_TRUE(modes) << modes.error().Message;
+    const termios raw = pty.Modes();
+    EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | IEXTEN));
+    EXPECT_FALSE(raw.c_iflag & (ICRNL | IXON));
+    EXPECT_FALSE(raw.c_oflag & OPOST);
+    EXPECT_TRUE(raw.c_lflag & ISIG);   // Ctrl-C and Ctrl-Z stay signals
+    EXPECT_EQ(pty.Drain(), TVtWriter::EnterSequence());
+    TRawTerminal moved(std::move(*modes));   // the moved-from one must not undo anything
+  }
+  EXPECT_TRUE(SameModes(pty.Modes(), before));
+  EXPECT_EQ(pty.Drain(), TVtWriter::LeaveSequence());
+}
+
+TEST(RawTerminal, RefusesAnythingButATerminal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  auto modes = TRawTerminal::Open(fds[0], fds[1]);
+  ASSERT_FALSE(modes);
+  EXPECT_NE(modes.error().Message.find("not"), std::string::npos);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(PosixTerminal, ReadsKeysAndReportsSignalsAsEvents) {
+  TPty pty;
+  const termios before = pty.Modes();
+  struct sigaction oldInt {};
+  sigaction(SIGINT, nullptr, &oldInt);
+  {
+    auto opened = TPosixTerminal::Open(pty.Slave, pty.Slave);
+    ASSERT_TRUE(opened) << opened.error().Message;
+    auto& terminal = **opened;
+    EXPECT_FALSE(TPosixTerminal::Open(pty.Slave, pty.Slave));   // one at a time
+    EXPECT_EQ(terminal.Columns(), 80);
+    EXPECT_EQ(terminal.Rows(), 25);
+    pty.Drain();
+
+    std::vector<TInputEvent> events;
+    terminal.ReadInput(events, 0);
+    EXPECT_TRUE(events.empty());
+
+    pty.Type("\x1b[15;5~\x1bx");
+    terminal.ReadInput(events, 2000);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].KeyCode, kbCtrlF5);
+    EXPECT_EQ(events[1].KeyCode, kbAltX);
+
+    // A lone Esc: ReadInput waits out the short timeout by itself.
+    events.clear();
+    pty.Type("\x1b");
+    terminal.ReadInput(events, -1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].KeyCode, kbEsc);
+
+    events.clear();
+    winsize ws{};
+    ws.ws_col = 100;
+    ws.ws_row = 40;
+    ioctl(pty.Master, TIOCSWINSZ, &ws);
+    raise(SIGWINCH);
+    terminal.ReadInput(events, 2000);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Kind, TInputEvent::TKind::Resize);
+    EXPECT_EQ(terminal.Columns(), 100);
+    EXPECT_EQ(terminal.Rows(), 40);
+
+    events.clear();
+    raise(SIGTERM);
+    terminal.ReadInput(events, 2000);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Kind, TInputEvent::TKind::Terminate);
+    EXPECT_EQ(events[0].Signal, SIGTERM);
+
+    // A frame goes out in one piece; an unchanged one costs nothing.
+    TCellBuffer screen(80, 25);
+    terminal.Present(screen, {});
+    EXPECT_EQ(pty.Drain().size(), terminal.LastFrameBytes());
+    terminal.Present(screen, {});
+    EXPECT_EQ(terminal.LastFrameBytes(), 0u);
+  }
+  EXPECT_TRUE(SameModes(pty.Modes(), before));
+  struct sigaction nowInt {};
+  sigaction(SIGINT, nullptr, &nowInt);
+  EXPECT_EQ(nowInt.sa_handler, oldInt.sa_handler);   // handlers given back
+  EXPECT_TRUE(TPosixTerminal::Open(pty.Slave, pty.Slave));   // and the terminal free again
+}
+
+TEST(PosixTerminal, ShowsANoticeInATerminalTooSmallForTheScreen) {
+  TPty pty;
+  winsize ws{};
+  ws.ws_col = 30;
+  ws.ws_row = 10;
+  ioctl(pty.Master, TIOCSWINSZ, &ws);
+  auto opened = TPosixTerminal::Open(pty.Slave, pty.Slave);
+  ASSERT_TRUE(opened);
+  pty.Drain();
+  TCellBuffer screen(80, 25, TCell{'#', 0x17});
+  (*opened)->Present(screen, TCursorState{1, 1, true, false});
+  const std::string out = pty.Drain();
+  EXPECT_EQ(out.find('#'), std::string::npos);
+  EXPECT_NE(out.find("needs"), std::string::npos);
+  EXPECT_NE(out.find("30x10)"), std::string::npos);   // wrapped, not cut off
+  EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos);
+}
+
+// The crash path, in a child: the restore string and the saved modes must be back before
+// the signal's default action ends the process.
+TEST(PosixTerminal, RestoresTheTerminalBeforeDyingOfACrashSignal) {
+  EXPECT_STREQ(CrashRestoreSequence(), TVtWriter::LeaveSequence().c_str());
+  struct TCase {
+    const char* Name;
+    int Signal;
+    int Raises;   // SIGTERM twice, unread: the program is stuck and must end anyway
+  } cases[] = {{"SEGV", SIGSEGV, 1}, {"ABRT", SIGABRT, 1}, {"BUS", SIGBUS, 1}, {"FPE", SIGFPE, 1},
+               {"QUIT", SIGQUIT, 1}, {"ILL", SIGILL, 1}, {"TERM twice", SIGTERM, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPty pty;
+    const termios before = pty.Modes();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      auto opened = TPosixTerminal::Open(pty.Slave, pty.Slave);
+      if (!opened) _exit(100);
+      for (int i = 0; i < c.Raises; ++i) raise(c.Signal);
+      _exit(101);   // not reached
+    }
+    int status = 0;
+    std::string out;
+    while (waitpid(pid, &status, WNOHANG) == 0) out += pty.Drain();
+    out += pty.Drain();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), c.Signal);
+    const std::string leave = TVtWriter::LeaveSequence();
+    ASSERT_GE(out.size(), leave.size());
+    EXPECT_EQ(out.substr(out.size() - leave.size()), leave);
+    EXPECT_TRUE(SameModes(pty.Modes(), before));
+  }
+}
+
+}  // namespace
