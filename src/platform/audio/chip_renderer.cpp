@@ -48,17 +48,24 @@ void TChipRenderer::Apply(const TRegisterWrite& w) noexcept {
 }
 
 void TChipRenderer::RunCore(std::span<std::int16_t> out) noexcept {
-  if (out.empty()) return;
-  if (Idle_) {
-    std::fill(out.begin(), out.end(), std::int16_t(0));
-    return;
+  // In pieces, so that a long stretch without writes (an offline render) goes idle as soon
+  // as it falls silent, as a device's short blocks do.
+  constexpr std::size_t Piece = 1024;
+  for (std::size_t at = 0; at < out.size(); at += Piece) {
+    const std::span<std::int16_t> piece = out.subspan(at, std::min(Piece, out.size() - at));
+    if (Idle_) {
+      std::fill(piece.begin(), piece.end(), std::int16_t(0));
+      continue;
+    }
+    Core_.Generate(piece);
+    CoreSamples_ += std::int64_t(piece.size());
+    const auto lastSound = std::find_if(piece.rbegin(), piece.rend(), [](std::int16_t s) {
+      return s > SilenceLevel || s < -SilenceLevel;
+    });
+    if (lastSound == piece.rend()) ZeroRun_ += std::int64_t(piece.size());
+    else ZeroRun_ = lastSound - piece.rbegin();
+    if (KeysOn_ == 0 && ZeroRun_ >= IdleAfter_) Idle_ = true;
   }
-  Core_.Generate(out);
-  CoreSamples_ += std::int64_t(out.size());
-  const auto lastSound = std::find_if(out.rbegin(), out.rend(), [](std::int16_t s) { return s != 0; });
-  if (lastSound == out.rend()) ZeroRun_ += std::int64_t(out.size());
-  else ZeroRun_ = lastSound - out.rbegin();
-  if (KeysOn_ == 0 && ZeroRun_ >= IdleAfter_) Idle_ = true;
 }
 
 void TChipRenderer::Render(std::span<std::int16_t> out) noexcept {

@@ -1,0 +1,113 @@
+// Tests of the PortAudio output through an ALSA configuration of the test's own: the
+// default PCM converts to 16-bit and writes a WAV file instead of playing, so no sound
+// card is needed. ALSA reads ALSA_CONFIG_PATH when PortAudio first starts it, and ctest
+// runs every test in a process of its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "card/emulated_card.h"
+#include "fm/fm_unit.h"
+#include "platform/audio/audio_output.h"
+#include "platform/audio/wav_file.h"
+#include "sound_analysis.h"
+
+namespace {
+
+struct DeviceFixture : ::testing::Test {
+  std::filesystem::path Dir;
+  void SetUp() override {
+    char name[] = "/tmp/timbrix-pa-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    Dir = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(Dir); }
+
+  void UseAlsaConfig(const std::string& text) {
+    const auto path = Dir / "asound.conf";
+    std::ofstream(path) << text;
+    setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+  }
+  std::string Captured() const { return (Dir / "captured.wav").string(); }
+  std::string FileConfig() const {
+    return "pcm.!default { type plug slave { pcm \"capture\" format S16_LE } }\n"
+           "pcm.capture { type file slave.pcm \"nullsink\" file \"" + Captured() +
+           "\" format \"wav\" }\n"
+           "pcm.nullsink { type null }\n";
+  }
+};
+
+// Runs `body` with fd 2 sent to a file, and returns what was written there.
+template <class Body>
+std::string StderrOf(const std::filesystem::path& file, Body body) {
+  std::fflush(stderr);
+  const int saved = dup(2);
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(fd, 2);
+  close(fd);
+  body();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(DeviceFixture, StreamPlaysANoteThroughTheDeviceQuietly) {
+  UseAlsaConfig(FileConfig());
+  auto core = MakeOpl2Core("nuked", 48000);
+  ASSERT_TRUE(core);
+  std::unique_ptr<TAudioOutput> output;
+  std::string openError;
+  const std::string chatter = StderrOf(Dir / "stderr.txt", [&] {
+    auto opened = OpenDeviceOutput(**core, SystemClock());
+    if (opened) output = std::move(*opened);
+    else openError = opened.error().Message;
+  });
+  ASSERT_TRUE(output) << openError;
+  EXPECT_EQ(chatter, "");
+
+  TEmulatedCard card(SystemClock(), output->Sink());
+  TFmUnit unit(card, SystemClock());
+  ASSERT_TRUE(unit.InitFmCard(0x220));
+  unit.LoadTimbre(TFmUnit::InitialTimbre);
+  unit.PlayNote(69, 127);
+  // The null device takes samples faster than real time: wait for frames, not time.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (output->FramesRendered() < 48000 * 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(output->FramesRendered(), 48000 * 2);
+  const std::string closing = StderrOf(Dir / "stderr2.txt", [&] { output.reset(); });
+  EXPECT_EQ(closing, "");
+
+  auto wav = ReadWav(Captured());
+  ASSERT_TRUE(wav) << wav.error().Message;
+  EXPECT_EQ(wav->Channels, 2);
+  EXPECT_EQ(wav->SampleRate, 48000);
+  EXPECT_GT(sound::Peak(wav->Samples), 500);   // the note reached the file
+}
+
+TEST_F(DeviceFixture, NoDeviceIsAReasonNotAFailureAndSaysNothingOnStderr) {
+  UseAlsaConfig("pcm.!default { type hw card 97 }\nctl.!default { type hw card 97 }\n");
+  auto core = MakeOpl2Core("nuked", 48000);
+  ASSERT_TRUE(core);
+  bool opened = true;
+  std::string reason;
+  const std::string chatter = StderrOf(Dir / "stderr.txt", [&] {
+    auto output = OpenDeviceOutput(**core, SystemClock());
+    opened = bool(output);
+    if (!output) reason = output.error().Message;
+  });
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(reason.rfind("No sound: ", 0), 0u) << reason;
+  EXPECT_EQ(chatter, "");
+}
+
+}  // namespace

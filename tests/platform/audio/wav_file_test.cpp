@@ -1,0 +1,65 @@
+// Tests of the WAV writer: what it writes reads back, and failures leave no file.
+#include "platform/audio/wav_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+struct WavFixture : ::testing::Test {
+  std::filesystem::path Dir;
+  void SetUp() override {
+    char name[] = "/tmp/timbrix-wav-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    Dir = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(Dir); }
+  std::size_t Entries() const {
+    return std::size_t(std::distance(std::filesystem::directory_iterator(Dir), {}));
+  }
+};
+
+TEST_F(WavFixture, RoundTripsSamplesAndFormat) {
+  const std::string path = Dir / "out.wav";
+  auto w = TWavWriter::Create(path, 48000, 2);
+  ASSERT_TRUE(w);
+  const std::vector<std::int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
+  ASSERT_TRUE((*w)->Append(samples));
+  EXPECT_FALSE(std::filesystem::exists(path));   // not before it is complete
+  ASSERT_TRUE((*w)->Commit());
+  auto back = ReadWav(path);
+  ASSERT_TRUE(back) << back.error().Message;
+  EXPECT_EQ(back->SampleRate, 48000);
+  EXPECT_EQ(back->Channels, 2);
+  EXPECT_EQ(back->Samples, samples);
+  EXPECT_EQ(std::filesystem::file_size(path), 44u + 12);
+  w->reset();
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(WavFixture, AnAbandonedOrImpossibleWriteLeavesNothing) {
+  {
+    auto w = TWavWriter::Create(Dir / "gone.wav", 48000, 1);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE((*w)->Append(std::vector<std::int16_t>(100, 7)));
+  }
+  EXPECT_EQ(Entries(), 0u);
+  const auto missing = TWavWriter::Create(Dir / "no" / "such.wav", 48000, 1);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().Message.find("No such file or directory"), std::string::npos);
+  EXPECT_FALSE(ReadWav(Dir / "nothing.wav"));
+}
+
+TEST_F(WavFixture, ReadRefusesWhatIsNotPcm) {
+  const std::string path = Dir / "text.wav";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fputs("RIFF....WAVEjunk", f);
+  std::fclose(f);
+  EXPECT_FALSE(ReadWav(path));
+}
+
+}  // namespace
