@@ -71,6 +71,7 @@ constexpr TFinalKey ConsoleLetters[] = {{'A', kF1}, {'B', kF2}, {'C', kF3}, {'D'
 struct TNumberKey {
   int Number;
   TKeyId Key;
+  int Mods = 0;
 };
 // CSI n [;m] ~ (VT220 and xterm), also CSI n $ / ^ / @ (rxvt's Shift, Ctrl, Ctrl+Shift).
 // Home and End come as 1/4 (VT220, console, tmux) and as 7/8 (rxvt).
@@ -78,6 +79,9 @@ constexpr TNumberKey TildeKeys[] = {
     {1, kHome}, {2, kIns}, {3, kDel}, {4, kEnd}, {5, kPgUp}, {6, kPgDn}, {7, kHome}, {8, kEnd},
     {11, kF1}, {12, kF2}, {13, kF3}, {14, kF4}, {15, kF5}, {17, kF6}, {18, kF7}, {19, kF8},
     {20, kF9}, {21, kF10}, {23, kF11}, {24, kF12},
+    // rxvt and the Linux console agree on Shift-F3..F10 as the VT220's F13..F20.
+    {25, kF3, 1}, {26, kF4, 1}, {28, kF5, 1}, {29, kF6, 1}, {31, kF7, 1}, {32, kF8, 1},
+    {33, kF9, 1}, {34, kF10, 1},
 };
 
 struct TKeypadChar {
@@ -364,7 +368,7 @@ class TParser {
   void Emit(TKeyId key, int mods) { Out_.push_back(NamedKey(key, mods)); }
   void EmitNumber(int number, int mods) {
     for (const auto& k : TildeKeys)
-      if (k.Number == number) return Emit(k.Key, mods);
+      if (k.Number == number) return Emit(k.Key, mods | k.Mods);
   }
 
   void Mouse(int code, int x, int y, bool release) {

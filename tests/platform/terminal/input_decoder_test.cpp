@@ -67,6 +67,7 @@ TEST(InputDecoder, DecodesEveryCommonFormOfEachKey) {
       {"\x1b[15;5~", kbCtrlF5}, {"\x1b[1;3R", kbAltF3}, {"\x1b[13;3~", kbAltF3}, {"\x1b\x1bOR", kbAltF3},
       {"\x1bO3R", kbAltF3}, {"\x1b[1;2P", kbShiftF1}, {"\x1b[21;2~", kbShiftF10}, {"\x1b[21;5~", kbCtrlF10},
       {"\x1b[21;3~", kbAltF10}, {"\x1b[24;5~", kbCtrlF12}, {"\x1b[1;5P", kbCtrlF1},
+      {"\x1b[25~", 0x5600}, {"\x1b[34~", kbShiftF10}, {"\x1b[11^", kbCtrlF1},   // rxvt, console
       {"\x1b[Z", kbShiftTab},
       // characters and control characters
       {"a", 0x1E61}, {"A", 0x1E41}, {" ", kbSpace}, {"1", 0x0231}, {"+", 0x0D2B},
