@@ -1,0 +1,39 @@
+// tv/menu.cpp: building and searching the menu tree.
+#include "tv/menu.h"
+
+#include <utility>
+
+TMenuItem NewItem(std::string name, std::string param, std::uint16_t keyCode,
+                  std::uint16_t command, std::uint16_t helpCtx) {
+  TMenuItem item;
+  item.Kind = TMenuItem::TKind::Command;
+  item.Name = std::move(name);
+  item.Param = std::move(param);
+  item.KeyCode = keyCode;
+  item.Command = command;
+  item.HelpCtx = helpCtx;
+  return item;
+}
+
+TMenuItem NewSubMenu(std::string name, std::uint16_t helpCtx, std::vector<TMenuItem> items) {
+  TMenuItem item;
+  item.Kind = TMenuItem::TKind::SubMenu;
+  item.Name = std::move(name);
+  item.HelpCtx = helpCtx;
+  item.Items = std::move(items);
+  return item;
+}
+
+TMenuItem NewLine() { return TMenuItem{}; }
+
+TMenu NewMenu(std::vector<TMenuItem> items) { return TMenu{std::move(items), std::nullopt}; }
+
+const TMenuItem* FindShortcut(const std::vector<TMenuItem>& items, std::uint16_t keyCode) {
+  if (keyCode == 0) return nullptr;
+  for (const TMenuItem& item : items) {
+    if (item.Kind == TMenuItem::TKind::Command && item.KeyCode == keyCode) return &item;
+    if (item.IsSubMenu())
+      if (const TMenuItem* found = FindShortcut(item.Items, keyCode)) return found;
+  }
+  return nullptr;
+}

@@ -1,0 +1,98 @@
+// tv/message_box.cpp
+#include "tv/message_box.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tv/button.h"
+#include "tv/desktop.h"
+#include "tv/program.h"
+#include "tv/static_text.h"
+
+namespace {
+
+constexpr int ButtonWidth = 10;
+constexpr int ButtonGap = 2;
+constexpr int MinTextWidth = 34;   // a 40-column box
+constexpr int MinTextRows = 2;
+
+const char* TitleOf(std::uint16_t options) {
+  switch (options & 0x00FF) {
+    case mfError: return "Error";
+    case mfInformation: return "Information";
+    case mfConfirmation: return "Confirm";
+    default: return "Warning";
+  }
+}
+
+// Every paragraph centred.
+std::string Centred(std::string_view text) {
+  std::string out = "\x03";
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += '\x03';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<TDialog> MakeMessageBox(std::string_view text, std::uint16_t options, TPoint limits) {
+  struct TChoice {
+    std::uint16_t Flag;
+    const char* Title;
+    std::uint16_t Command;
+  };
+  static constexpr TChoice choices[] = {{mfYesButton, "~Y~es", cmYes},
+                                        {mfNoButton, "~N~o", cmNo},
+                                        {mfOKButton, "O~K~", cmOK},
+                                        {mfCancelButton, "~C~ancel", cmCancel}};
+  std::vector<TChoice> buttons;
+  for (const TChoice& c : choices)
+    if (options & c.Flag) buttons.push_back(c);
+  if (buttons.empty()) buttons.push_back(choices[2]);
+
+  const std::string body = Centred(text);
+  const int buttonsWidth = int(buttons.size()) * ButtonWidth + (int(buttons.size()) - 1) * ButtonGap;
+  const int maxTextWidth = std::max(MinTextWidth, limits.X - 6);
+  const int maxTextRows = std::max(MinTextRows, limits.Y - 6);
+  // Widen until the text fits the rows there are (a long path would rather take a wider
+  // box than be cut).
+  int textWidth = std::max(MinTextWidth, buttonsWidth);
+  std::vector<std::string> lines = WrapText(body, textWidth);
+  while (int(lines.size()) > std::max(4, MinTextRows) && textWidth < maxTextWidth) {
+    textWidth = std::min(maxTextWidth, textWidth + 10);
+    lines = WrapText(body, textWidth);
+  }
+  const int textRows = std::clamp(int(lines.size()), MinTextRows, maxTextRows);
+  const int width = textWidth + 6;
+  const int height = textRows + 6;
+
+  auto dialog = std::make_unique<TDialog>(TRect(0, 0, width, height), TitleOf(options));
+  dialog->Options |= ofCentered;
+  dialog->Insert(std::make_unique<TStaticText>(TRect(3, 2, 3 + textWidth, 2 + textRows), body));
+  int x = (width - buttonsWidth) / 2;
+  const int y = 3 + textRows;
+  bool first = true;
+  for (const TChoice& c : buttons) {
+    dialog->Insert(std::make_unique<TButton>(TRect(x, y, x + ButtonWidth, y + 2), c.Title, c.Command,
+                                             first ? bfDefault : bfNormal));
+    first = false;
+    x += ButtonWidth + ButtonGap;
+  }
+  dialog->SelectNext(false);
+  return dialog;
+}
+
+std::uint16_t MessageBox(std::string_view text, std::uint16_t options) {
+  TProgram* program = TProgram::Application;
+  if (program == nullptr || program->DeskTop == nullptr) return cmCancel;
+  std::unique_ptr<TDialog> box = MakeMessageBox(text, options, program->DeskTop->Size);
+  return program->DeskTop->ExecView(box.get());
+}
+
+std::uint16_t MessageBox(std::string_view format, std::initializer_list<TFormatArg> params,
+                         std::uint16_t options) {
+  return MessageBox(FormatStr(format, params), options);
+}

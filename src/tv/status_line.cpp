@@ -1,0 +1,131 @@
+// tv/status_line.cpp
+#include "tv/status_line.h"
+
+#include <memory>
+
+#include "tv/group.h"
+#include "tv/program.h"
+
+TStatusLine::TStatusLine(const TRect& bounds, std::vector<TStatusDef> defs)
+    : TView(bounds), Defs(std::move(defs)) {
+  EventMask |= evBroadcast;
+  GrowMode = gfGrowLoY | gfGrowHiX | gfGrowHiY;
+}
+
+std::uint16_t TStatusLine::HelpContext() const {
+  // The context of whatever has the focus: follow the current views down from the program.
+  const TView* top = TProgram::Application;
+  if (top == nullptr) return hcNoContext;
+  return const_cast<TView*>(top)->GetHelpCtx();
+}
+
+const std::vector<TStatusItem>* TStatusLine::CurrentItems() const {
+  const std::uint16_t ctx = HelpContext();
+  for (const TStatusDef& def : Defs)
+    if (ctx >= def.Min && ctx <= def.Max) return &def.Items;
+  return nullptr;
+}
+
+int TStatusLine::ItemAt(int x) const {
+  const std::vector<TStatusItem>* items = CurrentItems();
+  if (items == nullptr) return -1;
+  int left = 0;
+  for (int i = 0; i < int(items->size()); ++i) {
+    const TStatusItem& item = (*items)[std::size_t(i)];
+    if (item.Text.empty()) continue;
+    const int width = CStrLen(item.Text) + 2;
+    if (x >= left && x < left + width) return i;
+    left += width;
+  }
+  return -1;
+}
+
+void TStatusLine::Draw() {
+  TDrawBuffer b;
+  b.MoveChar(0, ' ', GetColor(TColorRole::MenuNormal), Size.X);
+  const std::vector<TStatusItem>* items = CurrentItems();
+  int x = 0;
+  for (int i = 0; items != nullptr && i < int(items->size()); ++i) {
+    const TStatusItem& item = (*items)[std::size_t(i)];
+    if (item.Text.empty()) continue;
+    const int width = CStrLen(item.Text) + 2;
+    if (x + width > Size.X) break;
+    const bool enabled = CommandEnabled(item.Command);
+    const bool selected = i == Highlighted_;
+    TColorAttr normal, hot;
+    if (!enabled) {
+      normal = hot = GetColor(selected ? TColorRole::MenuSelectedDisabled : TColorRole::MenuDisabled);
+    } else if (selected) {
+      normal = GetColor(TColorRole::MenuSelected);
+      hot = GetColor(TColorRole::MenuSelectedShortcut);
+    } else {
+      normal = GetColor(TColorRole::MenuNormal);
+      hot = GetColor(TColorRole::MenuShortcut);
+    }
+    b.MoveChar(x, ' ', normal, width);
+    b.MoveCStr(x + 1, item.Text, normal, hot);
+    x += width;
+  }
+  WriteLine(0, 0, Size.X, 1, b);
+}
+
+void TStatusLine::HandleEvent(TEvent& event) {
+  TView::HandleEvent(event);
+  const std::vector<TStatusItem>* items = CurrentItems();
+  switch (event.What) {
+    case evMouseDown: {
+      // Follow the mouse while the button is held; the item under it at the release acts.
+      int item = -1;
+      TEvent e = event;
+      do {
+        const TPoint local = MakeLocal(e.Where);
+        const int now = (local.Y == 0 && MouseInView(e.Where)) ? ItemAt(local.X) : -1;
+        if (now != Highlighted_) {
+          Highlighted_ = now;
+          DrawView();
+        }
+        item = now;
+      } while (MouseEvent(e, evMouseMove | evMouseAuto));
+      const TPoint local = MakeLocal(e.Where);
+      item = MouseInView(e.Where) ? ItemAt(local.X) : -1;
+      Highlighted_ = -1;
+      DrawView();
+      if (item >= 0 && items != nullptr && CommandEnabled((*items)[std::size_t(item)].Command)) {
+        event = MakeMessageEvent(evCommand, (*items)[std::size_t(item)].Command);
+        return;
+      }
+      ClearEvent(event);
+      return;
+    }
+    case evKeyDown:
+      if (items == nullptr) return;
+      for (const TStatusItem& item : *items) {
+        if (item.KeyCode != 0 && item.KeyCode == event.KeyCode && CommandEnabled(item.Command)) {
+          event = MakeMessageEvent(evCommand, item.Command);
+          return;
+        }
+      }
+      return;
+    case evBroadcast:
+      if (event.Command == cmCommandSetChanged) DrawView();
+      return;
+    default:
+      return;
+  }
+}
+
+std::vector<TStatusDef> DefaultStatusDefs() {
+  return {TStatusDef{0, 0xFFFF,
+                     {{"~Alt-X~ Exit", kbAltX, cmQuit},
+                      {"", kbF10, cmMenu},
+                      {"", kbAltF3, cmClose},
+                      {"", kbF5, cmZoom},
+                      {"", kbCtrlF5, cmResize},
+                      {"", kbF6, cmNext}}}};
+}
+
+std::unique_ptr<TStatusLine> NewDefaultStatusLine(const TRect& programExtent) {
+  TRect r = programExtent;
+  r.A.Y = r.B.Y - 1;
+  return std::make_unique<TStatusLine>(r, DefaultStatusDefs());
+}

@@ -1,0 +1,51 @@
+// tv/status_line.h: the status line on the program's bottom line.
+//
+// It shows the items of the definition whose help-context range holds the current help
+// context, and carries hidden keys (items without text). The program hands it every key
+// and every press on it before anything else sees them (TProgram::GetEvent): a key of one
+// of its items whose command is enabled becomes that command, wherever the focus is, even
+// inside a modal dialog; a click released on a shown item does the same. Items of disabled
+// commands are greyed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tv/view.h"
+
+struct TStatusItem {
+  std::string Text;            // '~'-marked; empty for a hidden key
+  std::uint16_t KeyCode = 0;
+  std::uint16_t Command = 0;
+};
+
+struct TStatusDef {
+  std::uint16_t Min = 0;       // help contexts Min..Max inclusive
+  std::uint16_t Max = 0xFFFF;
+  std::vector<TStatusItem> Items;
+};
+
+class TStatusLine : public TView {
+ public:
+  TStatusLine(const TRect& bounds, std::vector<TStatusDef> defs);
+
+  void Draw() override;
+  void HandleEvent(TEvent& event) override;
+
+  // The items shown now, and the one under a local column (-1 for none).
+  const std::vector<TStatusItem>* CurrentItems() const;
+  int ItemAt(int x) const;
+
+  std::vector<TStatusDef> Defs;
+
+ private:
+  int Highlighted_ = -1;
+  std::uint16_t HelpContext() const;
+};
+
+// The status line a program has unless it builds its own: "~Alt-X~ Exit" (cmQuit), and the
+// hidden keys F10 (cmMenu), Alt-F3 (cmClose), F5 (cmZoom), Ctrl-F5 (cmResize), F6 (cmNext).
+std::vector<TStatusDef> DefaultStatusDefs();
+std::unique_ptr<TStatusLine> NewDefaultStatusLine(const TRect& programExtent);

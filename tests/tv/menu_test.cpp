@@ -1,0 +1,254 @@
+// Menu bar, menu boxes and the default status line, driven through a headless program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal/headless_terminal.h"
+#include "tv/desktop.h"
+#include "tv/menu_view.h"
+#include "tv/program.h"
+#include "tv/status_line.h"
+
+namespace {
+
+constexpr std::uint16_t cmOne = 200, cmTwo = 201, cmGrey = 202, cmSys = 203, cmOther = 204;
+
+// A program with a small menu tree; it records the commands of the tree that reach it.
+class TMenuApp : public TApplication {
+ public:
+  explicit TMenuApp(THeadlessTerminal& t) : TApplication(t, t.Clock()) {
+    InitProgram();
+    DisableCommands({cmGrey});
+  }
+  std::vector<std::uint16_t> Got;
+
+  void HandleEvent(TEvent& e) override {
+    if (e.What == evCommand && e.Command >= cmOne) {
+      Got.push_back(e.Command);
+      ClearEvent(e);
+    }
+    TApplication::HandleEvent(e);
+  }
+
+ protected:
+  std::unique_ptr<TView> InitMenuBar(const TRect& extent) override {
+    TRect r = extent;
+    r.B.Y = r.A.Y + 1;
+    return std::make_unique<TMenuBar>(
+        r, NewMenu({NewSubMenu("~\xF0~", hcNoContext, {NewItem("~S~ystem", "", 0, cmSys)}),
+                    NewSubMenu("~F~ile", hcNoContext,
+                               {NewItem("~O~ne", "F3", kbF3, cmOne), NewItem("~G~rey", "F2", kbF2, cmGrey),
+                                NewLine(), NewItem("E~x~it", "Alt-X", kbAltX, cmQuit)}),
+                    NewSubMenu("~C~onfig", hcNoContext, {NewItem("~T~wo", "", 0, cmTwo)})}));
+  }
+  std::unique_ptr<TView> InitStatusLine(const TRect& extent) override {
+    return NewDefaultStatusLine(extent);
+  }
+};
+
+// The bar is " ≡ " at 1..3, " File " at 4..9, " Config " at 10..17.
+constexpr int FileX = 5, ConfigX = 11, SysX = 2;
+
+class MenuTest : public ::testing::Test {
+ protected:
+  THeadlessTerminal Term{80, 25};
+  std::vector<TCellBuffer> Shots;
+  void Shot() {
+    Term.Then([this] { Shots.push_back(Term.Screen()); });
+  }
+  std::vector<std::uint16_t> Run() {
+    TMenuApp app(Term);
+    app.Run();
+    return app.Got;
+  }
+  // Columns x .. x + width - 1 of row y, as text.
+  static std::string Cells(const TCellBuffer& screen, int y, int x, int width) {
+    std::string text;
+    for (int i = x; i < x + width; ++i) text += Cp437ToUtf8(screen.At(i, y).Glyph);
+    return text;
+  }
+};
+
+TEST_F(MenuTest, BarAndStatusLineShowTheirItems) {
+  Shot();
+  Run();
+  ASSERT_EQ(Shots.size(), 1u);
+  EXPECT_EQ(Cells(Shots[0], 0, 0, 19), "  ≡  File  Config  ");
+  EXPECT_EQ(Cells(Shots[0], 24, 0, 12), " Alt-X Exit ");
+}
+
+TEST_F(MenuTest, AltLetterDropsABoxWithKeyTextsRightAligned) {
+  Term.Key(kbAltF);
+  Shot();
+  Run();
+  ASSERT_EQ(Shots.size(), 1u);
+  // The box hangs under its title; the separator crosses it; key texts end two blanks
+  // before the right edge.
+  EXPECT_EQ(Cells(Shots[0], 1, 4, 17), "┌───────────────┐");
+  EXPECT_EQ(Cells(Shots[0], 2, 4, 17), "│ One       F3  │");
+  EXPECT_EQ(Cells(Shots[0], 3, 4, 17), "│ Grey      F2  │");
+  EXPECT_EQ(Cells(Shots[0], 4, 4, 17), "├───────────────┤");
+  EXPECT_EQ(Cells(Shots[0], 5, 4, 17), "│ Exit   Alt-X  │");
+  EXPECT_EQ(Cells(Shots[0], 6, 4, 17), "└───────────────┘");
+}
+
+TEST_F(MenuTest, DisabledItemIsGreyedAndRefusedByEveryRoute) {
+  TCell greyName, oneName, oneHot;
+  Term.Key(kbAltF);
+  Term.Then([&] {
+    greyName = Term.Screen().At(7, 3);   // 'r' of "Grey"
+    oneName = Term.Screen().At(7, 2);    // 'n' of "One" (selected)
+    oneHot = Term.Screen().At(6, 2);     // 'O', the hot letter
+  });
+  Term.Key(kbDown);    // onto Grey
+  Term.Key(kbEnter);   // refused: the box stays
+  Term.Text("g");      // its hot letter: refused too
+  Term.Click(7, 3);    // and a click
+  Shot();
+  Term.Key(kbEsc);
+  Term.Key(kbEsc);
+  Term.Key(kbF2);      // its shortcut
+  Run();
+  EXPECT_EQ(greyName.Attr, 0x78);
+  EXPECT_EQ(oneName.Attr, 0x20);
+  EXPECT_EQ(oneHot.Attr, 0x24);
+  ASSERT_EQ(Shots.size(), 1u);
+  EXPECT_EQ(Cells(Shots[0], 3, 4, 17), "│ Grey      F2  │");   // still open
+}
+
+TEST_F(MenuTest, KeyboardNavigationChoosesAndClosesLevels) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::uint16_t> Keys;
+    std::vector<std::uint16_t> Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"F10 then Down opens the system menu", {kbF10, kbDown, kbEnter}, {cmSys}},
+      {"F10, Right, Enter opens File", {kbF10, kbRight, kbEnter, kbEnter}, {cmOne}},
+      {"Left wraps round the bar", {kbF10, kbLeft, kbDown, kbEnter}, {cmTwo}},
+      {"Right moves to the next dropped menu", {kbAltF, kbRight, kbEnter}, {cmTwo}},
+      {"Down skips the line and wraps", {kbAltF, kbUp, kbUp, kbUp, kbEnter}, {cmOne}},
+      {"End and Home", {kbAltC, kbEnd, kbHome, kbEnter}, {cmTwo}},
+      {"Esc closes the box, then the bar", {kbAltF, kbEsc, kbEsc, kbEnter}, {}},
+      {"Esc once leaves the bar open", {kbAltF, kbEsc, kbRight, kbDown, kbEnter}, {cmTwo}},
+      {"Hot letter chooses in a box", {kbAltC, 0x1474 /* t */}, {cmTwo}},
+      {"Alt-letter switches menus", {kbAltF, kbAltC, kbEnter}, {cmTwo}},
+      {"Shortcut while a menu is open", {kbAltC, kbF3}, {cmOne}},
+      {"Alt-Space opens the system menu", {0x0200, kbEnter}, {cmSys}},
+      {"Shortcut from the desktop", {kbF3}, {cmOne}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    THeadlessTerminal term(80, 25);
+    for (std::uint16_t k : c.Keys) term.Key(k);
+    TMenuApp app(term);
+    app.Run();
+    EXPECT_EQ(app.Got, c.Expected);
+  }
+}
+
+TEST_F(MenuTest, AltSpaceFromTheTerminalsEscForm) {
+  Term.Key(0x3900, kbAltShift);
+  Term.Key(kbEnter);
+  EXPECT_EQ(Run(), std::vector<std::uint16_t>{cmSys});
+}
+
+TEST_F(MenuTest, MouseOpensTracksAndChooses) {
+  struct TCase {
+    const char* Name;
+    std::function<void(THeadlessTerminal&)> Script;
+    std::vector<std::uint16_t> Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"click title, click item", [](THeadlessTerminal& t) { t.Click(FileX, 0); t.Click(FileX + 2, 2); }, {cmOne}},
+      {"drag from title to item", [](THeadlessTerminal& t) { t.Drag(FileX, 0, FileX + 2, 2); }, {cmOne}},
+      {"drag across titles into the other box",
+       [](THeadlessTerminal& t) {
+         t.MouseDown(FileX, 0);
+         t.MouseMove(ConfigX, 0);
+         t.MouseMove(ConfigX + 2, 2);
+         t.MouseUp(ConfigX + 2, 2);
+       },
+       {cmTwo}},
+      {"release on the separator keeps the box", [](THeadlessTerminal& t) { t.Drag(FileX, 0, FileX + 2, 4); t.Key(kbDown); t.Key(kbEnter); }, {cmOne}},
+      {"click outside closes", [](THeadlessTerminal& t) { t.Click(FileX, 0); t.Click(40, 12); t.Key(kbEnter); }, {}},
+      {"second click on the open title closes", [](THeadlessTerminal& t) { t.Click(FileX, 0); t.Click(FileX, 0); t.Key(kbEnter); }, {}},
+      {"release outside after a drag closes", [](THeadlessTerminal& t) { t.Drag(FileX, 0, 60, 15); t.Key(kbEnter); }, {}},
+      {"system menu by its glyph", [](THeadlessTerminal& t) { t.Click(SysX, 0); t.Click(SysX + 2, 2); }, {cmSys}},
+      {"Exit item quits", [](THeadlessTerminal& t) { t.Click(FileX, 0); t.Click(FileX + 2, 5); t.Key(kbF3); }, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    THeadlessTerminal term(80, 25);
+    c.Script(term);
+    TMenuApp app(term);
+    app.Run();
+    EXPECT_EQ(app.Got, c.Expected);
+  }
+}
+
+TEST_F(MenuTest, StatusLineKeysAndClicks) {
+  {
+    SCOPED_TRACE("Alt-X quits at once: later keys are never read");
+    THeadlessTerminal term(80, 25);
+    term.Key(kbAltX);
+    term.Key(kbF3);
+    TMenuApp app(term);
+    app.Run();
+    EXPECT_FALSE(app.Terminated());
+    EXPECT_TRUE(app.Got.empty());
+  }
+  {
+    SCOPED_TRACE("a click on Alt-X quits");
+    THeadlessTerminal term(80, 25);
+    term.Click(3, 24);
+    term.Key(kbF3);
+    TMenuApp app(term);
+    app.Run();
+    EXPECT_FALSE(app.Terminated());
+    EXPECT_TRUE(app.Got.empty());
+  }
+  {
+    SCOPED_TRACE("a press on Alt-X released elsewhere does nothing");
+    THeadlessTerminal term(80, 25);
+    term.Drag(3, 24, 40, 24);
+    term.Key(kbF3);
+    TMenuApp app(term);
+    app.Run();
+    EXPECT_EQ(app.Got, std::vector<std::uint16_t>{cmOne});
+  }
+  {
+    SCOPED_TRACE("Alt-X while a menu is open closes it and quits");
+    THeadlessTerminal term(80, 25);
+    term.Key(kbAltF);
+    term.Key(kbAltX);
+    term.Key(kbF3);
+    TMenuApp app(term);
+    app.Run();
+    EXPECT_FALSE(app.Terminated());
+    EXPECT_TRUE(app.Got.empty());
+  }
+}
+
+TEST_F(MenuTest, DefaultStatusLineCarriesTheHiddenKeys) {
+  const std::vector<TStatusDef> defs = DefaultStatusDefs();
+  ASSERT_EQ(defs.size(), 1u);
+  EXPECT_EQ(defs[0].Min, 0);
+  EXPECT_EQ(defs[0].Max, 0xFFFF);
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> keys;
+  for (const TStatusItem& item : defs[0].Items) keys.emplace_back(item.KeyCode, item.Command);
+  const std::vector<std::pair<std::uint16_t, std::uint16_t>> expected = {
+      {kbAltX, cmQuit}, {kbF10, cmMenu}, {kbAltF3, cmClose}, {kbF5, cmZoom}, {kbCtrlF5, cmResize}, {kbF6, cmNext}};
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(defs[0].Items[0].Text, "~Alt-X~ Exit");
+}
+
+TEST_F(MenuTest, BoxKeepsInsideTheScreenAtTheRightEdge) {
+  const std::vector<TMenuItem> items = {NewItem("~L~ong item name here", "Ctrl-F10", 0, cmOne)};
+  TMenuBox box(TPoint(75, 1), TRect(0, 0, 80, 25), items, nullptr);
+  EXPECT_EQ(box.GetBounds().B.X, 80);
+  EXPECT_EQ(box.Size, TPoint(TMenuBox::SizeFor(items)));
+}
+
+}  // namespace
