@@ -1,0 +1,58 @@
+// tests/tv/tv_fixture.h: a program on the headless terminal, and small probe views.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/headless_terminal.h"
+#include "tv/desktop.h"
+#include "tv/program.h"
+
+class TvTest : public ::testing::Test {
+ protected:
+  void SetUp() override { App = std::make_unique<TApplication>(Term, Term.Clock()); }
+  void TearDown() override { App.reset(); }
+  // The screen as the program would present it now.
+  std::string Row(int y) {
+    App->Repaint();
+    return Term.Row(y);
+  }
+  // Cells [x0, x1) of row y.
+  std::string Cells(int y, int x0, int x1) {
+    App->Repaint();
+    std::string s;
+    for (int x = x0; x < x1; ++x) s += Cp437ToUtf8(Term.Screen().At(x, y).Glyph);
+    return s;
+  }
+  TColorAttr AttrAt(int x, int y) {
+    App->Repaint();
+    return Term.Screen().At(x, y).Attr;
+  }
+
+  THeadlessTerminal Term{80, 25};
+  std::unique_ptr<TApplication> App;
+};
+
+// A selectable view that records what reaches it and may clear it.
+class TProbe : public TView {
+ public:
+  TProbe(const TRect& r, std::string name, std::vector<std::string>* log, bool clears = false)
+      : TView(r), Name(std::move(name)), Log(log), Clears(clears) {
+    Options |= ofSelectable;
+    EventMask |= evBroadcast;
+  }
+  void HandleEvent(TEvent& event) override {
+    TView::HandleEvent(event);
+    if (event.What == evNothing) return;
+    const char* phase = Owner == nullptr ? "?" : Owner->Phase == phPreProcess ? "pre"
+                                             : Owner->Phase == phPostProcess ? "post" : "focused";
+    if (Log != nullptr) Log->push_back(Name + ":" + phase);
+    if (Clears) ClearEvent(event);
+  }
+  std::string Name;
+  std::vector<std::string>* Log;
+  bool Clears;
+};
