@@ -36,6 +36,15 @@ std::string Centred(std::string_view text) {
   return out;
 }
 
+int LongestWord(std::string_view text) {
+  int longest = 0, run = 0;
+  for (char c : text) {
+    run = (c == ' ' || c == '\n') ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 }  // namespace
 
 std::unique_ptr<TDialog> MakeMessageBox(std::string_view text, std::uint16_t options, TPoint limits) {
@@ -57,11 +66,10 @@ std::unique_ptr<TDialog> MakeMessageBox(std::string_view text, std::uint16_t opt
   const int buttonsWidth = int(buttons.size()) * ButtonWidth + (int(buttons.size()) - 1) * ButtonGap;
   const int maxTextWidth = std::max(MinTextWidth, limits.X - 6);
   const int maxTextRows = std::max(MinTextRows, limits.Y - 6);
-  // Widen until the text fits the rows there are (a long path would rather take a wider
-  // box than be cut).
+  // Widen while the text takes more than four lines or a word (a long path) would be cut.
   int textWidth = std::max(MinTextWidth, buttonsWidth);
   std::vector<std::string> lines = WrapText(body, textWidth);
-  while (int(lines.size()) > std::max(4, MinTextRows) && textWidth < maxTextWidth) {
+  while ((int(lines.size()) > 4 || LongestWord(text) > textWidth) && textWidth < maxTextWidth) {
     textWidth = std::min(maxTextWidth, textWidth + 10);
     lines = WrapText(body, textWidth);
   }
