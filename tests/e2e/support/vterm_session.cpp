@@ -90,6 +90,7 @@ std::unique_ptr<TVtermSession> TVtermSession::Start(const TConfig& config, std::
     return nullptr;
   }
   if (pid == 0) {
+    if (!config.WorkingDirectory.empty() && chdir(config.WorkingDirectory.c_str()) != 0) _exit(126);
     if (config.JobControl) RunAsJob(argv.data(), envp.data());
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

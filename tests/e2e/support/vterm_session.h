@@ -24,6 +24,7 @@ class TVtermSession {
     int Columns = 80;
     int Rows = 25;
     std::vector<std::string> Env;       // extra "NAME=value" entries; TERM=xterm-256color unless given
+    std::string WorkingDirectory;       // the program's current directory; empty keeps ours
     // Run the program as a job under a minimal job-control shell, as an interactive shell
     // would: Ctrl-Z can then stop it (a session leader's own group is orphaned, and the
     // kernel ignores Ctrl-Z there). The shell writes "[stopped]" when it stops, and sends

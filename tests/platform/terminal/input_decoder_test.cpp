@@ -299,3 +299,33 @@ TEST(InputDecoder, PastedTextTypesCharactersOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InputDecoder, SurvivesGarbageAndSettlesEverythingInTheEnd) {
+  std::mt19937 random(3);
+  TInputDecoder d;
+  std::vector<TInputEvent> out;
+  std::int64_t now = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::string chunk;
+    const int n = 1 + int(random() % 16);
+    for (int i = 0; i < n; ++i) {
+      // lots of Esc, '[', digits and ';' so that half-sequences are common
+      const char pool[] = "\x1b[O;0123456789<M~$^@ABCDHFPQRSZmab\xc3\xa9\xe2\x98\x80\xff";
+      chunk += random() % 3 ? pool[random() % (sizeof pool - 1)] : char(random() % 256);
+    }
+    now += random() % 2 ? 1000 : 100'000;
+    d.Feed(chunk, now, out);
+    for (const auto& e : out) {
+      if (e.Kind == TInputEvent::TKind::Key) continue;
+      ASSERT_GE(e.X, 0);
+      ASSERT_GE(e.Y, 0);
+    }
+    out.clear();
+  }
+  d.Expire(now + Late, out);
+  EXPECT_EQ(d.Deadline(), -1);
+}
+
+}  // namespace
