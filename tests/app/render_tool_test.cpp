@@ -1,0 +1,182 @@
+// Tests of timbrix render: what a listener would notice in the WAV it writes, and its
+// errors. The tool runs in-process; its stderr goes to a file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/tools.h"
+#include "bank/bank.h"
+#include "platform/audio/sound_analysis.h"
+#include "platform/audio/wav_file.h"
+
+namespace {
+
+constexpr int Rate = 48000;
+
+struct RenderFixture : ::testing::Test {
+  std::filesystem::path Dir;
+  std::string Stderr;
+
+  void SetUp() override {
+    char name[] = "/tmp/timbrix-render-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    Dir = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(Dir); }
+
+  // A bank of default timbres, with `timbre` in slot 5.
+  std::string Bank(const std::array<std::uint8_t, 16>& timbre = DefaultTimbre.Bytes) {
+    TBankImage image = TBankImage::New();
+    image.Timbres[5].Bytes = timbre;
+    const auto path = Dir / "test.ibk";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.Bytes().data()), std::streamsize(BankImageSize));
+    return path;
+  }
+
+  int Render(std::vector<std::string> args, const std::string& core = "nuked") {
+    TOptions options;
+    options.Core = core;
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const auto errPath = Dir / "stderr.txt";
+    const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+    const int status = RunRenderTool(args, options);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(errPath);
+    Stderr.assign(std::istreambuf_iterator<char>(in), {});
+    std::filesystem::remove(errPath);
+    return status;
+  }
+
+  std::vector<std::int16_t> Rendered(std::vector<std::string> args) {
+    const std::string out = Dir / "out.wav";
+    args.insert(args.end(), {"-o", out});
+    EXPECT_EQ(Render(args), 0) << Stderr;
+    auto wav = ReadWav(out);
+    EXPECT_TRUE(wav);
+    if (!wav) return {};
+    EXPECT_EQ(wav->SampleRate, Rate);
+    EXPECT_EQ(wav->Channels, 1);
+    return wav->Samples;
+  }
+};
+
+// Carrier only, sine, full level, sustained, moderate release; the modulator is silent.
+constexpr std::array<std::uint8_t, 16> SineTimbre = {0x21, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x0F, 0x06,
+                                                     0x00, 0x00, 0x00, 0, 0, 0, 0, 0};
+
+TEST_F(RenderFixture, Note69OfTheDefaultTimbreIsTenCentsFlatOfConcertA) {
+  const auto s = Rendered({Bank(), "--timbre", "5", "--note", "69"});
+  // 1 s held, then the release (two register writes) and 1 s of tail.
+  ASSERT_GE(s.size(), std::size_t(Rate * 2));
+  ASSERT_LT(s.size(), std::size_t(Rate * 2 + Rate / 100));
+  EXPECT_NEAR(sound::StrongestFrequency(std::span(s).subspan(Rate / 10, Rate / 2), Rate, 400, 480),
+              437.7, 0.5);
+}
+
+TEST_F(RenderFixture, Velocity1IsAbout23DecibelsSofterThan127) {
+  const std::string bank = Bank(SineTimbre);
+  auto level = [&](const char* velocity) {
+    const auto s = Rendered({bank, "--timbre", "5", "--velocity", velocity, "--hold", "500",
+                             "--tail", "0"});
+    return sound::Rms(std::span(s).subspan(Rate / 10, Rate / 4));
+  };
+  // Total level 32 against 1: 31 steps of 0.75 dB.
+  EXPECT_NEAR(sound::Decibels(level("127") / level("1")), 23.25, 0.5);
+}
+
+TEST_F(RenderFixture, TheReleaseSoundsOnAfterNoteOffAndThenDecays) {
+  const auto s = Rendered({Bank(SineTimbre), "--timbre", "5", "--hold", "300", "--tail", "3000"});
+  const std::size_t off = Rate * 3 / 10;
+  const double held = sound::Rms(std::span(s).subspan(off - Rate / 20, Rate / 20));
+  const double justAfter = sound::Rms(std::span(s).subspan(off + Rate / 100, Rate / 20));
+  const double late = sound::Rms(std::span(s).subspan(off + Rate, Rate / 20));
+  EXPECT_GT(justAfter, held / 2);
+  EXPECT_LT(late, justAfter / 4);
+  EXPECT_LT(sound::Peak(std::span(s).last(Rate / 4)), 8);
+}
+
+TEST_F(RenderFixture, TheChordSoundsSixDistinctPitches) {
+  const auto s = Rendered({Bank(SineTimbre), "--timbre", "5", "--chord", "--hold", "1500"});
+  const auto peaks = sound::SpectralPeaks(std::span(s).subspan(Rate / 10, Rate), Rate, 40, 600, 20);
+  // Notes 36, 48, 58, 62, 65, 69 as their F-numbers and blocks sound.
+  const double expected[] = {sound::OplFrequency(343, 2), sound::OplFrequency(343, 3),
+                             sound::OplFrequency(611, 3), sound::OplFrequency(385, 4),
+                             sound::OplFrequency(458, 4), sound::OplFrequency(577, 4)};
+  ASSERT_EQ(peaks.size(), 6u) << testing::PrintToString(peaks);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(peaks[i], expected[i], 1.0);
+}
+
+TEST_F(RenderFixture, FreedoomBanksRenderWithoutClipping) {
+  const std::string shared = TIMBRIX_SHARED_DIR "/banks/";
+  for (const char* bank : {"freedoom-melodic.ibk", "freedoom-drums.ibk"}) {
+    for (const char* timbre : {"0", "40", "127"}) {
+      SCOPED_TRACE(std::string(bank) + " timbre " + timbre);
+      const auto s = Rendered({shared + bank, "--timbre", timbre, "--note", "60", "--velocity",
+                               "127", "--hold", "300", "--tail", "300"});
+      EXPECT_LT(sound::Peak(s), 32767);
+    }
+  }
+  const auto piano = Rendered({shared + "freedoom-melodic.ibk", "--timbre", "0"});
+  EXPECT_GT(sound::Rms(std::span(piano).first(Rate / 2)), 100);
+}
+
+TEST_F(RenderFixture, EveryCoreRendersTheSameNote) {
+  const std::string bank = Bank(SineTimbre);
+  for (const char* core : {"mame", "woody"}) {
+    SCOPED_TRACE(core);
+    const std::string out = Dir / "core.wav";
+    ASSERT_EQ(Render({bank, "--timbre", "5", "--note", "69", "-o", out}, core), 0) << Stderr;
+    const auto wav = ReadWav(out);
+    ASSERT_TRUE(wav);
+    EXPECT_NEAR(sound::StrongestFrequency(std::span(wav->Samples).subspan(Rate / 10, Rate / 2),
+                                          Rate, 400, 480),
+                437.7, 0.5);
+  }
+}
+
+TEST_F(RenderFixture, BadArgumentsGiveOneLineAndNoFile) {
+  const std::string bank = Bank();
+  const std::string out = Dir / "bad.wav";
+  {
+    std::ofstream(Dir / "short.ibk") << "IBK\x1a";
+  }
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Message;
+    std::string Core = "nuked";
+  } cases[] = {
+      {{(Dir / "missing.ibk").string(), "--timbre", "0", "-o", out}, "missing.ibk: not an IBK bank"},
+      {{(Dir / "short.ibk").string(), "--timbre", "0", "-o", out}, "short.ibk: not an IBK bank"},
+      {{bank, "--timbre", "128", "-o", out}, "--timbre must be a number from 0 to 127, not '128'"},
+      {{bank, "--timbre", "x", "-o", out}, "--timbre must be a number from 0 to 127"},
+      {{bank, "--timbre", "0", "--velocity", "0", "-o", out}, "--velocity must be a number from 1"},
+      {{bank, "-o", out}, "no timbre given"},
+      {{bank, "--timbre", "0"}, "no output file given"},
+      {{bank, "--timbre", "0", "--frob", "-o", out}, "unknown option '--frob'"},
+      {{bank, "--timbre", "0", "-o", (Dir / "no-dir" / "x.wav").string()},
+       "Cannot write " + (Dir / "no-dir" / "x.wav").string() + ": No such file or directory"},
+      {{bank, "--timbre", "0", "-o", out}, "unknown OPL2 core 'nope'", "nope"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Args));
+    EXPECT_EQ(Render(c.Args, c.Core), 1);
+    EXPECT_EQ(Stderr.rfind("timbrix render: ", 0), 0u) << Stderr;
+    EXPECT_NE(Stderr.find(c.Message), std::string::npos) << Stderr;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  // Only the bank, the short file and the test's own files are left.
+  for (const auto& entry : std::filesystem::directory_iterator(Dir))
+    EXPECT_EQ(entry.path().extension(), ".ibk") << entry.path();
+}
+
+}  // namespace
