@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "tv/desktop.h"
+#include "tv/status_line.h"
 
 TProgram* TProgram::Application = nullptr;
 
@@ -57,7 +58,7 @@ void TProgram::InitProgram() {
   if (DeskTop != nullptr) SetCurrent(DeskTop);
 }
 
-std::unique_ptr<TView> TProgram::InitStatusLine(const TRect&) { return nullptr; }
+std::unique_ptr<TView> TProgram::InitStatusLine(const TRect& extent) { return NewDefaultStatusLine(extent); }
 std::unique_ptr<TView> TProgram::InitMenuBar(const TRect&) { return nullptr; }
 
 std::unique_ptr<TDesktop> TProgram::InitDeskTop(const TRect& extent) {

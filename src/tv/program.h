@@ -99,7 +99,7 @@ class TProgram : public TGroup {
 
  protected:
   void InitProgram();
-  virtual std::unique_ptr<TView> InitStatusLine(const TRect& extent);   // default: none
+  virtual std::unique_ptr<TView> InitStatusLine(const TRect& extent);   // default: "~Alt-X~ Exit" (status_line.h)
   virtual std::unique_ptr<TView> InitMenuBar(const TRect& extent);      // default: none
   virtual std::unique_ptr<TDesktop> InitDeskTop(const TRect& extent);   // between the two
 
