@@ -12,6 +12,7 @@ TLabel::TLabel(const TRect& bounds, std::string text, TView* link)
 }
 
 void TLabel::Draw() {
+  Light = Link != nullptr && (Link->State & sfFocused);
   const TColorAttr normal = GetColor(Light ? TColorRole::LabelSelected : TColorRole::LabelNormal);
   const TColorAttr hot = GetColor(TColorRole::LabelShortcut);
   TDrawBuffer b;
