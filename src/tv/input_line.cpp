@@ -75,7 +75,7 @@ void TInputLine::DeleteSelect() {
   if (SelStart >= SelEnd) return;
   Data.erase(std::size_t(SelStart), std::size_t(SelEnd - SelStart));
   CurPos = SelStart;
-  SelEnd = SelStart;
+  SelStart = SelEnd = 0;
 }
 
 // Moves the cursor; with extend the selection grows or shrinks from its fixed end,

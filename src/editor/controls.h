@@ -1,0 +1,23 @@
+// editor/controls.h: the commands and records shared by the program's own controls.
+//
+// The number field, the name field and the notifying clusters talk to their dialogs with
+// these broadcasts; the Copy Timbre dialog fills a TCopyTarget for cmCopyTargetPicked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Broadcasts.
+constexpr std::uint16_t cmCopyTargetPicked = 117;   // InfoPtr: a TCopyTarget
+constexpr std::uint16_t cmValueChanged = 120;       // InfoPtr: the control whose value changed
+constexpr std::uint16_t cmSetNumber = 121;          // InfoWord: the number
+
+// NotifyFlags of a number field.
+constexpr std::uint8_t nfNone = 0x00;
+constexpr std::uint8_t nfNotify = 0x01;   // report value changes to the owner
+
+// What a picked copy target carries to the name field.
+struct TCopyTarget {
+  std::uint16_t Index = 0;   // a timbre number
+  std::string Title;         // a window title, up to 16 characters
+};

@@ -1,0 +1,31 @@
+// editor/name_input_line.cpp: the name field of the program's dialogs.
+#include "editor/name_input_line.h"
+
+#include "tv/message_box.h"
+
+TNameInputLine::TNameInputLine(const TRect& bounds, int maxLen) : TInputLine(bounds, maxLen) {
+  EventMask |= evBroadcast;
+}
+
+void TNameInputLine::HandleEvent(TEvent& event) {
+  TInputLine::HandleEvent(event);
+  if (event.What != evBroadcast || event.Command != cmCopyTargetPicked || GetState(sfSelected) ||
+      event.InfoPtr == nullptr)
+    return;
+  const auto* target = static_cast<const TCopyTarget*>(event.InfoPtr);
+  Select();
+  Data = target->Title.substr(0, std::size_t(MaxLen));
+  SelectAll(true);
+  PutEvent(MakeMessageEvent(evBroadcast, cmSetNumber, nullptr, target->Index));
+  DrawView();
+  ClearEvent(event);
+}
+
+bool TNameInputLine::Valid(std::uint16_t command) {
+  if (command != cmCancel && command != cmValid && Data.empty()) {
+    Select();
+    MessageBox("This field cannot be empty.", mfError | mfOKButton);
+    return false;
+  }
+  return TInputLine::Valid(command);
+}

@@ -1,0 +1,74 @@
+// tv/chdir_dialog.h: TChDirDialog, the dialog that changes the working directory.
+//
+// A directory line (with its history list), a tree of the path to the directory shown and
+// its subdirectories, and the buttons OK, Chdir, Revert and Cancel. Focusing a tree entry
+// puts its path into the line; Chdir (or a double-click or Space on an entry) shows the
+// tree of the directory in the line; Revert goes back to the directory the dialog started
+// in. OK makes the directory in the line the program's working directory, so later file
+// dialogs start there; a path that is not a directory gives "Invalid directory" in an
+// error box, the line takes the focus and nothing changes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/os/expected.h"
+#include "tv/dialog.h"
+#include "tv/input_line.h"
+#include "tv/list_viewer.h"
+
+constexpr std::uint16_t cdNormal = 0x0000;
+constexpr std::uint16_t cdNoLoadDir = 0x0001;
+
+constexpr std::uint16_t cmChangeDir = 1020;        // Chdir button
+constexpr std::uint16_t cmRevert = 1021;           // Revert button
+constexpr std::uint16_t cmDirFocused = 1022;       // broadcast: InfoPtr the focused TDirItem
+constexpr std::uint16_t cmDirSelected = 1023;      // broadcast: an entry was chosen
+
+// One line of the tree.
+struct TDirItem : TObject {
+  TDirItem(std::string text, std::string path) : Text(std::move(text)), Path(std::move(path)) {}
+  std::string Text;   // as shown, with the tree's lines
+  std::string Path;   // the full path
+};
+
+class TDirListBox : public TListBox {
+ public:
+  TDirListBox(const TRect& bounds, TScrollBar* vScrollBar);
+  // The tree of `dir` (absolute): its path from the root, then its subdirectories;
+  // the entry of `dir` itself is focused. Fails when `dir` cannot be read.
+  Expected<void> NewDirectory(const std::string& dir);
+  const TDirItem* ItemAt(int item) const;
+
+  std::string GetText(int item, int maxLen) override;
+  void FocusItem(int item) override;
+  void SelectItem(int item) override;
+  std::string Dir;
+};
+
+// The directory line: follows the tree's focus while it is not itself selected.
+class TDirInputLine : public TInputLine {
+ public:
+  TDirInputLine(const TRect& bounds, int maxLen);
+  void HandleEvent(TEvent& event) override;
+  std::size_t DataSize() override { return 0; }
+};
+
+class TChDirDialog : public TDialog {
+ public:
+  TChDirDialog(std::uint16_t options, std::uint8_t histId);
+
+  void HandleEvent(TEvent& event) override;
+  bool Valid(std::uint16_t command) override;
+  std::size_t DataSize() override { return 0; }
+  void GetData(void*) override {}
+  void SetData(const void*) override {}
+
+  TDirInputLine* DirInput = nullptr;
+  TDirListBox* DirList = nullptr;
+  std::string StartDir;   // where Revert goes back to
+
+ private:
+  // Shows `path` (typed or picked) in the tree; false after an error box.
+  bool ShowDir(const std::string& path);
+};

@@ -1,0 +1,300 @@
+// tv/file_dialog.cpp: the standard file dialog.
+#include "tv/file_dialog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+#include "tv/button.h"
+#include "tv/format_str.h"
+#include "tv/history.h"
+#include "tv/label.h"
+#include "tv/message_box.h"
+#include "tv/scroll_bar.h"
+#include "tv/wildcard.h"
+
+namespace {
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+  const auto lower = [](unsigned char c) { return std::tolower(c); };
+  const bool less = std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [&](unsigned char x, unsigned char y) { return lower(x) < lower(y); });
+  const bool greater = std::lexicographical_compare(
+      b.begin(), b.end(), a.begin(), a.end(),
+      [&](unsigned char x, unsigned char y) { return lower(x) < lower(y); });
+  return less || (!greater && a < b);
+}
+
+std::string Trim(const std::string& text) {
+  const std::size_t a = text.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  const std::size_t b = text.find_last_not_of(' ');
+  return text.substr(a, b - a + 1);
+}
+
+// The tail of a text that is too long for `width` columns, marked with "..".
+std::string FitLeft(const std::string& text, int width) {
+  if (width <= 0) return {};
+  if (int(text.size()) <= width) return text;
+  if (width <= 2) return text.substr(text.size() - std::size_t(width));
+  return ".." + text.substr(text.size() - std::size_t(width - 2));
+}
+
+std::string FormatTime(std::int64_t seconds) {
+  const std::time_t t = std::time_t(seconds);
+  std::tm tm{};
+  if (localtime_r(&t, &tm) == nullptr) return {};
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &tm);
+  return buffer;
+}
+
+void ErrorBox(const std::string& text) { MessageBox(text, mfError | mfOKButton); }
+
+}  // namespace
+
+// --- TFileList --------------------------------------------------------------------------
+
+TFileList::TFileList(const TRect& bounds, TScrollBar* vScrollBar) : TListBox(bounds, 2, vScrollBar) {}
+
+Expected<void> TFileList::ReadDirectory(const std::string& dir, const std::string& wildCard) {
+  auto entries = ::ReadDirectory(dir);
+  if (!entries) return MakeUnexpected(entries.error());
+  std::vector<TDirEntry> dirs;
+  std::vector<TDirEntry> files;
+  for (const TDirEntry& e : *entries) {
+    if (e.IsDirectory) {
+      if (DirectoryShown(wildCard, e.Name)) dirs.push_back(e);
+    } else if (FileMatches(wildCard, e.Name)) {
+      files.push_back(e);
+    }
+  }
+  const auto byName = [](const TDirEntry& a, const TDirEntry& b) { return LessNoCase(a.Name, b.Name); };
+  std::sort(dirs.begin(), dirs.end(), byName);
+  std::sort(files.begin(), files.end(), byName);
+  auto list = std::make_unique<TCollection>(int(dirs.size() + files.size() + 1));
+  if (dir != "/") {
+    TDirEntry up;
+    up.Name = "..";
+    up.IsDirectory = true;
+    if (auto parent = StatPath(DirectoryPart(dir))) up.ModTime = parent->ModTime;
+    list->Insert(std::make_unique<TSearchRec>(up));
+  }
+  for (const TDirEntry& e : dirs) list->Insert(std::make_unique<TSearchRec>(e));
+  for (const TDirEntry& e : files) list->Insert(std::make_unique<TSearchRec>(e));
+  NewList(std::move(list));
+  return {};
+}
+
+const TSearchRec* TFileList::RecAt(int item) const {
+  if (!List() || item < 0 || item >= List()->Count()) return nullptr;
+  return static_cast<const TSearchRec*>(List()->At(item));
+}
+
+std::string TFileList::GetText(int item, int maxLen) {
+  const TSearchRec* rec = RecAt(item);
+  if (!rec) return {};
+  std::string text = rec->Entry.Name;
+  if (rec->Entry.IsDirectory) text += '/';
+  const int room = maxLen - 2;
+  // A name too long for its column ends in a » mark; the info pane shows it whole.
+  if (room > 1 && int(text.size()) > room) text = text.substr(0, std::size_t(room - 1)) + '\xAF';
+  return text;
+}
+
+void TFileList::FocusItem(int item) {
+  TListBox::FocusItem(item);
+  Message(Owner, evBroadcast, cmFileFocused, const_cast<TSearchRec*>(RecAt(item)));
+}
+
+void TFileList::SelectItem(int) { Message(Owner, evBroadcast, cmFileDoubleClicked, this); }
+
+void TFileList::HandleEvent(TEvent& event) {
+  if (event.What == evKeyDown && GetState(sfFocused) && event.CharCode > ' ' && event.CharCode != 0x7F &&
+      (event.ShiftState & (kbAltShift | kbCtrlShift)) == 0 && Range > 0) {
+    // A typed character jumps to the next entry whose name starts with it.
+    const int c = std::tolower(event.CharCode);
+    for (int i = 1; i <= Range; ++i) {
+      const int item = (Focused + i) % Range;
+      const TSearchRec* rec = RecAt(item);
+      if (rec && !rec->Entry.Name.empty() && std::tolower((unsigned char)rec->Entry.Name[0]) == c &&
+          rec->Entry.Name != "..") {
+        FocusItemNum(item);
+        break;
+      }
+    }
+    ClearEvent(event);
+    return;
+  }
+  TListBox::HandleEvent(event);
+}
+
+// --- TFileInputLine ---------------------------------------------------------------------
+
+TFileInputLine::TFileInputLine(const TRect& bounds, int maxLen) : TInputLine(bounds, maxLen) {
+  EventMask |= evBroadcast;
+}
+
+void TFileInputLine::HandleEvent(TEvent& event) {
+  TInputLine::HandleEvent(event);
+  if (event.What == evBroadcast && event.Command == cmFileFocused && !GetState(sfSelected) &&
+      event.InfoPtr != nullptr) {
+    const auto* rec = static_cast<const TSearchRec*>(event.InfoPtr);
+    Data = rec->Entry.IsDirectory ? rec->Entry.Name + "/" + WildCard : rec->Entry.Name;
+    if (int(Data.size()) > MaxLen) Data.resize(std::size_t(MaxLen));
+    SelectAll(false);
+    DrawView();
+  }
+}
+
+// --- TFileInfoPane ----------------------------------------------------------------------
+
+TFileInfoPane::TFileInfoPane(const TRect& bounds) : TView(bounds) { EventMask |= evBroadcast; }
+
+void TFileInfoPane::Draw() {
+  const TColorAttr color = GetColor(TColorRole::InfoPane);
+  const int width = Size.X - 2;
+  std::string path;
+  std::string details;
+  if (HasRec) {
+    path = Rec.Name == ".." ? DirectoryPart(Directory) : JoinPath(Directory, Rec.Name);
+    if (Rec.IsDirectory) path = JoinPath(path, "");
+    details = Rec.IsDirectory ? std::string("Directory") : FormatStr("%d bytes", {long(Rec.Size)});
+    if (Rec.ModTime != 0) {
+      const std::string when = FormatTime(Rec.ModTime);
+      const int gap = std::max(2, width - int(details.size()) - int(when.size()));
+      details += std::string(std::size_t(gap), ' ') + when;
+    }
+  } else {
+    path = JoinPath(Directory, WildCard);
+  }
+  for (int y = 0; y < Size.Y; ++y) {
+    TDrawBuffer b;
+    b.MoveChar(0, ' ', color, Size.X);
+    if (y == 0) b.MoveStr(1, FitLeft(path, width), color);
+    if (y == 1) b.MoveStr(1, details.substr(0, std::size_t(std::max(0, width))), color);
+    WriteLine(0, y, Size.X, 1, b);
+  }
+}
+
+void TFileInfoPane::HandleEvent(TEvent& event) {
+  TView::HandleEvent(event);
+  if (event.What == evBroadcast && event.Command == cmFileFocused) {
+    HasRec = event.InfoPtr != nullptr;
+    if (HasRec) Rec = static_cast<const TSearchRec*>(event.InfoPtr)->Entry;
+    DrawView();
+  }
+}
+
+// --- TFileDialog ------------------------------------------------------------------------
+
+TFileDialog::TFileDialog(std::string wildCard, std::string title, std::string inputName,
+                         std::uint16_t options, std::uint8_t histId)
+    : TDialog(TRect(0, 0, 67, 20), std::move(title)), WildCard(std::move(wildCard)) {
+  Options |= ofCentered;
+  FileName = Insert(std::make_unique<TFileInputLine>(TRect(3, 3, 50, 4), MaxPathLen));
+  FileName->Data = WildCard;
+  FileName->WildCard = WildCard;
+  Insert(std::make_unique<TLabel>(TRect(2, 2, 3 + CStrLen(inputName), 3), inputName, FileName));
+  Insert(std::make_unique<THistory>(TRect(50, 3, 53, 4), FileName, histId));
+  TScrollBar* bar = Insert(std::make_unique<TScrollBar>(TRect(52, 6, 53, 16)));
+  FileList = Insert(std::make_unique<TFileList>(TRect(3, 6, 52, 16), bar));
+  Insert(std::make_unique<TLabel>(TRect(2, 5, 9, 6), "~F~iles", FileList));
+
+  std::uint8_t flags = bfDefault;
+  TRect r(55, 3, 65, 5);
+  if (options & fdOpenButton) {
+    Insert(std::make_unique<TButton>(r, "~O~pen", cmFileOpen, flags));
+    flags = bfNormal;
+    r.Move(0, 3);
+  }
+  if (options & fdOkButton) {
+    Insert(std::make_unique<TButton>(r, "O~K~", cmFileOpen, flags));
+    flags = bfNormal;
+    r.Move(0, 3);
+  }
+  Insert(std::make_unique<TButton>(r, "Cancel", cmCancel, flags));
+  InfoPane = Insert(std::make_unique<TFileInfoPane>(TRect(1, 17, 66, 19)));
+  InfoPane->WildCard = WildCard;
+
+  auto cwd = CurrentDirectory();
+  Directory = cwd ? *cwd : HomeDirectory();
+  InfoPane->Directory = Directory;
+  SelectNext(false);
+  if (!(options & fdNoLoadDir)) ReadDirectory();
+}
+
+void TFileDialog::ReadDirectory() {
+  // At start an unreadable directory leaves the list empty; the user can type another.
+  InfoPane->HasRec = false;
+  (void)FileList->ReadDirectory(Directory, WildCard);
+}
+
+bool TFileDialog::ChangeDir(const std::string& dir, const std::string& wildCard) {
+  if (!IsDirectory(dir)) {
+    ErrorBox("Invalid directory: " + dir);
+    return false;
+  }
+  const bool hadRec = InfoPane->HasRec;
+  InfoPane->HasRec = false;
+  auto read = FileList->ReadDirectory(dir, wildCard);
+  if (!read) {
+    InfoPane->HasRec = hadRec;
+    ErrorBox(read.error().Message);
+    return false;
+  }
+  Directory = dir;
+  WildCard = wildCard;
+  FileName->WildCard = wildCard;
+  InfoPane->Directory = dir;
+  InfoPane->WildCard = wildCard;
+  if (FileName->GetState(sfSelected)) FileName->SetText(wildCard);
+  Redraw();
+  return true;
+}
+
+std::string TFileDialog::GetFileName() const {
+  if (!Chosen_.empty()) return Chosen_;
+  return ExpandFileName(Trim(FileName->Data), Directory, WildCard);
+}
+
+void TFileDialog::HandleEvent(TEvent& event) {
+  TDialog::HandleEvent(event);
+  if (event.What == evCommand && event.Command == cmFileOpen) {
+    EndModal(cmFileOpen);
+    ClearEvent(event);
+  } else if (event.What == evBroadcast && event.Command == cmFileDoubleClicked) {
+    PutEvent(MakeMessageEvent(evCommand, cmFileOpen, this));
+    ClearEvent(event);
+  }
+}
+
+bool TFileDialog::Valid(std::uint16_t command) {
+  if (!TDialog::Valid(command)) return false;
+  if (command != cmFileOpen && command != cmOK) return true;
+  const std::string text = Trim(FileName->Data);
+  if (text.empty()) return false;
+  const std::string full = AbsolutePath(text, Directory);
+  if (HasWildcard(NamePart(text))) {
+    ChangeDir(DirectoryPart(full), NamePart(full));
+    return false;
+  }
+  if (IsDirectory(full)) {
+    ChangeDir(full, WildCard);
+    return false;
+  }
+  const std::string dir = DirectoryPart(full);
+  if (!IsDirectory(dir)) {
+    ErrorBox("Invalid directory: " + dir);
+    FileName->Select();
+    return false;
+  }
+  const std::string chosen = ExpandFileName(text, Directory, WildCard);
+  if (IsDirectory(chosen)) {
+    ChangeDir(chosen, WildCard);
+    return false;
+  }
+  Chosen_ = chosen;
+  return true;
+}

@@ -1,0 +1,101 @@
+// tv/file_dialog.h: TFileDialog, the standard dialog that asks for a file name.
+//
+// A name line (with its history list), the files of the current directory that match the
+// wildcard and its subdirectories (".." first, then directories marked with '/', then
+// files, each group in name order without regard to case), an information pane with the
+// focused entry's full path, size and date, and the Open and/or OK buttons and Cancel.
+//
+// Focusing an entry of the list shows it in the name line (a directory as "dir/" followed
+// by the wildcard). Accepting (Enter, the Open/OK button, a double-click) looks at the name
+// line: a directory is entered; a path with '*' or '?' changes the directory and the
+// wildcard; anything else is the file name, made absolute against the dialog's directory
+// and given the wildcard's extension when it has none, and ends the dialog. Names keep
+// their case and are never cut. A directory that cannot be read, or a path whose directory
+// does not exist, gives an error box and the dialog stays where it was.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/os/directory.h"
+#include "tv/dialog.h"
+#include "tv/input_line.h"
+#include "tv/list_viewer.h"
+
+// Options.
+constexpr std::uint16_t fdOkButton = 0x0001;
+constexpr std::uint16_t fdOpenButton = 0x0002;
+constexpr std::uint16_t fdNoLoadDir = 0x0100;   // the caller reads the directory later
+
+// Commands (above 255, so never disabled).
+constexpr std::uint16_t cmFileOpen = 1001;           // Open or OK: ends the dialog when Valid
+constexpr std::uint16_t cmFileFocused = 1010;        // broadcast: InfoPtr the focused TSearchRec
+constexpr std::uint16_t cmFileDoubleClicked = 1011;  // broadcast: an entry was double-clicked
+
+// One entry of the file list.
+struct TSearchRec : TObject {
+  TSearchRec(const TDirEntry& e) : Entry(e) {}
+  TDirEntry Entry;
+};
+
+class TFileList : public TListBox {
+ public:
+  TFileList(const TRect& bounds, TScrollBar* vScrollBar);
+  // Lists `dir` under `wildCard`; on failure the list stays as it was.
+  Expected<void> ReadDirectory(const std::string& dir, const std::string& wildCard);
+  const TSearchRec* RecAt(int item) const;
+
+  std::string GetText(int item, int maxLen) override;
+  void FocusItem(int item) override;   // also broadcasts cmFileFocused
+  void SelectItem(int item) override;  // broadcasts cmFileDoubleClicked
+  void HandleEvent(TEvent& event) override;   // a typed letter jumps to the next name
+};
+
+// The name line: follows the list's focus while it is not itself selected.
+class TFileInputLine : public TInputLine {
+ public:
+  TFileInputLine(const TRect& bounds, int maxLen);
+  void HandleEvent(TEvent& event) override;
+  std::size_t DataSize() override { return 0; }
+  std::string WildCard;
+};
+
+class TFileInfoPane : public TView {
+ public:
+  explicit TFileInfoPane(const TRect& bounds);
+  void Draw() override;
+  void HandleEvent(TEvent& event) override;
+  std::string Directory;
+  std::string WildCard;
+  bool HasRec = false;
+  TDirEntry Rec;
+};
+
+class TFileDialog : public TDialog {
+ public:
+  TFileDialog(std::string wildCard, std::string title, std::string inputName,
+              std::uint16_t options, std::uint8_t histId);
+
+  // The file chosen: a full path (valid after the dialog ended with other than cmCancel).
+  std::string GetFileName() const;
+  // Lists `dir` (absolute) with `wildCard`; false after an error box, nothing changed.
+  bool ChangeDir(const std::string& dir, const std::string& wildCard);
+  void ReadDirectory();
+
+  void HandleEvent(TEvent& event) override;
+  bool Valid(std::uint16_t command) override;
+  std::size_t DataSize() override { return 0; }
+
+  std::string WildCard;
+  std::string Directory;
+  TFileInputLine* FileName = nullptr;
+  TFileList* FileList = nullptr;
+  TFileInfoPane* InfoPane = nullptr;
+
+ private:
+  std::string Chosen_;
+};
+
+// The longest name the name line takes.
+constexpr int MaxPathLen = 4096;
