@@ -40,7 +40,7 @@ TProgram::TProgram(TTerminal& terminal, TClock& clock)
 TProgram::~TProgram() {
   DestroyClosed();
   Timers_.clear();
-  Application = nullptr;
+  if (Application == this) Application = nullptr;
   DeskTop = nullptr;
   MenuBar = nullptr;
   StatusLine = nullptr;

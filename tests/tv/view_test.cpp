@@ -64,6 +64,28 @@ TEST(ViewDraw, TildeMarksTheHotLetter) {
   EXPECT_EQ(HotKey("Close"), 0);
 }
 
+TEST(ViewDraw, StaticTextWrapsAtWordsAndCentresCtrlCLines) {
+  struct TCase {
+    const char* Text;
+    int Width;
+    std::vector<std::string> Lines;
+  };
+  const std::vector<TCase> cases = {
+      {"one two three", 7, {"one two", "three"}},
+      {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {"a\n\nb", 5, {"a", "", "b"}},
+      {"\x03" "centre me", 6, {"\x03" "centre", "\x03" "me"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(WrapText(c.Text, c.Width), c.Lines);
+  }
+  TStaticText t(TRect(0, 0, 8, 2), "\x03" "ab\nleft");
+  TCellBuffer b(8, 2);
+  DrawViewInto(t, b);
+  EXPECT_EQ(b.Text(), "   ab   \nleft    \n");
+}
+
 TEST_F(TvTest, DesktopDialogButtonsAndShadowsOnTheScreen) {
   auto* d = App->DeskTop->Insert(std::make_unique<TDialog>(TRect(2, 1, 26, 8), "Ask"));
   d->Insert(std::make_unique<TStaticText>(TRect(2, 1, 22, 2), "\x03Hello"));
