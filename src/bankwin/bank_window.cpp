@@ -1,0 +1,153 @@
+// bankwin/bank_window.cpp: the window of one open bank.
+#include "bankwin/bank_window.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "bankwin/bank_commands.h"
+#include "tv/button.h"
+#include "tv/message_box.h"
+#include "tv/scroll_bar.h"
+#include "util/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The same file whatever the path says (relative, through a symlink, with "./" or "..").
+// Paths that name no existing file are compared in their canonical form instead.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  const bool aExists = fs::exists(a, ec);
+  const bool bExists = fs::exists(b, ec);
+  if (aExists && bExists) {
+    const bool same = fs::equivalent(a, b, ec);
+    return !ec && same;
+  }
+  if (aExists != bExists) return false;
+  const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
+  if (ec) return false;
+  const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  return !ec && ca == cb;
+}
+
+}  // namespace
+
+TBankWindow::TBankWindow(TFmUnit& fm, std::optional<std::string> fileName, std::string title,
+                         int x, int y)
+    : TDialog(TRect(x, y, x + Width, y + Height), std::move(title)), Fm_(fm) {
+  EventMask |= evBroadcast;
+  Bank = fileName ? std::make_unique<TBank>(*fileName) : std::make_unique<TBank>();
+  if (Bank->Status != 0) {
+    MessageBox("Couldn't open File: %s.", {fileName.value_or(std::string())}, mfError | mfOKButton);
+    return;
+  }
+
+  auto items = std::make_unique<TCollection>(BankTimbreCount, 0);
+  for (int n = 0; n < BankTimbreCount; ++n) {
+    auto item = std::make_unique<TTimbreItem>();
+    FormatTimbreItem(Bank->Image.Names[std::size_t(n)], n, *item);
+    items->AtInsert(n, std::move(item));
+  }
+
+  auto* scrollBar = Insert(std::make_unique<TScrollBar>(TRect(31, 2, 32, 10)));
+  List = Insert(std::make_unique<TTimbreListBox>(TRect(2, 2, 31, 10), 2, scrollBar));
+  List->NewList(std::move(items));
+
+  Insert(std::make_unique<TButton>(TRect(33, 2, 43, 4), "~E~dit", cmEditTimbre, bfDefault));
+  Insert(std::make_unique<TButton>(TRect(33, 4, 43, 6), "~C~opy", cmCopyTimbre, bfNormal));
+  Insert(std::make_unique<TButton>(TRect(33, 8, 43, 10), "C~l~ose", cmClose, bfNormal));
+  SelectNext(false);
+}
+
+TBankWindow::~TBankWindow() {
+  // Only an inserted window has an application to tell; the creator of one that never
+  // made it onto the desktop drops its entry itself.
+  if (Owner != nullptr) Message(TopView(), evCommand, cmBankClosing, this);
+  if (List != nullptr) List->NewList(std::unique_ptr<TCollection>());
+  Bank.reset();
+}
+
+void TBankWindow::HandleEvent(TEvent& event) {
+  if (event.What == evCommand) {
+    switch (event.Command) {
+      case cmEditTimbre:
+      case cmListItemChosen:
+        EditTimbre();
+        ClearEvent(event);
+        break;
+      case cmClose:
+        if (!ConfirmClose()) {
+          ClearEvent(event);
+        }
+        // Whoever sent it (the Close button sends itself), the close goes ahead.
+        event.InfoPtr = nullptr;
+        break;
+      default:
+        break;
+    }
+  } else if (event.What == evBroadcast) {
+    switch (event.Command) {
+      case cmActiveBank:
+        ClearEvent(event);
+        break;
+      case cmFindBank:
+        if (event.InfoPtr != nullptr && HoldsFile(*static_cast<const std::string*>(event.InfoPtr))) {
+          MakeFirst();
+          Select();
+          ClearEvent(event);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  TDialog::HandleEvent(event);
+}
+
+bool TBankWindow::ConfirmClose() {
+  if (!Modified) return true;
+  constexpr std::uint16_t options = mfWarning | mfYesButton | mfNoButton | mfCancelButton;
+  const std::uint16_t answer =
+      Bank->FileName.empty()
+          ? MessageBox("New File is Modified.  Save it?", options)
+          : MessageBox("File has Changed: %s.  Save it?", {Bank->FileName}, options);
+  switch (answer) {
+    case cmYes:
+      // The application leaves it unhandled only when the user cancelled Save As; a save
+      // that was tried and failed has shown its error and counts as handled.
+      return Message(TopView(), evCommand, cmSaveBank, this) != nullptr;
+    case cmNo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TBankWindow::UpdateTimbreLine(int n) {
+  if (List == nullptr || List->List() == nullptr || n < 0 || n >= List->List()->Count()) return;
+  if (auto* item = dynamic_cast<TTimbreItem*>(List->List()->At(n))) {
+    FormatTimbreItem(Bank->Image.Names[std::size_t(n)], n, *item);
+  }
+  List->DrawView();
+}
+
+bool TBankWindow::HoldsFile(const std::string& fileName) const {
+  return Bank != nullptr && SameFile(Bank->FileName, fileName);
+}
+
+void TBankWindow::EditTimbre() {
+  if (List == nullptr || List->Range <= 0) return;
+  const int n = List->Focused;
+  std::string name = CopyFromZ(Bank->Image.Names[std::size_t(n)]);
+  Bank->EditBuffer = Bank->Image.Timbres[std::size_t(n)];
+  const std::uint16_t result = Editor ? Editor(n, name, Bank->EditBuffer) : cmCancel;
+  if (result != cmCancel) {
+    Bank->Image.Timbres[std::size_t(n)] = Bank->EditBuffer;
+    Bank->Image.SetName(n, name);
+    UpdateTimbreLine(n);
+    Modified = true;
+  }
+  Fm_.SilenceFm();
+}

@@ -1,0 +1,62 @@
+// bankwin/bank_window.h: TBankWindow, the window of one open bank.
+//
+// The window owns its TBank and shows the 128 timbres in a two-column list beside the
+// buttons Edit, Copy and Close. It is not modal: several can be open, the front-most is the
+// current one. It talks to the application only by events: it sends cmSaveBank (the save
+// prompt's Yes) and cmBankClosing (from its destructor) to its top view, leaves
+// cmCopyTimbre to the application, and answers the broadcasts cmActiveBank (every bank
+// window does, so the front-most is found) and cmFindBank (the window whose bank is that
+// very file: same device and inode, whatever path names it).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bank/bank.h"
+#include "bankwin/timbre_list.h"
+#include "fm/fm_unit.h"
+#include "tv/dialog.h"
+
+// Edits one timbre on copies of its name and bytes and returns the command that ended the
+// edit: cmCancel keeps the bank as it was; any other command means `name` and `timbre` hold
+// the result. Runs modally; the window silences the card afterwards in every case.
+using TTimbreEditor = std::function<std::uint16_t(int number, std::string& name, TTimbre& timbre)>;
+
+class TBankWindow : public TDialog {
+ public:
+  static constexpr int Width = 46;
+  static constexpr int Height = 12;
+
+  // The bank in `fileName`, or a new bank without one, in a window at (x, y) of the desktop.
+  // When the file cannot be loaded the window shows "Couldn't open File: %s.", gets no
+  // controls, and Bank->Status is non-zero: the creator then destroys it uninserted.
+  TBankWindow(TFmUnit& fm, std::optional<std::string> fileName, std::string title, int x, int y);
+  // Sends cmBankClosing to the top view while still whole, when the window was inserted.
+  ~TBankWindow() override;
+
+  void HandleEvent(TEvent& event) override;
+
+  // The save prompt: asks whether to save a modified bank. True when the window may close
+  // (not modified, saved, or the user chose No); false for Cancel, Esc or a Save As that was
+  // cancelled, and the window then stays open and modified.
+  bool ConfirmClose();
+  // Re-formats line n from the bank image and redraws the list (after an edit or a copy).
+  void UpdateTimbreLine(int n);
+  // Whether `fileName` names the file this window's bank was loaded from or saved to.
+  bool HoldsFile(const std::string& fileName) const;
+
+  std::unique_ptr<TBank> Bank;
+  TTimbreListBox* List = nullptr;   // nullptr when the bank failed to load
+  bool Modified = false;
+  // What the Edit button runs; until the Edit Timbre dialog is attached nothing opens and
+  // the bank stays as it was.
+  TTimbreEditor Editor;
+
+ private:
+  void EditTimbre();
+
+  TFmUnit& Fm_;
+};

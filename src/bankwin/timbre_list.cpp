@@ -1,0 +1,55 @@
+// bankwin/timbre_list.cpp: list lines and list boxes of the bank windows.
+#include "bankwin/timbre_list.h"
+
+#include "bankwin/bank_commands.h"
+#include "tv/format_str.h"
+#include "util/text.h"
+
+namespace {
+
+constexpr std::size_t MaxNameShown = 8;
+
+}  // namespace
+
+void FormatTimbreItem(std::span<const char, BankNameSize> name, int number, TTimbreItem& item) {
+  std::string s = CopyFromZ(name);
+  // A loaded entry may fill all nine bytes without a zero.
+  if (s.size() > MaxNameShown) s.resize(MaxNameShown);
+  item.Text = FormatStr("%3d %-8s", {long(number), std::move(s)});
+}
+
+TTimbreListBox::TTimbreListBox(const TRect& bounds, int numCols, TScrollBar* vScrollBar)
+    : TListBox(bounds, numCols, vScrollBar) {}
+
+void TTimbreListBox::HandleEvent(TEvent& event) {
+  if (event.What == evMouseDown && event.Double) {
+    PutEvent(MakeMessageEvent(evCommand, cmListItemChosen, nullptr));
+    ClearEvent(event);
+    return;
+  }
+  TListBox::HandleEvent(event);
+}
+
+std::string TTimbreListBox::GetText(int item, int) {
+  TCollection* items = List();
+  if (items == nullptr || item < 0 || item >= items->Count()) return {};
+  if (const auto* line = dynamic_cast<const TTimbreItem*>(items->At(item))) return line->Text;
+  return {};
+}
+
+TBankListBox::TBankListBox(const TRect& bounds, int numCols, TScrollBar* vScrollBar)
+    : TTimbreListBox(bounds, numCols, vScrollBar) {}
+
+std::string TBankListBox::GetText(int item, int) {
+  TCollection* items = List();
+  if (items == nullptr || item < 0 || item >= items->Count()) return {};
+  if (const auto* entry = dynamic_cast<const TBankEntry*>(items->At(item))) return entry->Title;
+  return {};
+}
+
+TBankWindow* TBankListBox::WindowAt(int index) const {
+  TCollection* items = List();
+  if (items == nullptr || index < 0 || index >= items->Count()) return nullptr;
+  if (const auto* entry = dynamic_cast<const TBankEntry*>(items->At(index))) return entry->Window;
+  return nullptr;
+}

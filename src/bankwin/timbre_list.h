@@ -1,0 +1,60 @@
+// bankwin/timbre_list.h: the list lines of a bank window and the two list boxes.
+//
+// TTimbreListBox shows a bank's 128 timbres, one TTimbreItem line each; TBankListBox shows
+// the application's open banks (TBankEntry items) for the Copy Timbre dialog. Both turn a
+// double-click into the queued command cmListItemChosen, which the window or dialog that
+// holds the list acts on; every other event is an ordinary list box's. Names are shown as
+// code-page-437 glyphs whatever bytes they hold: the cell buffer carries the bytes, and the
+// terminal writer turns each into its glyph, so no name byte reaches the terminal raw.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "bank/bank.h"
+#include "tv/collection.h"
+#include "tv/list_viewer.h"
+
+class TBankWindow;
+
+// One line of a bank window's list: "%3d %-8s", always 12 characters.
+struct TTimbreItem : TObject {
+  TTimbreItem() = default;
+  explicit TTimbreItem(std::string text) : Text(std::move(text)) {}
+  std::string Text;
+};
+
+// item.Text := the line of timbre `number` named by the 9-byte entry `name`. An entry with
+// no zero byte shows its first 8 characters, so the line stays 12 characters.
+void FormatTimbreItem(std::span<const char, BankNameSize> name, int number, TTimbreItem& item);
+
+// One entry of the application's list of open banks: the window's unique title and the
+// window (not owned). The application keeps these in a TCollection, in the order the
+// windows were opened.
+struct TBankEntry : TObject {
+  TBankEntry() = default;
+  TBankEntry(std::string title, TBankWindow* window) : Title(std::move(title)), Window(window) {}
+  std::string Title;
+  TBankWindow* Window = nullptr;
+};
+
+class TTimbreListBox : public TListBox {
+ public:
+  TTimbreListBox(const TRect& bounds, int numCols, TScrollBar* vScrollBar);
+
+  // A double-click queues cmListItemChosen; the first click of it has already focused
+  // the line under the mouse.
+  void HandleEvent(TEvent& event) override;
+  // The item's Text, whole (the list cuts it to the column).
+  std::string GetText(int item, int maxLen) override;
+};
+
+// Shows the application's open banks; the list box never frees that collection.
+class TBankListBox : public TTimbreListBox {
+ public:
+  TBankListBox(const TRect& bounds, int numCols, TScrollBar* vScrollBar);
+
+  std::string GetText(int item, int maxLen) override;   // the entry's Title, whole
+  // The window of entry `index`, or nullptr when there is no such entry.
+  TBankWindow* WindowAt(int index) const;
+};
