@@ -1,5 +1,5 @@
 // platform/audio/wav_output.cpp: a WAV file written in real time by a thread of its own,
-// as a device would play it: a period at a time, when the clock says it is due.
+// as a device would play it: period by period, once the clock says they are due.
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -11,6 +11,8 @@
 #include "platform/audio/wav_file.h"
 
 namespace {
+
+constexpr std::int64_t WakeMicros = 20'000;
 
 class TWavOutput final : public TAudioOutput {
  public:
@@ -42,7 +44,10 @@ class TWavOutput final : public TAudioOutput {
 
  private:
   void Run() {
-    const auto period = std::chrono::microseconds(std::int64_t(Frames_.size()) * 1'000'000 / Rate_);
+    // A file has no deadline: waking every 20 ms rather than every period costs less, and
+    // loses no timing, since each write already carries the sample it lands on.
+    const auto period = std::max(std::chrono::microseconds(WakeMicros),
+                                 std::chrono::microseconds(std::int64_t(Frames_.size()) * 1'000'000 / Rate_));
     std::unique_lock lock(Mutex_);
     while (!Stopping_) {
       Wake_.wait_for(lock, period);
