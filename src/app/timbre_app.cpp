@@ -1,0 +1,194 @@
+// app/timbre_app.cpp: start-up, the menu tree, command dispatch and the window cascade.
+#include "app/timbre_app.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+#include "tv/desktop.h"
+#include "tv/menu_view.h"
+#include "tv/message_box.h"
+#include "tv/window.h"
+#include "util/number_text.h"
+
+namespace {
+
+TSettings OpenSettings(const std::optional<std::string>& path) {
+  if (path) return TSettings(*path);
+  return TSettings::Init("TIMBRIX.INI");
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> PortFromSetting(const std::string& text) {
+  const std::optional<std::int32_t> number = ParseNumber(text);
+  if (!number) return std::nullopt;
+  const auto port = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*number) & 0xFFFF);
+  if (port == 0) return std::nullopt;
+  return port;
+}
+
+TMenu TimbreAppMenu() {
+  return NewMenu({
+      NewSubMenu("~\xF0~", hcNoContext,
+                 {NewItem("~A~bout", "", kbNoKey, cmAbout, hcNoContext),
+                  NewItem("~C~lear Desktop", "", kbNoKey, cmClear, hcNoContext)}),
+      NewSubMenu("~F~ile", hcNoContext,
+                 {NewItem("~O~pen...", "F3", kbF3, cmOpenBank, hcNoContext),
+                  NewItem("~N~ew", "", kbNoKey, cmNewBank, hcNoContext),
+                  NewItem("~S~ave", "F2", kbF2, cmSaveBank, hcNoContext),
+                  NewItem("S~a~ve as...   ", "", kbNoKey, cmSaveBankAs, hcNoContext),
+                  NewLine(),
+                  NewItem("~C~hange Dir...", "", kbNoKey, cmChDir, hcNoContext),
+                  NewItem("E~x~it", "Alt-X", kbAltX, cmQuit, hcNoContext)}),
+      NewSubMenu("~C~onfig", hcNoContext,
+                 {NewItem("~O~ptions...", "", kbNoKey, cmOptions, hcNoContext),
+                  NewItem("~S~ave Setup", "", kbNoKey, cmSaveSetup, hcNoContext)}),
+  });
+}
+
+TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup)
+    : TApplication(terminal, clock), Settings(OpenSettings(setup.SettingsPath)), Fm(*setup.Fm) {
+  // 1. The framework built the screen, the desktop and the status line; the menu bar is ours.
+  InitProgram();
+  // 2. The settings were read by the member initialiser above.
+  // 3. Screen mode.
+  const std::optional<std::string> vmode = Settings.GetValue("VMODE");
+  if (vmode && *vmode == "43/50Lines" && HiResScreen()) {
+    VideoMode = 1;
+    SetVideoMode(1);
+  } else {
+    VideoMode = 0;
+  }
+  // 4. FM port.
+  std::uint16_t port = DefaultFMPort;
+  if (const std::optional<std::string> fmaddr = Settings.GetValue("FMADDR"))
+    port = PortFromSetting(*fmaddr).value_or(DefaultFMPort);
+  // 5. Nothing to save until a bank window opens.
+  DisableCommands(BankCommands);
+  // 6. OpenBanks starts empty (a member).
+  // 7. The card, once.
+  Fm.InitFmCard(port);
+  // 8. The about box, at every start.
+  ShowAbout();
+  // 9. No card: say where it was looked for.
+  if (!Fm.FmCardPresent())
+    MessageBox("Sound Blaster/Adlib FM Card Not Found at %X (hex)", {long(Fm.FmBasePort())},
+               mfWarning | mfOKButton);
+}
+
+TTimbreApp::~TTimbreApp() { ClearDesktop(); }
+
+std::unique_ptr<TView> TTimbreApp::InitMenuBar(const TRect& extent) {
+  TRect r = extent;
+  r.B.Y = r.A.Y + 1;
+  return std::make_unique<TMenuBar>(r, TimbreAppMenu());
+}
+
+void TTimbreApp::SetVideoMode(std::uint16_t mode) {
+  if (mode == 1) {
+    if (HiResScreen()) SetScreenMode(smCO80 + smFont8x8);
+    return;
+  }
+  SetScreenMode(smCO80);
+}
+
+void TTimbreApp::PlaceNextWindow(TView* window) {
+  ++Cascade.NextWindowX;
+  ++Cascade.NextWindowY;
+  const TPoint windowSize = window->GetExtent().B;
+  const TPoint appSize = GetExtent().B;
+  if (appSize.Y <= windowSize.Y + Cascade.NextWindowY || appSize.X <= windowSize.X + Cascade.NextWindowX) {
+    Cascade.NextWindowX = 2;
+    Cascade.NextWindowY = 1;
+  }
+}
+
+void TTimbreApp::ClearDesktop() {
+  if (DeskTop == nullptr) return;
+  DeskTop->ForEach([](TView* view) { Message(view, evCommand, cmClose, nullptr); });
+}
+
+TView* TTimbreApp::CurrentBankWindow() {
+  if (DeskTop == nullptr) return nullptr;
+  return Message(DeskTop, evBroadcast, cmActiveBank, nullptr);
+}
+
+const TBankEntry* TTimbreApp::FindBankEntry(const TView* window) const {
+  for (const TBankEntry& entry : OpenBanks)
+    if (entry.Window == window) return &entry;
+  return nullptr;
+}
+
+void TTimbreApp::RemoveBank(const TView* window) {
+  const auto it = std::find_if(OpenBanks.begin(), OpenBanks.end(),
+                               [window](const TBankEntry& e) { return e.Window == window; });
+  if (it != OpenBanks.end()) OpenBanks.erase(it);
+}
+
+void TTimbreApp::HandleEvent(TEvent& event) {
+  if (event.What == evCommand) {
+    switch (event.Command) {
+      case cmAbout:
+        ShowAbout();
+        break;
+      case cmOpenBank:
+        OpenBank();
+        ClearEvent(event);
+        break;
+      case cmBankClosing:
+        RemoveBank(static_cast<const TView*>(event.InfoPtr));
+        if (OpenBanks.empty()) DisableCommands(BankCommands);
+        ClearEvent(event);
+        break;
+      case cmNewBank:
+        NewBank();
+        EnableCommands(BankCommands);
+        ClearEvent(event);
+        break;
+      case cmSaveBank: {
+        // A bank window's close prompt names itself; the menu and F2 mean the current one.
+        TView* target = event.InfoPtr != nullptr ? static_cast<TView*>(event.InfoPtr) : CurrentBankWindow();
+        if (target != nullptr && SaveBankCommand(target) != cmCancel) ClearEvent(event);
+        break;
+      }
+      case cmSaveBankAs: {
+        TView* target = CurrentBankWindow();
+        if (target != nullptr && SaveBankAs(target) != cmCancel) ClearEvent(event);
+        break;
+      }
+      case cmChDir:
+        ClearEvent(event);
+        ChangeDir();
+        break;
+      case cmCopyTimbre:
+        CopyTimbre(CurrentBankWindow());
+        ClearEvent(event);
+        break;
+      case cmClear:
+        ClearDesktop();
+        ClearEvent(event);
+        break;
+      case cmOptions:
+        SetOptions();
+        break;
+      case cmSaveSetup:
+        (void)Settings.Save();   // a settings file that cannot be written is not reported
+        break;
+      default:
+        break;
+    }
+  }
+  TApplication::HandleEvent(event);
+}
+
+// --- Commands carried out elsewhere -------------------------------------------------------
+
+void TTimbreApp::ShowAbout() {}
+void TTimbreApp::NewBank() {}
+void TTimbreApp::OpenBank() {}
+std::uint16_t TTimbreApp::SaveBankCommand(TView*) { return cmCancel; }
+std::uint16_t TTimbreApp::SaveBankAs(TView*) { return cmCancel; }
+void TTimbreApp::ChangeDir() {}
+void TTimbreApp::CopyTimbre(TView*) {}
+void TTimbreApp::SetOptions() {}

@@ -1,0 +1,371 @@
+// The application object on a headless terminal: start-up, menus, dispatch, cascade.
+#include "app/timbre_app.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "card/emulated_card.h"
+#include "card/port_bus.h"
+#include "platform/os/os_test_support.h"
+#include "platform/terminal/headless_terminal.h"
+#include "tv/desktop.h"
+#include "tv/window.h"
+
+namespace {
+
+using testing_support::TTempDir;
+
+// The application with a log of the commands that reach its dispatcher.
+class TLoggingApp : public TTimbreApp {
+ public:
+  using TTimbreApp::TTimbreApp;
+  std::vector<std::uint16_t> Commands;
+  void HandleEvent(TEvent& event) override {
+    if (event.What == evCommand && event.Command != cmQuit) Commands.push_back(event.Command);
+    TTimbreApp::HandleEvent(event);
+  }
+};
+
+// Where `text` (ASCII) first appears on the screen; (-1, -1) when it does not.
+TPoint Find(const TCellBuffer& screen, std::string_view text) {
+  for (int y = 0; y < screen.Height(); ++y)
+    for (int x = 0; x + int(text.size()) <= screen.Width(); ++x) {
+      bool match = true;
+      for (std::size_t i = 0; i < text.size() && match; ++i)
+        match = screen.At(x + int(i), y).Glyph == static_cast<unsigned char>(text[i]);
+      if (match) return TPoint(x, y);
+    }
+  return TPoint(-1, -1);
+}
+
+std::string Cells(const TCellBuffer& screen, int y, int x, int width) {
+  std::string text;
+  for (int i = x; i < x + width; ++i) text += Cp437ToUtf8(screen.At(i, y).Glyph);
+  return text;
+}
+
+class TimbreAppTest : public ::testing::Test {
+ protected:
+  // A card at the AdLib ports (so the default port finds it), or no card at all.
+  std::unique_ptr<TLoggingApp> Make(THeadlessTerminal& term, bool card, const std::string& settings = "") {
+    {
+      std::ofstream out(Dir.File("TIMBRIX.INI"), std::ios::binary | std::ios::trunc);
+      out << settings;
+    }
+    Bus = card ? std::unique_ptr<TPortBus>(std::make_unique<TEmulatedCard>(term.Clock(), Sink))
+               : std::unique_ptr<TPortBus>(std::make_unique<TEmptyBus>());
+    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock());
+    return std::make_unique<TLoggingApp>(term, term.Clock(), TTimbreAppSetup{Fm.get(), Dir.File("TIMBRIX.INI")});
+  }
+  // Runs the program on what is queued on `term`, then ends it with Alt-X.
+  static void RunThenQuit(THeadlessTerminal& term, TTimbreApp& app) {
+    term.Key(kbAltX);
+    app.Run();
+    EXPECT_FALSE(app.Terminated()) << "the script ran out before Alt-X ended the program";
+  }
+
+  TTempDir Dir;
+  TNullRegisterSink Sink;
+  std::unique_ptr<TPortBus> Bus;
+  std::unique_ptr<TFmUnit> Fm;
+  THeadlessTerminal Term{80, 25};
+};
+
+TEST_F(TimbreAppTest, WithoutACardStartUpWarnsWithThePortInHex) {
+  TCellBuffer shot;
+  Term.Then([&] { shot = Term.Screen(); });
+  Term.Key(kbEnter);
+  auto app = Make(Term, false);
+  EXPECT_FALSE(Fm->FmCardPresent());
+  EXPECT_EQ(Fm->FmBasePort(), DefaultFMPort);
+  EXPECT_NE(Find(shot, " Warning ").X, -1);
+  // Wrapped in the 40-column box: "Sound Blaster/Adlib FM Card Not" / "Found at 380 (hex)".
+  EXPECT_NE(Find(shot, "Sound Blaster/Adlib FM Card Not").X, -1);
+  EXPECT_NE(Find(shot, "Found at 380 (hex)").X, -1);
+  EXPECT_NE(Find(shot, "OK").X, -1);
+  // Answered: the box is gone.
+  app->Repaint();
+  EXPECT_EQ(Find(Term.Screen(), "Found at 380").X, -1);
+  RunThenQuit(Term, *app);
+}
+
+TEST_F(TimbreAppTest, WarningAnsweredByMouse) {
+  TPoint ok(-1, -1);
+  Term.Then([&] {
+    ok = Find(Term.Screen(), "OK");
+    Term.Click(ok.X, ok.Y);
+  });
+  auto app = Make(Term, false);
+  EXPECT_NE(ok.X, -1);
+  app->Repaint();
+  EXPECT_EQ(Find(Term.Screen(), "Found at 380").X, -1);
+  RunThenQuit(Term, *app);
+}
+
+TEST_F(TimbreAppTest, WithTheCardThereIsNoWarningAndBankCommandsStartDisabled) {
+  TCellBuffer shot;
+  Term.Then([&] { shot = Term.Screen(); });
+  auto app = Make(Term, true);
+  EXPECT_TRUE(Fm->FmCardPresent());
+  EXPECT_FALSE(app->CommandEnabled(cmSaveBank));
+  EXPECT_FALSE(app->CommandEnabled(cmSaveBankAs));
+  EXPECT_TRUE(app->CommandEnabled(cmOpenBank));
+  EXPECT_TRUE(app->OpenBanks.empty());
+  RunThenQuit(Term, *app);
+  // The desktop, menu bar and status line, and no box on them.
+  EXPECT_EQ(Cells(shot, 0, 0, 19), "  ≡  File  Config  ");
+  EXPECT_EQ(Cells(shot, 24, 0, 12), " Alt-X Exit ");
+  EXPECT_EQ(Cells(shot, 12, 40, 3), "░░░");
+}
+
+TEST_F(TimbreAppTest, FileMenuAsTheUserSeesItWithSaveGreyed) {
+  TCellBuffer shot;
+  Term.Key(kbF10);
+  Term.Key(kbRight);
+  Term.Key(kbDown);
+  Term.Then([&] { shot = Term.Screen(); });
+  Term.Key(kbEsc);
+  Term.Key(kbEsc);
+  auto app = Make(Term, true);
+  RunThenQuit(Term, *app);
+  const char* rows[] = {
+      "┌─────────────────┐",
+      "│ Open...     F3  │",
+      "│ New             │",
+      "│ Save        F2  │",
+      "│ Save as...      │",
+      "├─────────────────┤",
+      "│ Change Dir...   │",
+      "│ Exit     Alt-X  │",
+      "└─────────────────┘",
+  };
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(Cells(shot, 1 + i, 4, 19), rows[i]) << "row " << i;
+  EXPECT_EQ(shot.At(7, 2).Attr, 0x20);   // "Open..." highlighted
+  EXPECT_EQ(shot.At(7, 4).Attr, 0x78);   // "Save" greyed
+  EXPECT_EQ(shot.At(7, 5).Attr, 0x78);   // "Save as..." greyed
+  EXPECT_EQ(shot.At(7, 3).Attr, 0x70);   // "New" normal
+}
+
+TEST_F(TimbreAppTest, DisabledSaveIsRefusedUntilABankIsOpenAndAgainWhenTheLastCloses) {
+  auto app = Make(Term, true);
+  Term.Key(kbF2);                                   // refused
+  Term.Key(kbAltF);
+  Term.Text("s");                                   // refused in the box
+  Term.Key(kbEsc);
+  Term.Key(kbAltF);
+  Term.Text("n");                                   // New enables them
+  Term.Then([&] {
+    EXPECT_TRUE(app->CommandEnabled(cmSaveBank));
+    EXPECT_TRUE(app->CommandEnabled(cmSaveBankAs));
+  });
+  Term.Key(kbF2);                                   // now it gets through
+  // The last bank window went (its entry is not in the list, as for a failed open).
+  Term.Then([&] { app->PutEvent(MakeMessageEvent(evCommand, cmBankClosing, nullptr)); });
+  Term.Key(kbF2);                                   // refused again
+  RunThenQuit(Term, *app);
+  EXPECT_EQ(app->Commands, (std::vector<std::uint16_t>{cmNewBank, cmSaveBank, cmBankClosing}));
+  EXPECT_FALSE(app->CommandEnabled(cmSaveBank));
+  EXPECT_FALSE(app->CommandEnabled(cmSaveBankAs));
+}
+
+TEST_F(TimbreAppTest, MenusByMouseAndKeyReachTheDispatcher) {
+  auto app = Make(Term, true);
+  Term.Click(5, 0);    // File
+  Term.Click(8, 3);    // New
+  Term.Click(12, 0);   // Config
+  Term.Click(14, 3);   // Save Setup
+  Term.Key(0x0200);    // Alt-Space: the system menu
+  Term.Key(kbEnter);   // About
+  Term.Key(kbAltC);
+  Term.Key(kbEnter);   // Options...
+  Term.Key(kbF3);      // Open
+  RunThenQuit(Term, *app);
+  EXPECT_EQ(app->Commands, (std::vector<std::uint16_t>{cmNewBank, cmSaveSetup, cmAbout, cmOptions, cmOpenBank}));
+}
+
+TEST_F(TimbreAppTest, ExitFromTheMenuAndFromTheStatusLine) {
+  for (const auto& script : std::vector<std::function<void(THeadlessTerminal&)>>{
+           [](THeadlessTerminal& t) { t.Key(kbAltF); t.Text("x"); },
+           [](THeadlessTerminal& t) { t.Click(2, 24); },
+           [](THeadlessTerminal& t) { t.Key(kbAltX); }}) {
+    THeadlessTerminal term(80, 25);
+    script(term);
+    auto app = Make(term, true);
+    app->Run();
+    EXPECT_FALSE(app->Terminated());
+    EXPECT_TRUE(term.ScriptDone());
+  }
+}
+
+TEST_F(TimbreAppTest, SaveSetupWritesTheStoreBack) {
+  auto app = Make(Term, true, "vmode=25\r\n; a comment\r\nFMADDR=$220\r\n");
+  Term.Key(kbAltC);
+  Term.Text("s");
+  RunThenQuit(Term, *app);
+  std::ifstream in(Dir.File("TIMBRIX.INI"), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "VMODE=25\r\nFMADDR=$220\r\n");
+}
+
+TEST(PortFromSetting, AcceptsDecimalAndDollarHexAndFallsBackOnAnythingElse) {
+  const std::pair<const char*, std::optional<std::uint16_t>> cases[] = {
+      {"$220", 0x220},   {"544", 0x220},     {"  $220", 0x220}, {"+544", 0x220},   {"$388", 0x388},
+      {"$22g", std::nullopt},    {"$22G", std::nullopt}, {"0", std::nullopt}, {"$0", std::nullopt},
+      {"$10000", std::nullopt},                  // low 16 bits are 0
+      {"$10220", 0x220}, {"-1", 0xFFFF},     {"", std::nullopt}, {"$", std::nullopt}, {"220 ", std::nullopt},
+      {"0x220", std::nullopt}, {"2 20", std::nullopt},
+  };
+  for (const auto& [text, port] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(PortFromSetting(text), port);
+  }
+}
+
+TEST_F(TimbreAppTest, FmaddrLinesChooseThePortTriedAtStart) {
+  const std::pair<const char*, std::uint16_t> cases[] = {
+      {"FMADDR=$220\r\n", 0x220}, {"FMADDR=544\r\n", 0x220}, {"FMADDR = $220\r\n", 0x220},
+      {"FMADDR=$22G\r\n", 0x380}, {"FMADDR=0\r\n", 0x380},   {"", 0x380},
+  };
+  for (const auto& [settings, port] : cases) {
+    SCOPED_TRACE(settings);
+    THeadlessTerminal term(80, 25);
+    term.Key(kbEnter);   // the warning: no card on this bus
+    auto app = Make(term, false, settings);
+    EXPECT_EQ(Fm->FmBasePort(), port);
+  }
+}
+
+TEST_F(TimbreAppTest, SettingsPortFindsTheCardOnlyWhereItSits) {
+  {
+    THeadlessTerminal term(80, 25);
+    auto app = Make(term, true, "FMADDR=$220\r\n");   // a Sound Blaster at 0x220
+    EXPECT_TRUE(Fm->FmCardPresent());
+  }
+  {
+    THeadlessTerminal term(80, 25);
+    TCellBuffer shot;
+    term.Then([&] { shot = term.Screen(); });
+    term.Key(kbEnter);
+    auto app = Make(term, true, "FMADDR=$240\r\n");
+    EXPECT_FALSE(Fm->FmCardPresent());
+    EXPECT_NE(Find(shot, "Found at 240 (hex)").X, -1);
+  }
+}
+
+TEST_F(TimbreAppTest, VmodeChoosesTheScreenOnlyWhenExactAndShowable) {
+  struct TCase {
+    const char* Settings;
+    int TerminalRows;
+    std::uint16_t VideoMode;
+    int ScreenRows;
+  };
+  const TCase cases[] = {
+      {"VMODE=43/50Lines\r\n", 50, 1, 50}, {"VMODE=43/50Lines\r\n", 45, 1, 43},
+      {"VMODE=43/50Lines\r\n", 25, 0, 25}, {"VMODE=43/50lines\r\n", 50, 0, 25},
+      {"VMODE=43/50 Lines\r\n", 50, 0, 25}, {"VMODE=25 Lines\r\n", 50, 0, 25}, {"", 50, 0, 25},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Settings) + " rows " + std::to_string(c.TerminalRows));
+    THeadlessTerminal term(80, c.TerminalRows);
+    TCellBuffer shot;
+    term.Then([&] { shot = term.Screen(); });
+    auto app = Make(term, true, c.Settings);
+    EXPECT_EQ(app->VideoMode, c.VideoMode);
+    EXPECT_EQ(app->ScreenHeight(), c.ScreenRows);
+    RunThenQuit(term, *app);
+    // The status line follows the screen's last line.
+    EXPECT_EQ(Cells(shot, c.ScreenRows - 1, 0, 11), " Alt-X Exit");
+  }
+}
+
+TEST_F(TimbreAppTest, SetVideoModeSwitchesAtOnceAndBack) {
+  THeadlessTerminal term(80, 50);
+  auto app = Make(term, true);
+  app->SetVideoMode(1);
+  EXPECT_EQ(app->ScreenHeight(), 50);
+  app->SetVideoMode(0);
+  EXPECT_EQ(app->ScreenHeight(), 25);
+}
+
+// Plain windows the size of a bank window, placed the way the file commands place them.
+std::vector<TPoint> Cascade(TTimbreApp& app, int count) {
+  std::vector<TPoint> at;
+  for (int i = 0; i < count; ++i) {
+    const int x = app.Cascade.NextWindowX, y = app.Cascade.NextWindowY;
+    auto* w = app.DeskTop->Insert(std::make_unique<TWindow>(TRect(x, y, x + 46, y + 12), "W", wnNoNumber));
+    at.push_back(w->Origin);
+    app.PlaceNextWindow(w);
+  }
+  return at;
+}
+
+TEST_F(TimbreAppTest, WindowsCascadeAndStartAgainWhenTheNextWouldNotFit) {
+  struct TCase {
+    int Rows;
+    const char* Settings;
+    int Positions;
+  };
+  const TCase cases[] = {{25, "", 12}, {45, "VMODE=43/50Lines\r\n", 30}, {50, "VMODE=43/50Lines\r\n", 32}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Rows);
+    THeadlessTerminal term(80, c.Rows);
+    auto app = Make(term, true, c.Settings);
+    const std::vector<TPoint> at = Cascade(*app, c.Positions + 2);
+    for (int i = 0; i < c.Positions; ++i) EXPECT_EQ(at[std::size_t(i)], TPoint(2 + i, 1 + i)) << i;
+    EXPECT_EQ(at[std::size_t(c.Positions)], TPoint(2, 1));
+    EXPECT_EQ(at[std::size_t(c.Positions) + 1], TPoint(3, 2));
+  }
+}
+
+TEST_F(TimbreAppTest, WideWindowsWrapOnTheWidthToo) {
+  auto app = Make(Term, true);
+  app->Cascade = {10, 1};
+  TWindow w(TRect(0, 0, 70, 5), "W", wnNoNumber);
+  app->PlaceNextWindow(&w);   // 80 <= 70 + 11
+  EXPECT_EQ(app->Cascade.NextWindowX, 2);
+  EXPECT_EQ(app->Cascade.NextWindowY, 1);
+}
+
+// A window that logs the cmClose it receives and, when told to, refuses to close.
+class TClosingWindow : public TWindow {
+ public:
+  TClosingWindow(const TRect& r, std::string name, std::vector<std::string>& log, bool refuse)
+      : TWindow(r, name, wnNoNumber), Name(std::move(name)), Log(log), Refuse(refuse) {}
+  void HandleEvent(TEvent& event) override {
+    if (event.What == evCommand && event.Command == cmClose && event.InfoPtr == nullptr) {
+      Log.push_back(Name);
+      if (Refuse) {
+        ClearEvent(event);
+        return;
+      }
+    }
+    TWindow::HandleEvent(event);
+  }
+  std::string Name;
+  std::vector<std::string>& Log;
+  bool Refuse;
+};
+
+TEST_F(TimbreAppTest, ClearDesktopAsksEveryWindowFrontFirst) {
+  std::vector<std::string> log;
+  auto app = Make(Term, true);
+  app->DeskTop->Insert(std::make_unique<TClosingWindow>(TRect(2, 1, 48, 13), "back", log, false));
+  app->DeskTop->Insert(std::make_unique<TClosingWindow>(TRect(3, 2, 49, 14), "front", log, true));
+  Term.Key(0x0200);
+  Term.Text("c");   // Clear Desktop
+  Term.Then([&] {
+    EXPECT_EQ(log, (std::vector<std::string>{"front", "back"}));
+    // The one that said no is still there.
+    EXPECT_NE(Find(Term.Screen(), "front").X, -1);
+  });
+  RunThenQuit(Term, *app);
+  log.clear();
+  app.reset();   // the destructor clears the desktop too
+  EXPECT_EQ(log, std::vector<std::string>{"front"});
+}
+
+}  // namespace
