@@ -108,6 +108,12 @@ void TFileList::FocusItem(int item) {
   Message(Owner, evBroadcast, cmFileFocused, const_cast<TSearchRec*>(RecAt(item)));
 }
 
+void TFileList::SetState(std::uint16_t state, bool enable) {
+  TListBox::SetState(state, enable);
+  if (state == sfSelected && enable && Range > 0)
+    Message(Owner, evBroadcast, cmFileFocused, const_cast<TSearchRec*>(RecAt(Focused)));
+}
+
 void TFileList::SelectItem(int) { Message(Owner, evBroadcast, cmFileDoubleClicked, this); }
 
 void TFileList::HandleEvent(TEvent& event) {

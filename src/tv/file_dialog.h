@@ -49,6 +49,7 @@ class TFileList : public TListBox {
   std::string GetText(int item, int maxLen) override;
   void FocusItem(int item) override;   // also broadcasts cmFileFocused
   void SelectItem(int item) override;  // broadcasts cmFileDoubleClicked
+  void SetState(std::uint16_t state, bool enable) override;   // on focus, shows its entry
   void HandleEvent(TEvent& event) override;   // a typed letter jumps to the next name
 };
 

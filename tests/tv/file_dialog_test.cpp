@@ -1,0 +1,256 @@
+// The file and change-directory dialogs on a temporary directory tree.
+#include "tv/file_dialog.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/os/directory.h"
+#include "tv/chdir_dialog.h"
+#include "tv/control_fixture.h"
+#include "tv/history_store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileDialogTest : public TControlTest {
+ protected:
+  void SetUp() override {
+    TControlTest::SetUp();
+    char templ[] = "/tmp/timbrix-fd-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    Root = *CanonicalPath(templ);
+    for (const char* name : {"Bank.IBK", "low.ibk", "Mixed.IbK", "notes.txt", ".hidden.ibk",
+                             "a-very-long-bank-name-that-dos-would-have-cut.ibk"})
+      std::ofstream(Root + "/" + name) << std::string(3204, 'x');
+    fs::create_directory(Root + "/Sub");
+    std::ofstream(Root + "/Sub/inner.ibk") << "x";
+    fs::create_directory(Root + "/.git");
+    Before = *CurrentDirectory();
+    ASSERT_TRUE(ChangeDirectory(Root));
+    HistoryStore().Clear();
+  }
+  void TearDown() override {
+    (void)ChangeDirectory(Before);
+    std::error_code ec;
+    fs::permissions(Root + "/locked", fs::perms::owner_all, ec);
+    fs::remove_all(Root, ec);
+    TControlTest::TearDown();
+  }
+  std::vector<std::string> Listed(TFileList* list) {
+    std::vector<std::string> names;
+    for (int i = 0; i < list->Range; ++i) names.push_back(list->GetText(i, 100));
+    return names;
+  }
+  // A directory that cannot be listed, or "" when this machine has none to offer (root
+  // reads a mode-000 directory; /proc/1/map_files refuses a process without CAP_SYS_ADMIN).
+  std::string UnreadableDir() {
+    fs::create_directory(Root + "/locked");
+    fs::permissions(Root + "/locked", fs::perms::none);
+    for (std::string d : {Root + "/locked", std::string("/proc/1/map_files")}) {
+      if (IsDirectory(d) && !ReadDirectory(d)) return d;
+    }
+    return {};
+  }
+  // The screen text, all rows.
+  std::string Screen() {
+    App->Repaint();
+    return Term.Screen().Text();
+  }
+  std::unique_ptr<TFileDialog> Open() {
+    return std::make_unique<TFileDialog>("*.IBK", "Open a File", "~N~ame", fdOpenButton, 100);
+  }
+  std::uint16_t Run(TView* dialog) { return App->DeskTop->ExecView(dialog); }
+
+  std::string Root;
+  std::string Before;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(FileDialogTest, ListsDirectoriesThenMatchingFilesWithoutRegardToCase) {
+  auto dialog = Open();
+  EXPECT_EQ(dialog->Directory, Root);
+  EXPECT_EQ(Listed(dialog->FileList),
+            (Names{"../", "Sub/", "a-very-long-bank-name-that-dos-would-have-cut.ibk", "Bank.IBK", "low.ibk",
+                   "Mixed.IbK"}));
+  EXPECT_EQ(dialog->FileName->Data, "*.IBK");
+  EXPECT_TRUE(dialog->FileName->GetState(sfSelected));
+}
+
+TEST_F(FileDialogTest, ShowsTheDialogWithInfoPaneAndButtons) {
+  auto dialog = Open();
+  Term.Key(kbTab);   // to the list: its first entry shows in the line and the pane
+  Term.Key(kbDown);
+  Term.Key(kbDown);
+  Term.Then([&] {
+    const std::string screen = Screen();
+    EXPECT_NE(screen.find("Open a File"), std::string::npos);
+    EXPECT_NE(screen.find("Name"), std::string::npos);
+    EXPECT_NE(screen.find("Open"), std::string::npos);
+    EXPECT_NE(screen.find("Cancel"), std::string::npos);
+    EXPECT_NE(screen.find("a-very-long-bank-name-t"), std::string::npos);   // cut in its column...
+    EXPECT_NE(screen.find("/a-very-long-bank-name-that-dos-would-have-cut.ibk"), std::string::npos);  // ...whole here
+    EXPECT_NE(screen.find("3204 bytes"), std::string::npos);
+    EXPECT_EQ(dialog->FileName->Data, "a-very-long-bank-name-that-dos-would-have-cut.ibk");
+  });
+  Term.Key(kbEsc);
+  EXPECT_EQ(Run(dialog.get()), cmCancel);
+}
+
+TEST_F(FileDialogTest, TypedNameIsExpandedKeepsItsCaseAndGetsTheExtension) {
+  struct Case { const char* typed; std::string expected; } cases[] = {
+      {"bank2", Root + "/bank2.IBK"},
+      {"BANK2", Root + "/BANK2.IBK"},
+      {"Sub/New.ibk", Root + "/Sub/New.ibk"},
+      {"  spaced  ", Root + "/spaced.IBK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto dialog = Open();
+    Term.Text(c.typed);
+    Term.Key(kbEnter);
+    EXPECT_EQ(Run(dialog.get()), cmFileOpen);
+    EXPECT_EQ(dialog->GetFileName(), c.expected);
+  }
+}
+
+TEST_F(FileDialogTest, EnterOnADirectoryEntersItAndWildcardsFilter) {
+  auto dialog = Open();
+  // Typed directory name: the dialog moves there and stays open.
+  Term.Text("Sub");
+  Term.Key(kbEnter);
+  Term.Then([&] {
+    EXPECT_EQ(dialog->Directory, Root + "/Sub");
+    EXPECT_EQ(Listed(dialog->FileList), (Names{"../", "inner.ibk"}));
+    EXPECT_EQ(dialog->FileName->Data, "*.IBK");
+  });
+  // From the list: ".." focused, Enter goes back up.
+  Term.Key(kbTab);
+  Term.Then([&] { EXPECT_EQ(dialog->FileName->Data, "../*.IBK"); });
+  Term.Key(kbEnter);
+  Term.Then([&] { EXPECT_EQ(dialog->Directory, Root); });
+  // A typed wildcard changes the filter; a dot wildcard shows dot files.
+  Term.Key(kbShiftTab);
+  Term.Text("*.txt");
+  Term.Key(kbEnter);
+  Term.Then([&] { EXPECT_EQ(Listed(dialog->FileList), (Names{"../", "Sub/", "notes.txt"})); });
+  Term.Text(".*");
+  Term.Key(kbEnter);
+  Term.Then([&] { EXPECT_EQ(Listed(dialog->FileList), (Names{"../", ".git/", "Sub/", ".hidden.ibk"})); });
+  Term.Key(kbEsc);
+  EXPECT_EQ(Run(dialog.get()), cmCancel);
+}
+
+TEST_F(FileDialogTest, DoubleClickOnAFileChoosesIt) {
+  auto dialog = Open();
+  dialog->Options &= ~ofCentered;
+  App->DeskTop->Insert(std::move(dialog));
+  auto* d = static_cast<TFileDialog*>(App->DeskTop->First());
+  // The entry "Bank.IBK" is the fourth: column 0, row 3 of the list.
+  const TPoint p = d->FileList->MakeGlobal(TPoint(3, 3));
+  Term.DoubleClick(p.X, p.Y);
+  const std::uint16_t result = Run(d);
+  EXPECT_EQ(result, cmFileOpen);
+  EXPECT_EQ(d->GetFileName(), Root + "/Bank.IBK");
+}
+
+TEST_F(FileDialogTest, AMissingOrUnreadableDirectoryGivesAnErrorAndTheDialogStays) {
+  const std::string locked = UnreadableDir();
+  auto dialog = Open();
+  Term.Text("nowhere/x.ibk");
+  Term.Key(kbEnter);
+  Term.Then([&] { EXPECT_NE(Screen().find("Invalid directory"), std::string::npos); });
+  Term.Key(kbEnter);   // closes the box
+  if (!locked.empty()) {
+    Term.Key(GetCtrlCode('y'));   // clear what was typed
+    Term.Text(locked);
+    Term.Key(kbEnter);
+    Term.Then([&] { EXPECT_NE(Screen().find("Cannot read directory"), std::string::npos) << Screen(); });
+    Term.Key(kbEnter);
+    Term.Then([&] {
+      EXPECT_EQ(dialog->Directory, Root);   // where it was
+      EXPECT_EQ(dialog->FileList->Range, 7);   // with locked/
+    });
+  }
+  Term.Key(kbEsc);
+  EXPECT_EQ(Run(dialog.get()), cmCancel);
+  if (locked.empty()) GTEST_SKIP() << "no unreadable directory on this machine";
+}
+
+TEST_F(FileDialogTest, NameLineRemembersItsHistory) {
+  auto dialog = Open();
+  Term.Text("first");
+  Term.Key(kbEnter);
+  EXPECT_EQ(Run(dialog.get()), cmFileOpen);
+  EXPECT_EQ(HistoryStore().Entries(100), (Names{"first"}));
+
+  auto again = Open();
+  Term.Key(kbDown);    // opens the history list below the line
+  Term.Then([&] { EXPECT_NE(Screen().find("first"), std::string::npos); });
+  Term.Key(kbEnter);   // takes its entry
+  Term.Then([&] { EXPECT_EQ(again->FileName->Data, "first"); });
+  Term.Key(kbEnter);
+  EXPECT_EQ(Run(again.get()), cmFileOpen);
+  EXPECT_EQ(again->GetFileName(), Root + "/first.IBK");
+}
+
+class ChDirDialogTest : public FileDialogTest {};
+
+TEST_F(ChDirDialogTest, OkChangesTheWorkingDirectory) {
+  auto dialog = std::make_unique<TChDirDialog>(cdNormal, 102);
+  EXPECT_EQ(dialog->DirInput->Data, Root);
+  // The tree: the path from the root, then the subdirectories (dot ones left out).
+  const int n = dialog->DirList->Range;
+  ASSERT_GE(n, 3);
+  EXPECT_EQ(dialog->DirList->ItemAt(0)->Path, "/");
+  EXPECT_EQ(dialog->DirList->ItemAt(n - 2)->Path, Root);
+  EXPECT_EQ(dialog->DirList->ItemAt(n - 1)->Path, Root + "/Sub");
+  EXPECT_EQ(dialog->DirList->Focused, n - 2);
+  Term.Text("Sub");
+  Term.Key(kbEnter);
+  EXPECT_EQ(Run(dialog.get()), cmOK);
+  EXPECT_EQ(*CurrentDirectory(), Root + "/Sub");
+  EXPECT_EQ(HistoryStore().Entries(102).front(), "Sub");
+
+  // A later file dialog starts there.
+  auto files = Open();
+  EXPECT_EQ(files->Directory, Root + "/Sub");
+}
+
+TEST_F(ChDirDialogTest, InvalidDirectoryChangesNothing) {
+  auto dialog = std::make_unique<TChDirDialog>(cdNormal, 102);
+  Term.Text("no-such-dir");
+  Term.Key(kbEnter);
+  Term.Then([&] { EXPECT_NE(Screen().find("Invalid directory"), std::string::npos); });
+  Term.Key(kbEnter);
+  Term.Key(kbEsc);
+  EXPECT_EQ(Run(dialog.get()), cmCancel);
+  EXPECT_EQ(*CurrentDirectory(), Root);
+}
+
+TEST_F(ChDirDialogTest, ChdirAndRevertMoveTheTree) {
+  auto dialog = std::make_unique<TChDirDialog>(cdNormal, 102);
+  Term.Text("Sub");
+  Term.Key(kbAltC);   // Chdir: the tree shows Sub, nothing changes yet
+  Term.Then([&] {
+    EXPECT_EQ(dialog->DirList->Dir, Root + "/Sub");
+    EXPECT_EQ(*CurrentDirectory(), Root);
+  });
+  Term.Key(kbAltR);   // Revert
+  Term.Then([&] {
+    EXPECT_EQ(dialog->DirList->Dir, Root);
+    EXPECT_EQ(dialog->DirInput->Data, Root);
+  });
+  // Picking Sub in the tree with Space, then OK.
+  Term.Key(kbAltT);
+  Term.Key(kbCtrlPgDn);
+  Term.Then([&] { EXPECT_EQ(dialog->DirInput->Data, Root + "/Sub"); });
+  Term.Key(kbEnter);
+  EXPECT_EQ(Run(dialog.get()), cmOK);
+  EXPECT_EQ(*CurrentDirectory(), Root + "/Sub");
+}
+
+}  // namespace
