@@ -87,7 +87,9 @@ void TBankWindow::HandleEvent(TEvent& event) {
       default:
         break;
     }
-  } else if (event.What == evBroadcast) {
+  } else if (event.What == evBroadcast && GetState(sfVisible)) {
+    // A closed window stays, hidden, until the event that closed it is over; it is no
+    // longer an open bank by then.
     switch (event.Command) {
       case cmActiveBank:
         ClearEvent(event);

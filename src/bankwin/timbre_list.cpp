@@ -2,6 +2,7 @@
 #include "bankwin/timbre_list.h"
 
 #include "bankwin/bank_commands.h"
+#include "bankwin/bank_entry.h"
 #include "tv/format_str.h"
 #include "util/text.h"
 

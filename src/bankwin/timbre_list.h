@@ -1,9 +1,9 @@
 // bankwin/timbre_list.h: the list lines of a bank window and the two list boxes.
 //
 // TTimbreListBox shows a bank's 128 timbres, one TTimbreItem line each; TBankListBox shows
-// the application's open banks (TBankEntry items) for the Copy Timbre dialog. Both turn a
-// double-click into the queued command cmListItemChosen, which the window or dialog that
-// holds the list acts on; every other event is an ordinary list box's. Names are shown as
+// the application's open banks (TBankEntry items, bank_entry.h) for the Copy Timbre
+// dialog. Both turn a double-click into the queued command cmListItemChosen, which the
+// window or dialog that holds the list acts on; every other event is an ordinary list box's. Names are shown as
 // code-page-437 glyphs whatever bytes they hold: the cell buffer carries the bytes, and the
 // terminal writer turns each into its glyph, so no name byte reaches the terminal raw.
 #pragma once
@@ -28,16 +28,6 @@ struct TTimbreItem : TObject {
 // no zero byte shows its first 8 characters, so the line stays 12 characters.
 void FormatTimbreItem(std::span<const char, BankNameSize> name, int number, TTimbreItem& item);
 
-// One entry of the application's list of open banks: the window's unique title and the
-// window (not owned). The application keeps these in a TCollection, in the order the
-// windows were opened.
-struct TBankEntry : TObject {
-  TBankEntry() = default;
-  TBankEntry(std::string title, TBankWindow* window) : Title(std::move(title)), Window(window) {}
-  std::string Title;
-  TBankWindow* Window = nullptr;
-};
-
 class TTimbreListBox : public TListBox {
  public:
   TTimbreListBox(const TRect& bounds, int numCols, TScrollBar* vScrollBar);
@@ -49,7 +39,8 @@ class TTimbreListBox : public TListBox {
   std::string GetText(int item, int maxLen) override;
 };
 
-// Shows the application's open banks; the list box never frees that collection.
+// Shows a collection of TBankEntry, the application's open banks; the list box never
+// frees that collection.
 class TBankListBox : public TTimbreListBox {
  public:
   TBankListBox(const TRect& bounds, int numCols, TScrollBar* vScrollBar);

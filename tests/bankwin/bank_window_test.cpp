@@ -214,6 +214,12 @@ TEST_F(BankWinTest, ActiveBankIsAnsweredByTheFrontMostBankWindow) {
   // Another kind of window in front does not answer.
   App->DeskTop->Insert(std::make_unique<TWindow>(TRect(0, 0, 20, 5), "Other", 1));
   EXPECT_EQ(Message(App->DeskTop, evBroadcast, cmActiveBank, nullptr), a);
+  // A window closed during the current event is gone for the broadcasts at once.
+  TProgram::TDispatchScope event(App.get());
+  Message(a, evCommand, cmClose, nullptr);
+  EXPECT_EQ(Message(App->DeskTop, evBroadcast, cmActiveBank, nullptr), c);
+  const std::string name = a->Bank->FileName;
+  EXPECT_EQ(Message(App->DeskTop, evBroadcast, cmFindBank, const_cast<std::string*>(&name)), nullptr);
 }
 
 TEST_F(BankWinTest, FindBankFindsTheSameFileByAnyPathAndBringsItsWindowForward) {
@@ -265,6 +271,7 @@ TEST_F(BankWinTest, CopyAndCloseButtonsSendThemselves) {
   // Not modified: the close goes ahead without a question although the button is the InfoPtr.
   EXPECT_FALSE(App->DeskTop->Contains(w));
   EXPECT_EQ(App->Count(cmBankClosing, w), 1);
+  EXPECT_EQ(App->ClosingWasWhole, std::vector<bool>{true});
 }
 
 // The save prompt, for each answer.

@@ -39,6 +39,9 @@ class TRecordingApp : public TApplication {
         if (OnSave) OnSave(static_cast<TBankWindow*>(e.InfoPtr));
         ClearEvent(e);
       } else if (e.Command == cmBankClosing) {
+        // Still whole: its bank and its list are there to read.
+        auto* w = static_cast<TBankWindow*>(e.InfoPtr);
+        ClosingWasWhole.push_back(w->Bank != nullptr && (w->Bank->Status != 0 || w->List->List() != nullptr));
         ClearEvent(e);
       }
     }
@@ -51,6 +54,7 @@ class TRecordingApp : public TApplication {
     return n;
   }
   std::vector<TReceived> Received;
+  std::vector<bool> ClosingWasWhole;
   bool AnswerSave = true;
   std::function<void(TBankWindow*)> OnSave;
 };

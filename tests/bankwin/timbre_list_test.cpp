@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bankwin/bank_commands.h"
+#include "bankwin/bank_entry.h"
 #include "bankwin/timbre_list.h"
 #include "platform/terminal/headless_terminal.h"
 #include "tv/desktop.h"
