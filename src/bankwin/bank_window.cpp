@@ -78,10 +78,9 @@ void TBankWindow::HandleEvent(TEvent& event) {
         ClearEvent(event);
         break;
       case cmClose:
-        if (!ConfirmClose()) {
-          ClearEvent(event);
-        }
-        // Whoever sent it (the Close button sends itself), the close goes ahead.
+        if (!ConfirmClose()) ClearEvent(event);
+        // The window closes on cmClose only for a nil InfoPtr; whoever sent it (the Close
+        // button sends itself), an answered prompt lets the close go ahead.
         event.InfoPtr = nullptr;
         break;
       default:
