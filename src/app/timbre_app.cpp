@@ -1,10 +1,10 @@
 // app/timbre_app.cpp: start-up, the menu tree, command dispatch and the window cascade.
 #include "app/timbre_app.h"
 
-#include <algorithm>
 #include <cassert>
 #include <utility>
 
+#include "bankwin/bank_window.h"
 #include "tv/desktop.h"
 #include "tv/menu_view.h"
 #include "tv/message_box.h"
@@ -114,16 +114,15 @@ TView* TTimbreApp::CurrentBankWindow() {
   return Message(DeskTop, evBroadcast, cmActiveBank, nullptr);
 }
 
-const TBankEntry* TTimbreApp::FindBankEntry(const TView* window) const {
-  for (const TBankEntry& entry : OpenBanks)
-    if (entry.Window == window) return &entry;
-  return nullptr;
+TBankEntry* TTimbreApp::FindBankEntry(const TView* window) const {
+  return static_cast<TBankEntry*>(OpenBanks.FirstThat([window](TObject* item) {
+    const auto* entry = static_cast<const TBankEntry*>(item);
+    return entry->Window != nullptr && static_cast<const TView*>(entry->Window) == window;
+  }));
 }
 
 void TTimbreApp::RemoveBank(const TView* window) {
-  const auto it = std::find_if(OpenBanks.begin(), OpenBanks.end(),
-                               [window](const TBankEntry& e) { return e.Window == window; });
-  if (it != OpenBanks.end()) OpenBanks.erase(it);
+  if (TBankEntry* entry = FindBankEntry(window)) OpenBanks.Free(entry);
 }
 
 void TTimbreApp::HandleEvent(TEvent& event) {
@@ -138,7 +137,7 @@ void TTimbreApp::HandleEvent(TEvent& event) {
         break;
       case cmBankClosing:
         RemoveBank(static_cast<const TView*>(event.InfoPtr));
-        if (OpenBanks.empty()) DisableCommands(BankCommands);
+        if (OpenBanks.Count() == 0) DisableCommands(BankCommands);
         ClearEvent(event);
         break;
       case cmNewBank:

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "bankwin/bank_commands.h"
+#include "bankwin/bank_entry.h"
 #include "fm/fm_unit.h"
+#include "tv/collection.h"
 #include "tv/command_set.h"
 #include "tv/menu.h"
 #include "tv/program.h"
 #include "util/settings.h"
-
-class TWindow;
 
 // The program's menu commands; the ones bank windows also send are in bank_commands.h.
 constexpr std::uint16_t cmOpenBank = 100;
@@ -44,12 +44,6 @@ inline const TCommandSet BankCommands{cmSaveBank, cmSaveBankAs};
 struct TWindowCascade {
   std::int16_t NextWindowX = 2;
   std::int16_t NextWindowY = 1;
-};
-
-// One open bank window and the title that no other open bank window has.
-struct TBankEntry {
-  std::string Title;            // at most 16 characters
-  TWindow* Window = nullptr;    // not owned: the desktop owns the window
 };
 
 // The FMADDR setting as a port: leading blanks, an optional sign, decimal digits or "$"
@@ -86,12 +80,13 @@ class TTimbreApp : public TApplication {
   // The front-most bank window (the one that answers cmActiveBank), or nullptr.
   TView* CurrentBankWindow();
 
-  // Open banks
-  const TBankEntry* FindBankEntry(const TView* window) const;
+  // Open banks: the first entry for `window`, or nullptr; removing one that is not there
+  // does nothing.
+  TBankEntry* FindBankEntry(const TView* window) const;
   void RemoveBank(const TView* window);
 
   TSettings Settings;
-  std::vector<TBankEntry> OpenBanks;
+  TCollection OpenBanks{10, 5};   // of TBankEntry, in the order the windows were opened
   TFmUnit& Fm;
   std::uint16_t VideoMode = 0;
   TWindowCascade Cascade;

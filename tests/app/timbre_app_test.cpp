@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bankwin/bank_window.h"
 #include "card/emulated_card.h"
 #include "card/port_bus.h"
 #include "platform/os/os_test_support.h"
@@ -114,7 +115,7 @@ TEST_F(TimbreAppTest, WithTheCardThereIsNoWarningAndBankCommandsStartDisabled) {
   EXPECT_FALSE(app->CommandEnabled(cmSaveBank));
   EXPECT_FALSE(app->CommandEnabled(cmSaveBankAs));
   EXPECT_TRUE(app->CommandEnabled(cmOpenBank));
-  EXPECT_TRUE(app->OpenBanks.empty());
+  EXPECT_EQ(app->OpenBanks.Count(), 0);
   RunThenQuit(Term, *app);
   // The desktop, menu bar and status line, and no box on them.
   EXPECT_EQ(Cells(shot, 0, 0, 19), "  ≡  File  Config  ");
@@ -366,6 +367,35 @@ TEST_F(TimbreAppTest, ClearDesktopAsksEveryWindowFrontFirst) {
   log.clear();
   app.reset();   // the destructor clears the desktop too
   EXPECT_EQ(log, std::vector<std::string>{"front"});
+}
+
+TEST_F(TimbreAppTest, ClosingBankWindowsLeaveTheListAndTheLastOneGreysSave) {
+  auto app = Make(Term, true);
+  TBankWindow* windows[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string title = i == 0 ? "NONAME.IBK" : "NONAME.IBK<01>";
+    app->OpenBanks.Insert(std::make_unique<TBankEntry>(title, nullptr));
+    windows[i] = app->DeskTop->Insert(std::make_unique<TBankWindow>(*Fm, std::nullopt, title, 2 + i, 1 + i));
+    app->OpenBanks.AtAs<TBankEntry>(i)->Window = windows[i];
+  }
+  app->EnableCommands(BankCommands);
+  EXPECT_EQ(app->CurrentBankWindow(), windows[1]);   // the front-most answers
+
+  Message(windows[1], evCommand, cmClose, nullptr);
+  ASSERT_EQ(app->OpenBanks.Count(), 1);
+  EXPECT_EQ(app->OpenBanks.AtAs<TBankEntry>(0)->Window, windows[0]);
+  EXPECT_EQ(app->FindBankEntry(windows[0])->Title, "NONAME.IBK");
+  EXPECT_TRUE(app->CommandEnabled(cmSaveBank));
+  EXPECT_EQ(app->CurrentBankWindow(), windows[0]);
+
+  Message(windows[0], evCommand, cmClose, nullptr);
+  EXPECT_EQ(app->OpenBanks.Count(), 0);
+  EXPECT_FALSE(app->CommandEnabled(cmSaveBank));
+  EXPECT_FALSE(app->CommandEnabled(cmSaveBankAs));
+  EXPECT_EQ(app->CurrentBankWindow(), nullptr);
+  // A closing message for a window that is not in the list changes nothing else.
+  Message(app.get(), evCommand, cmBankClosing, app->DeskTop);
+  EXPECT_EQ(app->OpenBanks.Count(), 0);
 }
 
 }  // namespace
