@@ -68,12 +68,18 @@ TEST_F(DirectoryTest, UnreadableOrMissingDirectoryIsAnError) {
   EXPECT_EQ(missing.error().Code, ENOENT);
   EXPECT_NE(missing.error().Message.find(Root + "/none"), std::string::npos);
 
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  // Root reads a mode-000 directory; /proc/1/map_files still refuses a process without
+  // CAP_SYS_ADMIN, so one of the two is unreadable on most machines.
   fs::create_directory(Root + "/locked");
   fs::permissions(Root + "/locked", fs::perms::none);
-  auto locked = ReadDirectory(Root + "/locked");
-  ASSERT_FALSE(locked);
-  EXPECT_EQ(locked.error().Code, EACCES);
+  for (const std::string dir : {Root + "/locked", std::string("/proc/1/map_files")}) {
+    auto listed = ReadDirectory(dir);
+    if (listed) continue;
+    EXPECT_EQ(listed.error().Code, EACCES);
+    EXPECT_NE(listed.error().Message.find(dir), std::string::npos);
+    return;
+  }
+  GTEST_SKIP() << "no unreadable directory on this machine";
 }
 
 TEST_F(DirectoryTest, ChangesAndReadsTheCurrentDirectory) {
