@@ -19,7 +19,17 @@ TChipRenderer::TChipRenderer(TOpl2Core& core)
     : Core_(core), Rate_(core.SampleRate()), IdleAfter_(Rate_ * IdleAfterSeconds100 / 100) {}
 
 void TChipRenderer::Write(const TRegisterWrite& write) {
-  while (!Queue_.TryPush(write)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  // A full ring means the consumer is behind: wait for it. Only a consumer that has stopped
+  // altogether (a device that went away) makes us give up, rather than hang the program.
+  for (int waited = 0; !Queue_.TryPush(write); ++waited) {
+    if (Stalled_ || waited >= StallMillis * 10) {
+      Stalled_ = true;   // until the ring takes a write again: no more waiting
+      DroppedWrites_.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  Stalled_ = false;
 }
 
 void TChipRenderer::SetOrigin(std::int64_t originMicros, std::int64_t delaySamples) {

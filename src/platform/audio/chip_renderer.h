@@ -32,9 +32,12 @@ class TChipRenderer final : public TRegisterSink {
 
   explicit TChipRenderer(TOpl2Core& core);
 
-  // Producer side: queues one write. Should the ring be full (the consumer stalled), waits
-  // for room rather than drop the write.
+  // Producer side: queues one write. Should the ring be full, waits for room rather than
+  // drop the write; only after StallMillis without any room (the consumer has stopped, a
+  // device gone) is the write counted in DroppedWrites and lost.
   void Write(const TRegisterWrite& write) override;
+  static constexpr int StallMillis = 1000;
+  std::int64_t DroppedWrites() const { return DroppedWrites_.load(std::memory_order_relaxed); }
 
   // Consumer side. The clock time of sample 0 and the delay in samples added to every
   // write's position. Set before the first Render, or from the consumer thread.
@@ -69,5 +72,7 @@ class TChipRenderer final : public TRegisterSink {
   bool Idle_ = false;
   std::uint16_t KeysOn_ = 0;   // bit v: key-on of voice v; bit 9: any percussion key
   std::int64_t LateWrites_ = 0;
+  std::atomic<std::int64_t> DroppedWrites_{0};   // producer side
+  bool Stalled_ = false;                          // producer side
   std::int64_t CoreSamples_ = 0;
 };

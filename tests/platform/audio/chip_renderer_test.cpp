@@ -133,6 +133,20 @@ TEST(ChipRenderer, HeldKeysKeepTheCoreRunningThroughSilence) {
   EXPECT_EQ(renderer.CoreSamples(), Rate);
 }
 
+TEST(ChipRenderer, AStoppedConsumerCostsOneWaitThenWritesAreCountedAsLost) {
+  auto core = MakeOpl2Core("nuked", Rate);
+  auto renderer = std::make_unique<TChipRenderer>(**core);
+  for (std::size_t i = 0; i < TChipRenderer::QueueCapacity; ++i) renderer->Write({0, 0xA0, 1});
+  EXPECT_EQ(renderer->DroppedWrites(), 0);
+  renderer->Write({0, 0xA0, 2});   // waits StallMillis, then gives up
+  renderer->Write({0, 0xA0, 3});   // at once
+  EXPECT_EQ(renderer->DroppedWrites(), 2);
+  std::vector<std::int16_t> block(16);
+  renderer->Render(block);         // the consumer is back: the ring has room again
+  renderer->Write({0, 0xA0, 4});
+  EXPECT_EQ(renderer->DroppedWrites(), 2);
+}
+
 TEST(SpscQueue, CarriesEveryItemInOrderBetweenThreads) {
   auto queue = std::make_unique<TSpscQueue<std::uint32_t, 64>>();
   constexpr std::uint32_t Count = 200'000;
