@@ -4,6 +4,7 @@
 #include <cassert>
 #include <utility>
 
+#include "app/about_box.h"
 #include "bankwin/bank_window.h"
 #include "tv/desktop.h"
 #include "tv/menu_view.h"
@@ -181,9 +182,12 @@ void TTimbreApp::HandleEvent(TEvent& event) {
   TApplication::HandleEvent(event);
 }
 
+void TTimbreApp::ShowAbout() {
+  if (DeskTop != nullptr) ::ShowAbout(*DeskTop, Fm, Clock());
+}
+
 // --- Commands carried out elsewhere -------------------------------------------------------
 
-void TTimbreApp::ShowAbout() {}
 void TTimbreApp::NewBank() {}
 void TTimbreApp::OpenBank() {}
 std::uint16_t TTimbreApp::SaveBankCommand(TView*) { return cmCancel; }

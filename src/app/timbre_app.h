@@ -94,9 +94,10 @@ class TTimbreApp : public TApplication {
  protected:
   std::unique_ptr<TView> InitMenuBar(const TRect& extent) override;
 
+  // The about box, with its fanfare when the card answered.
+  virtual void ShowAbout();
   // The commands other parts of the program carry out. Until those parts are linked in,
   // each leaves everything as it is (a save reports cmCancel: nothing was saved).
-  virtual void ShowAbout();
   virtual void NewBank();
   virtual void OpenBank();
   virtual std::uint16_t SaveBankCommand(TView* window);   // cmSaveBank on one window

@@ -62,6 +62,8 @@ class TimbreAppTest : public ::testing::Test {
     Fm = std::make_unique<TFmUnit>(*Bus, term.Clock());
     return std::make_unique<TLoggingApp>(term, term.Clock(), TTimbreAppSetup{Fm.get(), Dir.File("TIMBRIX.INI")});
   }
+  // The about box comes up at every start: Enter closes it.
+  static void CloseAbout(THeadlessTerminal& term) { term.Key(kbEnter); }
   // Runs the program on what is queued on `term`, then ends it with Alt-X.
   static void RunThenQuit(THeadlessTerminal& term, TTimbreApp& app) {
     term.Key(kbAltX);
@@ -76,11 +78,16 @@ class TimbreAppTest : public ::testing::Test {
   THeadlessTerminal Term{80, 25};
 };
 
-TEST_F(TimbreAppTest, WithoutACardStartUpWarnsWithThePortInHex) {
-  TCellBuffer shot;
+TEST_F(TimbreAppTest, WithoutACardTheAboutBoxThenAWarningWithThePortInHex) {
+  TCellBuffer about, shot;
+  Term.Then([&] { about = Term.Screen(); });
+  CloseAbout(Term);
   Term.Then([&] { shot = Term.Screen(); });
   Term.Key(kbEnter);
   auto app = Make(Term, false);
+  EXPECT_NE(Find(about, "Timbrix Version 1.0").X, -1);
+  EXPECT_EQ(Find(about, " Warning ").X, -1);
+  EXPECT_EQ(Find(shot, "Timbrix Version 1.0").X, -1);
   EXPECT_FALSE(Fm->FmCardPresent());
   EXPECT_EQ(Fm->FmBasePort(), DefaultFMPort);
   EXPECT_NE(Find(shot, " Warning ").X, -1);
@@ -96,6 +103,7 @@ TEST_F(TimbreAppTest, WithoutACardStartUpWarnsWithThePortInHex) {
 
 TEST_F(TimbreAppTest, WarningAnsweredByMouse) {
   TPoint ok(-1, -1);
+  CloseAbout(Term);
   Term.Then([&] {
     ok = Find(Term.Screen(), "OK");
     Term.Click(ok.X, ok.Y);
@@ -109,6 +117,7 @@ TEST_F(TimbreAppTest, WarningAnsweredByMouse) {
 
 TEST_F(TimbreAppTest, WithTheCardThereIsNoWarningAndBankCommandsStartDisabled) {
   TCellBuffer shot;
+  CloseAbout(Term);
   Term.Then([&] { shot = Term.Screen(); });
   auto app = Make(Term, true);
   EXPECT_TRUE(Fm->FmCardPresent());
@@ -125,6 +134,7 @@ TEST_F(TimbreAppTest, WithTheCardThereIsNoWarningAndBankCommandsStartDisabled) {
 
 TEST_F(TimbreAppTest, FileMenuAsTheUserSeesItWithSaveGreyed) {
   TCellBuffer shot;
+  CloseAbout(Term);
   Term.Key(kbF10);
   Term.Key(kbRight);
   Term.Key(kbDown);
@@ -152,6 +162,7 @@ TEST_F(TimbreAppTest, FileMenuAsTheUserSeesItWithSaveGreyed) {
 }
 
 TEST_F(TimbreAppTest, DisabledSaveIsRefusedUntilABankIsOpenAndAgainWhenTheLastCloses) {
+  CloseAbout(Term);
   auto app = Make(Term, true);
   Term.Key(kbF2);                                   // refused
   Term.Key(kbAltF);
@@ -174,6 +185,7 @@ TEST_F(TimbreAppTest, DisabledSaveIsRefusedUntilABankIsOpenAndAgainWhenTheLastCl
 }
 
 TEST_F(TimbreAppTest, MenusByMouseAndKeyReachTheDispatcher) {
+  CloseAbout(Term);
   auto app = Make(Term, true);
   Term.Click(5, 0);    // File
   Term.Click(8, 3);    // New
@@ -181,6 +193,8 @@ TEST_F(TimbreAppTest, MenusByMouseAndKeyReachTheDispatcher) {
   Term.Click(14, 3);   // Save Setup
   Term.Key(0x0200);    // Alt-Space: the system menu
   Term.Key(kbEnter);   // About
+  Term.Then([&] { EXPECT_NE(Find(Term.Screen(), "Timbrix Version 1.0").X, -1); });
+  Term.Key(kbEsc);     // closes it
   Term.Key(kbAltC);
   Term.Key(kbEnter);   // Options...
   Term.Key(kbF3);      // Open
@@ -194,6 +208,7 @@ TEST_F(TimbreAppTest, ExitFromTheMenuAndFromTheStatusLine) {
            [](THeadlessTerminal& t) { t.Click(2, 24); },
            [](THeadlessTerminal& t) { t.Key(kbAltX); }}) {
     THeadlessTerminal term(80, 25);
+    CloseAbout(term);
     script(term);
     auto app = Make(term, true);
     app->Run();
@@ -203,6 +218,7 @@ TEST_F(TimbreAppTest, ExitFromTheMenuAndFromTheStatusLine) {
 }
 
 TEST_F(TimbreAppTest, SaveSetupWritesTheStoreBack) {
+  CloseAbout(Term);
   auto app = Make(Term, true, "vmode=25\r\n; a comment\r\nFMADDR=$220\r\n");
   Term.Key(kbAltC);
   Term.Text("s");
@@ -234,6 +250,7 @@ TEST_F(TimbreAppTest, FmaddrLinesChooseThePortTriedAtStart) {
   for (const auto& [settings, port] : cases) {
     SCOPED_TRACE(settings);
     THeadlessTerminal term(80, 25);
+    CloseAbout(term);
     term.Key(kbEnter);   // the warning: no card on this bus
     auto app = Make(term, false, settings);
     EXPECT_EQ(Fm->FmBasePort(), port);
@@ -243,12 +260,14 @@ TEST_F(TimbreAppTest, FmaddrLinesChooseThePortTriedAtStart) {
 TEST_F(TimbreAppTest, SettingsPortFindsTheCardOnlyWhereItSits) {
   {
     THeadlessTerminal term(80, 25);
+    CloseAbout(term);
     auto app = Make(term, true, "FMADDR=$220\r\n");   // a Sound Blaster at 0x220
     EXPECT_TRUE(Fm->FmCardPresent());
   }
   {
     THeadlessTerminal term(80, 25);
     TCellBuffer shot;
+    CloseAbout(term);
     term.Then([&] { shot = term.Screen(); });
     term.Key(kbEnter);
     auto app = Make(term, true, "FMADDR=$240\r\n");
@@ -273,6 +292,7 @@ TEST_F(TimbreAppTest, VmodeChoosesTheScreenOnlyWhenExactAndShowable) {
     SCOPED_TRACE(std::string(c.Settings) + " rows " + std::to_string(c.TerminalRows));
     THeadlessTerminal term(80, c.TerminalRows);
     TCellBuffer shot;
+    CloseAbout(term);
     term.Then([&] { shot = term.Screen(); });
     auto app = Make(term, true, c.Settings);
     EXPECT_EQ(app->VideoMode, c.VideoMode);
@@ -285,6 +305,7 @@ TEST_F(TimbreAppTest, VmodeChoosesTheScreenOnlyWhenExactAndShowable) {
 
 TEST_F(TimbreAppTest, SetVideoModeSwitchesAtOnceAndBack) {
   THeadlessTerminal term(80, 50);
+  CloseAbout(term);
   auto app = Make(term, true);
   app->SetVideoMode(1);
   EXPECT_EQ(app->ScreenHeight(), 50);
@@ -314,6 +335,7 @@ TEST_F(TimbreAppTest, WindowsCascadeAndStartAgainWhenTheNextWouldNotFit) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Rows);
     THeadlessTerminal term(80, c.Rows);
+    CloseAbout(term);
     auto app = Make(term, true, c.Settings);
     const std::vector<TPoint> at = Cascade(*app, c.Positions + 2);
     for (int i = 0; i < c.Positions; ++i) EXPECT_EQ(at[std::size_t(i)], TPoint(2 + i, 1 + i)) << i;
@@ -323,6 +345,7 @@ TEST_F(TimbreAppTest, WindowsCascadeAndStartAgainWhenTheNextWouldNotFit) {
 }
 
 TEST_F(TimbreAppTest, WideWindowsWrapOnTheWidthToo) {
+  CloseAbout(Term);
   auto app = Make(Term, true);
   app->Cascade = {10, 1};
   TWindow w(TRect(0, 0, 70, 5), "W", wnNoNumber);
@@ -353,6 +376,7 @@ class TClosingWindow : public TWindow {
 
 TEST_F(TimbreAppTest, ClearDesktopAsksEveryWindowFrontFirst) {
   std::vector<std::string> log;
+  CloseAbout(Term);
   auto app = Make(Term, true);
   app->DeskTop->Insert(std::make_unique<TClosingWindow>(TRect(2, 1, 48, 13), "back", log, false));
   app->DeskTop->Insert(std::make_unique<TClosingWindow>(TRect(3, 2, 49, 14), "front", log, true));
@@ -370,6 +394,7 @@ TEST_F(TimbreAppTest, ClearDesktopAsksEveryWindowFrontFirst) {
 }
 
 TEST_F(TimbreAppTest, ClosingBankWindowsLeaveTheListAndTheLastOneGreysSave) {
+  CloseAbout(Term);
   auto app = Make(Term, true);
   TBankWindow* windows[2];
   for (int i = 0; i < 2; ++i) {

@@ -1,4 +1,4 @@
-// The real program on a terminal: the start-up warning, the menus by mouse and by key, and
+// The real program on a terminal: the about box and the start-up warning, the menus by mouse and by key, and
 // Save greyed until a bank is open; once under libvterm, once under tmux.
 #include <sys/wait.h>
 
@@ -32,6 +32,10 @@ TEST(MenusEndToEnd, WarningMouseMenusAndGreyedSave) {
   std::string error;
   auto s = TVtermSession::Start(config, &error);
   ASSERT_TRUE(s) << error;
+  // The about box comes first; the warning once it is closed.
+  ASSERT_TRUE(s->WaitForText("Timbrix Version 1.0")) << s->Screen().Text();
+  EXPECT_EQ(Find(s->Screen(), "Found at 380").first, -1);
+  s->SendKey(VTERM_KEY_ENTER);
   ASSERT_TRUE(s->WaitForText("Found at 380 (hex)")) << s->Screen().Text();
   EXPECT_NE(Find(s->Screen(), " Warning ").first, -1);
 
@@ -74,6 +78,8 @@ TEST(MenusEndToEnd, KeyboardMenusUnderTmux) {
   std::string error;
   auto t = TTmuxSession::Start({TIMBRIX_BINARY, "--card=none", "--audio=none"}, 80, 25, &error);
   ASSERT_TRUE(t) << error;
+  ASSERT_TRUE(t->WaitForText("Timbrix Version 1.0")) << t->Capture();
+  t->SendKeys({"Enter"});
   ASSERT_TRUE(t->WaitForText("Found at 380 (hex)")) << t->Capture();
   t->SendKeys({"Enter"});
   t->SendKeys({"F10", "Right", "Right", "Down"});
