@@ -75,19 +75,16 @@ void TStatusLine::HandleEvent(TEvent& event) {
   switch (event.What) {
     case evMouseDown: {
       // Follow the mouse while the button is held; the item under it at the release acts.
-      int item = -1;
+      auto itemUnder = [this](TPoint where) { return MouseInView(where) ? ItemAt(MakeLocal(where).X) : -1; };
       TEvent e = event;
       do {
-        const TPoint local = MakeLocal(e.Where);
-        const int now = (local.Y == 0 && MouseInView(e.Where)) ? ItemAt(local.X) : -1;
+        const int now = itemUnder(e.Where);
         if (now != Highlighted_) {
           Highlighted_ = now;
           DrawView();
         }
-        item = now;
       } while (MouseEvent(e, evMouseMove | evMouseAuto));
-      const TPoint local = MakeLocal(e.Where);
-      item = MouseInView(e.Where) ? ItemAt(local.X) : -1;
+      const int item = itemUnder(e.Where);
       Highlighted_ = -1;
       DrawView();
       if (item >= 0 && items != nullptr && CommandEnabled((*items)[std::size_t(item)].Command)) {
