@@ -1,0 +1,244 @@
+// The program as a user meets it: the real binary on a pty under libvterm, and once under
+// tmux. Start, the File menu from F10 and from the mouse, a terminal too small and back, and
+// Alt-X: exit code 0 with the terminal given back.
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "e2e/support/tmux_session.h"
+#include "e2e/support/vterm_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory for the program's current directory and its per-user settings.
+struct TScratch {
+  fs::path Dir;
+  TScratch() {
+    char name[] = "/tmp/timbrix-e2e-XXXXXX";
+    Dir = mkdtemp(name);
+  }
+  ~TScratch() {
+    std::error_code ignored;
+    fs::remove_all(Dir, ignored);
+  }
+};
+
+TVtermSession::TConfig DesktopConfig(const TScratch& scratch, int columns = 80, int rows = 25) {
+  TVtermSession::TConfig config;
+  config.Argv = {TIMBRIX_BINARY, "--audio=none"};
+  config.Columns = columns;
+  config.Rows = rows;
+  config.WorkingDirectory = scratch.Dir.string();
+  config.Env = {"HOME=" + scratch.Dir.string(), "XDG_CONFIG_HOME=" + (scratch.Dir / "config").string()};
+  return config;
+}
+
+// Start-up may greet with modal boxes (the About box, a card warning), the About box after
+// a fanfare of about a second with no output; each is answered with Enter until the desktop
+// stands alone.
+bool StartupBoxShown(const TVtermSession& s) {
+  const std::string text = s.Screen().Text();
+  return text.find("Timbrix Version") != std::string::npos || text.find("Warning") != std::string::npos ||
+         text.find("Information") != std::string::npos;
+}
+
+void DismissStartupBoxes(TVtermSession& s) {
+  for (int box = 0; box < 4; ++box) {
+    s.WaitForQuiet(2000, 10000);
+    if (!StartupBoxShown(s)) return;
+    s.SendKey(VTERM_KEY_ENTER);
+  }
+}
+
+std::unique_ptr<TVtermSession> StartDesktop(const TScratch& scratch, int columns = 80, int rows = 25) {
+  std::string error;
+  auto s = TVtermSession::Start(DesktopConfig(scratch, columns, rows), &error);
+  EXPECT_TRUE(s) << error;
+  if (!s) return s;
+  EXPECT_TRUE(s->WaitForText("Alt-X Exit", 10000)) << s->Screen().Text();
+  DismissStartupBoxes(*s);
+  EXPECT_FALSE(StartupBoxShown(*s)) << s->Screen().Text();
+  return s;
+}
+
+void ExpectRestored(const TVtermSession& s) {
+  EXPECT_FALSE(s.Screen().AltScreen());
+  EXPECT_TRUE(s.Screen().CursorVisible());
+  EXPECT_EQ(s.Screen().MouseMode(), VTERM_PROP_MOUSE_NONE);
+  termios modes{};
+  ASSERT_EQ(tcgetattr(s.MasterFd(), &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+}
+
+void QuitWithAltX(TVtermSession& s) {
+  s.SendChar('x', VTERM_MOD_ALT);
+  const auto status = s.WaitExit();
+  ASSERT_TRUE(status) << s.Screen().Text();
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  ExpectRestored(s);
+}
+
+bool FileMenuOpen(const TVtermSession& s) {
+  const std::string text = s.Screen().Text();
+  return text.find("Open...") != std::string::npos && text.find("Change Dir...") != std::string::npos;
+}
+
+void OpenFileMenuWithF10(TVtermSession& s) {
+  s.SendKey(FunctionKey(10));
+  s.SendKey(VTERM_KEY_RIGHT);
+  s.SendKey(VTERM_KEY_ENTER);
+}
+
+TEST(Desktop, StartsShowsMenuBarAndStatusLineAndQuitsWithAltX) {
+  TScratch scratch;
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  auto s = TVtermSession::Start(DesktopConfig(scratch), &error);
+  ASSERT_TRUE(s) << error;
+  ASSERT_TRUE(s->WaitForText("Alt-X Exit", 10000)) << s->Screen().Text();
+  const auto firstFrame = std::chrono::steady_clock::now() - start;
+  std::cout << "[ figures  ] start-up to the first full frame: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(firstFrame).count() << " ms, "
+            << s->Output().size() << " bytes\n";
+  DismissStartupBoxes(*s);
+
+  const auto& screen = s->Screen();
+  EXPECT_TRUE(screen.AltScreen());
+  EXPECT_EQ(screen.MouseMode(), VTERM_PROP_MOUSE_DRAG);
+  const std::string bar = screen.RowText(0);
+  EXPECT_NE(bar.find("\xe2\x89\xa1"), std::string::npos) << bar;   // the system menu's CP437 0xF0
+  EXPECT_NE(bar.find("File"), std::string::npos) << bar;
+  EXPECT_NE(bar.find("Config"), std::string::npos) << bar;
+  EXPECT_NE(screen.RowText(24).find("Alt-X Exit"), std::string::npos) << screen.RowText(24);
+  QuitWithAltX(*s);
+}
+
+TEST(Desktop, OpensTheFileMenuFromF10AndFromTheMouse) {
+  TScratch scratch;
+  auto s = StartDesktop(scratch);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->WaitForQuiet());
+
+  // F10 takes the bar with the system menu selected, as in a classic desktop; Right and
+  // Enter drop the File menu down.
+  std::size_t mark = s->Output().size();
+  OpenFileMenuWithF10(*s);
+  ASSERT_TRUE(s->WaitFor([&] { return FileMenuOpen(*s); })) << s->Screen().Text();
+  ASSERT_TRUE(s->WaitForQuiet());
+  std::cout << "[ figures  ] bytes for opening the File menu with F10: " << s->BytesSince(mark) << "\n";
+  const std::string menu = s->Screen().Text();
+  EXPECT_NE(menu.find("F3"), std::string::npos);
+  EXPECT_NE(menu.find("Alt-X"), std::string::npos);
+  s->SendKey(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s->WaitFor([&] { return !FileMenuOpen(*s); })) << s->Screen().Text();
+
+  // Column of "File": count cells, not bytes (the system menu glyph is 3 bytes).
+  int column = -1;
+  for (int x = 0; x < 80; ++x)
+    if (s->Screen().Cell(x, 0).Glyph == "F" && s->Screen().Cell(x + 1, 0).Glyph == "i") column = x;
+  ASSERT_GE(column, 0);
+  mark = s->Output().size();
+  s->Click(column + 1, 0);
+  ASSERT_TRUE(s->WaitFor([&] { return FileMenuOpen(*s); })) << s->Screen().Text();
+  ASSERT_TRUE(s->WaitForQuiet());
+  std::cout << "[ figures  ] bytes for opening the File menu with the mouse: " << s->BytesSince(mark) << "\n";
+  s->SendKey(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s->WaitFor([&] { return !FileMenuOpen(*s); }));
+  QuitWithAltX(*s);
+}
+
+TEST(Desktop, ShowsANoticeWhileTheTerminalIsTooSmallAndComesBack) {
+  TScratch scratch;
+  auto s = StartDesktop(scratch);
+  ASSERT_TRUE(s);
+  s->Resize(70, 20);
+  ASSERT_TRUE(s->WaitForText("needs at least 80x25")) << s->Screen().Text();
+  EXPECT_EQ(s->Screen().Text().find("Alt-X Exit"), std::string::npos);
+  s->Resize(80, 25);
+  ASSERT_TRUE(s->WaitForText("Alt-X Exit")) << s->Screen().Text();
+  EXPECT_EQ(s->Screen().Text().find("needs at least"), std::string::npos);
+  EXPECT_NE(s->Screen().RowText(0).find("File"), std::string::npos);
+  // still usable after the round trip
+  OpenFileMenuWithF10(*s);
+  EXPECT_TRUE(s->WaitFor([&] { return FileMenuOpen(*s); })) << s->Screen().Text();
+  s->SendKey(VTERM_KEY_ESCAPE);
+  QuitWithAltX(*s);
+}
+
+TEST(Desktop, EndsOnSignalsWithTheTerminalRestored) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    TScratch scratch;
+    auto s = TVtermSession::Start(DesktopConfig(scratch));
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->WaitForText("Alt-X Exit", 10000)) << s->Screen().Text();
+    s->Signal(sig);   // boxes of the start-up may be up: the signal ends those too
+    const auto status = s->WaitExit();
+    ASSERT_TRUE(status) << s->Screen().Text();
+    // the program ends normally, then raises the signal again so the shell sees it
+    ASSERT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WTERMSIG(*status), sig);
+    ExpectRestored(*s);
+  }
+}
+
+TEST(Desktop, SuspendsWithCtrlZAndRepaintsOnResume) {
+  TScratch scratch;
+  std::string error;
+  auto config = DesktopConfig(scratch);
+  config.JobControl = true;
+  auto s = TVtermSession::Start(config, &error);
+  ASSERT_TRUE(s) << error;
+  ASSERT_TRUE(s->WaitForText("Alt-X Exit", 10000)) << s->Screen().Text();
+  DismissStartupBoxes(*s);
+  s->SendBytes("\x1a");
+  ASSERT_TRUE(s->WaitForText("[stopped]")) << s->Screen().Text();
+  EXPECT_FALSE(s->Screen().AltScreen());
+  EXPECT_TRUE(s->Screen().CursorVisible());
+  ASSERT_TRUE(s->WaitFor([&] { return s->Screen().AltScreen(); }));
+  EXPECT_TRUE(s->WaitForText("Alt-X Exit")) << s->Screen().Text();
+  EXPECT_NE(s->Screen().RowText(0).find("File"), std::string::npos);
+  QuitWithAltX(*s);
+}
+
+TEST(Desktop, RunsUnderTmux) {
+  TScratch scratch;
+  std::string error;
+  const std::string command = "cd " + ShellQuote(scratch.Dir.string()) + " && HOME=" + ShellQuote(scratch.Dir.string()) +
+                              " XDG_CONFIG_HOME=" + ShellQuote((scratch.Dir / "config").string()) + " exec " +
+                              ShellQuote(TIMBRIX_BINARY) + " --audio=none";
+  auto t = TTmuxSession::Start({"/bin/sh", "-c", command}, 80, 25, &error);
+  ASSERT_TRUE(t) << error;
+  ASSERT_TRUE(t->WaitForText("Alt-X Exit", 10000)) << t->Capture();
+  // the start-up boxes, if any, each closed with Enter
+  for (int box = 0; box < 4; ++box) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    const std::string text = t->Capture();
+    if (text.find("Timbrix Version") == std::string::npos && text.find("Warning") == std::string::npos &&
+        text.find("Information") == std::string::npos)
+      break;
+    t->SendKeys({"Enter"});
+  }
+  t->SendKeys({"F10", "Right", "Enter"});
+  ASSERT_TRUE(t->WaitForText("Change Dir...")) << t->Capture();
+  t->SendKeys({"Escape"});
+  t->SendKeys({"M-x"});
+  const auto status = t->WaitExit();
+  ASSERT_TRUE(status) << t->Capture();
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(t->Capture().find("Alt-X Exit"), std::string::npos);   // primary screen back
+}
+
+}  // namespace
