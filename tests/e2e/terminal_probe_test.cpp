@@ -24,7 +24,9 @@ std::unique_ptr<TVtermSession> StartProbe(int columns = 80, int rows = 25, bool 
   std::string error;
   auto session = TVtermSession::Start(config, &error);
   EXPECT_TRUE(session) << error;
-  if (session) EXPECT_TRUE(session->WaitForText(firstText)) << session->Screen().Text();
+  if (session) {
+    EXPECT_TRUE(session->WaitForText(firstText)) << session->Screen().Text();
+  }
   return session;
 }
 
@@ -184,6 +186,19 @@ TEST(TerminalProbe, CtrlZStopsWithTheTerminalRestoredAndResumesWithARepaint) {
   ASSERT_TRUE(status);
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   EXPECT_FALSE(s->Screen().AltScreen());
+}
+
+TEST(TerminalProbe, RepaintsAfterAStopFromOutside) {
+  auto s = StartProbe();
+  ASSERT_TRUE(s);
+  s->Signal(SIGSTOP);   // cannot be caught: the program only learns of it on SIGCONT
+  ASSERT_TRUE(s->WaitStopped());
+  s->Signal(SIGCONT);
+  EXPECT_TRUE(s->WaitFor([&] { return s->Screen().RowText(4).rfind("Resize", 0) == 0; })) << s->Screen().Text();
+  EXPECT_TRUE(s->Screen().AltScreen());
+  s->SendChar('q');
+  ASSERT_TRUE(s->WaitExit());
+  ExpectRestored(*s);
 }
 
 TEST(TerminalProbe, WorksUnderTmux) {

@@ -221,6 +221,12 @@ void TRawTerminal::Enter() {
   Entered_ = true;
 }
 
+void TRawTerminal::Refresh() {
+  if (InFd_ < 0 || !Entered_) return;
+  tcsetattr(InFd_, TCSANOW, &Raw_);
+  WriteAll(OutFd_, TVtWriter::ReenterSequence());
+}
+
 // ---- TPosixTerminal ----------------------------------------------------------------------
 
 Expected<std::unique_ptr<TPosixTerminal>> TPosixTerminal::Open(int inFd, int outFd, TColorMode colors) {
@@ -339,10 +345,7 @@ void TPosixTerminal::HandleSignals(std::vector<TInputEvent>& out) {
   if (Record.Continued.exchange(false)) {
     // Stopped from outside (SIGSTOP) or just resumed: whatever ran meanwhile may have changed
     // the modes, so put ours back and draw everything again.
-    if (!repaint) {
-      Modes_.Enter();
-      Record.Saved = Modes_.Saved();
-    }
+    if (!repaint) Modes_.Refresh();
     repaint = true;
   }
   if (Record.Winch.exchange(false)) repaint = true;

@@ -44,6 +44,8 @@ class TRawTerminal {
   // Leaves the modes for a while (suspend) and enters them again; both are idempotent.
   void Leave();
   void Enter();
+  // Puts our modes back while still entered, when something else may have changed them.
+  void Refresh();
   bool Entered() const { return Entered_; }
 
   int InFd() const { return InFd_; }

@@ -29,8 +29,11 @@ constexpr int ShapeUnderline = 3;
 }  // namespace
 
 std::string TVtWriter::EnterSequence() {
-  return "\x1b[?1049h"      // alternate screen, primary saved
-         "\x1b[?25l"        // cursor hidden until an input line wants it
+  return "\x1b[?1049h" + ReenterSequence();   // alternate screen, primary saved
+}
+
+std::string TVtWriter::ReenterSequence() {
+  return "\x1b[?25l"        // cursor hidden until an input line wants it
          "\x1b[?1000h"      // mouse press and release
          "\x1b[?1002h"      // ... and motion while a button is held
          "\x1b[?1006h";     // SGR encoding: no 223-column limit, releases name their button

@@ -35,6 +35,10 @@ class TVtWriter {
   // Modes
   // Entering: alternate screen, cursor hidden, mouse reports with drag in SGR encoding.
   static std::string EnterSequence();
+  // The same without the screen switch, for a terminal that may have lost our modes but is
+  // still on our screen (after a stop from outside). Switching again would overwrite the
+  // cursor position the terminal saved for the primary screen.
+  static std::string ReenterSequence();
   // Leaving, in the reverse order: colours reset, mouse off, cursor shape and visibility
   // back to the terminal's default, primary screen back.
   static std::string LeaveSequence();
