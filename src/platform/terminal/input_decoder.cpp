@@ -184,10 +184,7 @@ std::uint8_t ButtonBit(int b) {
   }
 }
 
-}  // namespace
-
-namespace {
-
+// Parses the bytes of one Decode call; keeps the decoder's mouse buttons and paste state.
 class TParser {
  public:
   TParser(std::uint8_t& buttons, bool& inPaste, std::vector<TInputEvent>& out)
