@@ -34,6 +34,7 @@ int RunDesktop(const TOptions& options) {
     TTimbreApp app(**terminal, SystemClock(), TTimbreAppSetup{&(*sound)->FmUnit()});
     if (!(*sound)->NoSoundReason().empty() && !app.Terminated())
       MessageBox((*sound)->NoSoundReason(), mfInformation | mfOKButton);
+    if (!app.Terminated()) app.OpenBankFiles(options.Files);
     if (!app.Terminated()) app.Run();
     signal = app.TerminateSignal();
   }

@@ -148,15 +148,20 @@ void TTimbreApp::HandleEvent(TEvent& event) {
         break;
       case cmSaveBank: {
         // A bank window's close prompt names itself; the menu and F2 mean the current one.
-        TView* target = event.InfoPtr != nullptr ? static_cast<TView*>(event.InfoPtr) : CurrentBankWindow();
-        if (target != nullptr && SaveBankCommand(target) != cmCancel) ClearEvent(event);
+        auto* target = static_cast<TBankWindow*>(event.InfoPtr != nullptr ? event.InfoPtr
+                                                                          : CurrentBankWindow());
+        if (target != nullptr && SaveBankCommand(*target) != cmCancel) ClearEvent(event);
         break;
       }
       case cmSaveBankAs: {
-        TView* target = CurrentBankWindow();
-        if (target != nullptr && SaveBankAs(target) != cmCancel) ClearEvent(event);
+        auto* target = static_cast<TBankWindow*>(CurrentBankWindow());
+        if (target != nullptr && SaveBankAs(*target) != cmCancel) ClearEvent(event);
         break;
       }
+      case cmQuit:
+        // The program ends only when no modified bank is to stay open.
+        if (!ConfirmQuit()) ClearEvent(event);
+        break;
       case cmChDir:
         ClearEvent(event);
         ChangeDir();
@@ -186,12 +191,7 @@ void TTimbreApp::ShowAbout() {
   if (DeskTop != nullptr) ::ShowAbout(*DeskTop, Fm, Clock());
 }
 
-// --- Commands carried out elsewhere -------------------------------------------------------
+// --- Commands of dialogs still to come --------------------------------------------------
 
-void TTimbreApp::NewBank() {}
-void TTimbreApp::OpenBank() {}
-std::uint16_t TTimbreApp::SaveBankCommand(TView*) { return cmCancel; }
-std::uint16_t TTimbreApp::SaveBankAs(TView*) { return cmCancel; }
-void TTimbreApp::ChangeDir() {}
 void TTimbreApp::CopyTimbre(TView*) {}
 void TTimbreApp::SetOptions() {}

@@ -84,6 +84,28 @@ class TTimbreApp : public TApplication {
   // does nothing.
   TBankEntry* FindBankEntry(const TView* window) const;
   void RemoveBank(const TView* window);
+  // Appends an entry for `window` whose title no other entry has: `baseTitle` itself, else
+  // `baseTitle`<NN> with the smallest free number. Returns the title.
+  std::string AddBank(TBankWindow* window, const std::string& baseTitle);
+
+  // File commands
+  void NewBank();
+  void OpenBank();
+  // Opens `fileName` in a new bank window unless a window already holds that file (it then
+  // comes to the front). True when a window was inserted. A file that cannot be opened has
+  // shown its error box and leaves no window, no entry and the cascade as it was.
+  bool OpenBankFile(const std::string& fileName);
+  // The banks named on the command line, each as if opened with F3, in order.
+  void OpenBankFiles(const std::vector<std::string>& fileNames);
+  // Saves the window's bank under its file name; a failure is shown, the window stays modified.
+  void SaveBank(TBankWindow& window);
+  // Asks for a file name, then saves there; cmCancel when the dialog was cancelled.
+  std::uint16_t SaveBankAs(TBankWindow& window);
+  void ChangeDir();
+  // Before the program ends: every modified bank window asks whether to save, front-most
+  // first. False when one of them is to stay open (Cancel, a cancelled Save As, a failed
+  // save); the program then runs on.
+  bool ConfirmQuit();
 
   TSettings Settings;
   TCollection OpenBanks{10, 5};   // of TBankEntry, in the order the windows were opened
@@ -95,17 +117,18 @@ class TTimbreApp : public TApplication {
   std::unique_ptr<TView> InitMenuBar(const TRect& extent) override;
 
   // The about box, with its fanfare when the card answered.
-  virtual void ShowAbout();
-  // The commands other parts of the program carry out. Until those parts are linked in,
-  // each leaves everything as it is (a save reports cmCancel: nothing was saved).
-  virtual void NewBank();
-  virtual void OpenBank();
-  virtual std::uint16_t SaveBankCommand(TView* window);   // cmSaveBank on one window
-  virtual std::uint16_t SaveBankAs(TView* window);
-  virtual void ChangeDir();
-  virtual void CopyTimbre(TView* source);
-  virtual void SetOptions();
+  void ShowAbout();
+  // cmSaveBank on one window: Save As for a bank without a file name, else Save (cmOK).
+  std::uint16_t SaveBankCommand(TBankWindow& window);
+  // The Copy Timbre and Options dialogs come later; until then these leave everything as
+  // it is.
+  void CopyTimbre(TView* source);
+  void SetOptions();
 };
+
+// A window's title for the `number`th window on one base title: the base title itself for
+// 0, else the base title and the number in at least two digits in angle brackets.
+std::string FormatBankTitle(const std::string& baseTitle, int number);
 
 // The menu tree of the application, as InitMenuBar builds it.
 TMenu TimbreAppMenu();

@@ -107,7 +107,7 @@ void TBankWindow::HandleEvent(TEvent& event) {
   TDialog::HandleEvent(event);
 }
 
-bool TBankWindow::ConfirmClose() {
+bool TBankWindow::ConfirmClose(bool saveMustSucceed) {
   if (!Modified) return true;
   constexpr std::uint16_t options = mfWarning | mfYesButton | mfNoButton | mfCancelButton;
   const std::uint16_t answer =
@@ -118,7 +118,8 @@ bool TBankWindow::ConfirmClose() {
     case cmYes:
       // The application leaves it unhandled only when the user cancelled Save As; a save
       // that was tried and failed has shown its error and counts as handled.
-      return Message(TopView(), evCommand, cmSaveBank, this) != nullptr;
+      if (Message(TopView(), evCommand, cmSaveBank, this) == nullptr) return false;
+      return !(saveMustSucceed && Modified);
     case cmNo:
       return true;
     default:

@@ -174,12 +174,13 @@ TEST_F(TimbreAppTest, DisabledSaveIsRefusedUntilABankIsOpenAndAgainWhenTheLastCl
     EXPECT_TRUE(app->CommandEnabled(cmSaveBank));
     EXPECT_TRUE(app->CommandEnabled(cmSaveBankAs));
   });
-  Term.Key(kbF2);                                   // now it gets through
-  // The last bank window went (its entry is not in the list, as for a failed open).
-  Term.Then([&] { app->PutEvent(MakeMessageEvent(evCommand, cmBankClosing, nullptr)); });
+  Term.Key(kbF2);                                   // gets through: Save As for the new bank
+  Term.Key(kbEsc);                                  // the file dialog cancelled
+  Term.Key(kbAltF3);                                // the last bank window closes
   Term.Key(kbF2);                                   // refused again
   RunThenQuit(Term, *app);
-  EXPECT_EQ(app->Commands, (std::vector<std::uint16_t>{cmNewBank, cmSaveBank, cmBankClosing}));
+  // Alt-F3 reaches the application too (the window closed itself on it first).
+  EXPECT_EQ(app->Commands, (std::vector<std::uint16_t>{cmNewBank, cmSaveBank, cmClose, cmBankClosing}));
   EXPECT_FALSE(app->CommandEnabled(cmSaveBank));
   EXPECT_FALSE(app->CommandEnabled(cmSaveBankAs));
 }
@@ -198,6 +199,7 @@ TEST_F(TimbreAppTest, MenusByMouseAndKeyReachTheDispatcher) {
   Term.Key(kbAltC);
   Term.Key(kbEnter);   // Options...
   Term.Key(kbF3);      // Open
+  Term.Key(kbEsc);     // its file dialog cancelled
   RunThenQuit(Term, *app);
   EXPECT_EQ(app->Commands, (std::vector<std::uint16_t>{cmNewBank, cmSaveSetup, cmAbout, cmOptions, cmOpenBank}));
 }
