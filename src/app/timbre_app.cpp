@@ -188,7 +188,10 @@ void TTimbreApp::HandleEvent(TEvent& event) {
 }
 
 void TTimbreApp::ShowAbout() {
-  if (DeskTop != nullptr) ::ShowAbout(*DeskTop, Fm, Clock());
+  if (DeskTop == nullptr) return;
+  // The fanfare holds the program for over a second: let the desktop show meanwhile.
+  Repaint();
+  ::ShowAbout(*DeskTop, Fm, Clock());
 }
 
 // --- Commands of dialogs still to come --------------------------------------------------
