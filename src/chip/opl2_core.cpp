@@ -3,16 +3,15 @@
 // What we found, core by core (one full-level operator, sine, 49716 Hz):
 //  - nuked: Nuked OPL3 in OPL2-compatible mode, the exact one (bit-level model of the
 //    chip's ROMs). One operator peaks at 4085; we take its unclipped 32-bit mix (the chip
-//    struct's mixbuff) and scale it by 7/16 ourselves, so eighteen operators in phase
-//    (nine additive voices at full level) peak at 32170 and nothing clips. It runs only at
+//    struct's mixbuff), double it and limit it ourselves (see Limited). It runs only at
 //    the chip's own rate; we resample linearly to the output rate. It ignores the
 //    waveform-select enable bit, which the card applies.
 //  - mame: MAME's fmopl as a single YM3812 (not CEmuopl, whose default is two chips mixed
 //    6 dB down). One operator peaks at 8192 and it clips inside at 16 bits, so from four
-//    full-level operators at once its peaks flatten whatever we do; scaled by 7/32 to
-//    match nuked. Renders at any rate itself. CTemuopl wraps this same code.
+//    full-level operators at once its peaks flatten whatever we do; taken as it is
+//    to match nuked. Renders at any rate itself. CTemuopl wraps this same code.
 //  - woody: the OPLChipClass emulator (OPL3 build, used here in OPL2 mode). One operator
-//    peaks at 4096; clips inside from eight full-level operators on; scaled by 7/16.
+//    peaks at 4096; clips inside from eight full-level operators on; doubled.
 // Not offered: Ken Silverman's adlibemu (CKemuopl), whose decay runs several times too fast
 // (decay rate 4 reaches the sustain level in about 50 ms where the chip takes 400) and which
 // keeps its state in globals; CNemuopl (Nuked behind a write queue that smears the
@@ -20,6 +19,8 @@
 #include "chip/opl2_core.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 extern "C" {
@@ -31,10 +32,25 @@ extern "C" {
 namespace {
 
 // Output gains as a fraction of 1/32, chosen so that every core gives one full-level
-// operator the same peak (about 1790) and eighteen of them fit in 16 bits.
+// operator the same peak, 8170 (-12 dBFS): loud enough to hear at a normal volume, and a
+// six-note chord of ordinary timbres stays in the linear range.
+//
+// Headroom: above the knee a soft limiter rounds the peaks off instead of clipping them,
+// so even nine additive voices at full level in phase (eighteen operators, about 147000
+// before limiting) come out below full scale without the harsh edges of a clip. Below the
+// knee the output is the core's, scaled, sample for sample.
+constexpr std::int32_t LimiterKnee = 24576;
+
+std::int16_t Limited(std::int32_t v) {
+  if (v >= -LimiterKnee && v <= LimiterKnee) return std::int16_t(v);
+  constexpr double room = 32767.0 - LimiterKnee;
+  const double over = (std::abs(double(v)) - LimiterKnee) / room;
+  const auto magnitude = std::int32_t(std::floor(LimiterKnee + room * std::tanh(over)));
+  return std::int16_t(v < 0 ? -std::min(magnitude, 32766) : std::min(magnitude, 32766));
+}
+
 std::int16_t Scaled(std::int32_t sample, std::int32_t gain32nds) {
-  const std::int32_t v = sample * gain32nds / 32;
-  return std::int16_t(std::clamp(v, -32768, 32767));
+  return Limited(sample * gain32nds / 32);
 }
 
 class TNukedCore final : public TOpl2Core {
@@ -60,7 +76,7 @@ class TNukedCore final : public TOpl2Core {
       }
       const std::int64_t mixed =
           (std::int64_t(Prev_) * (Rate_ - Pos_) + std::int64_t(Cur_) * Pos_) / Rate_;
-      sample = Scaled(std::int32_t(mixed), 14);
+      sample = Scaled(std::int32_t(mixed), 64);
       Pos_ += Opl2NativeRate;
     }
   }
@@ -95,7 +111,7 @@ class TMameCore final : public TOpl2Core {
   void Generate(std::span<std::int16_t> out) override {
     if (out.empty()) return;
     YM3812UpdateOne(Chip_, out.data(), int(out.size()));
-    for (std::int16_t& s : out) s = Scaled(s, 7);
+    for (std::int16_t& s : out) s = Scaled(s, 32);
   }
   int SampleRate() const override { return Rate_; }
   std::string_view Name() const override { return "mame"; }
@@ -119,7 +135,7 @@ class TWoodyCore final : public TOpl2Core {
       Chip_->adlib_getsample(out.data() + done, Bits(n));
       done += n;
     }
-    for (std::int16_t& s : out) s = Scaled(s, 14);
+    for (std::int16_t& s : out) s = Scaled(s, 64);
   }
   int SampleRate() const override { return Rate_; }
   std::string_view Name() const override { return "woody"; }

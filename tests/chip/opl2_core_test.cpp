@@ -53,8 +53,8 @@ TEST_P(EveryCore, SoundsNote69AtThePitchOfItsFNumber) {
   // F-number 577 in block 4 on a 49716 Hz chip: 437.72 Hz, 10 cents under 440.
   EXPECT_NEAR(sound::StrongestFrequency(std::span(s).subspan(Rate / 4), Rate, 400, 480), 437.7,
               0.5);
-  EXPECT_GT(sound::Peak(s), 1000);
-  EXPECT_LT(sound::Peak(s), 2600);   // every core at about the same loudness
+  EXPECT_GT(sound::Peak(s), 7000);   // every core at about -12 dBFS
+  EXPECT_LT(sound::Peak(s), 9000);
 }
 
 TEST_P(EveryCore, ReleaseDecaysToSilenceAndResetSilences) {
@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Cores, EveryCore, ::testing::ValuesIn(Opl2CoreNames()),
 
 TEST(NukedCore, IsTheLibrarysOwnOutputWithHeadroom) {
   // At the chip's own rate there is no resampling: our samples are the library's mix
-  // scaled by 7/16, sample for sample, with a note started in the middle.
+  // doubled (one voice stays below the limiter's knee), sample for sample, with a note
+  // started in the middle.
   auto core = MakeOpl2Core("nuked", Opl2NativeRate);
   ASSERT_TRUE(core);
   static opl3_chip chip;
@@ -98,7 +99,7 @@ TEST(NukedCore, IsTheLibrarysOwnOutputWithHeadroom) {
     for (int i = 0; i < n; ++i) {
       Bit16s frame[2];
       OPL3_Generate(&chip, frame);
-      reference.push_back(chip.mixbuff[0] * 14 / 32);
+      reference.push_back(chip.mixbuff[0] * 2);
     }
     const auto s = Generate(**core, std::size_t(n));
     ours.insert(ours.end(), s.begin(), s.end());

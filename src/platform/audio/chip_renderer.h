@@ -7,8 +7,9 @@
 // writes is kept to the sample; one whose sample has already been rendered lands on the
 // first sample of the next block, and none is dropped or reordered.
 //
-// While every key is off and the output has stayed within +-SilenceLevel (about -78 dB:
-// a silent OPL2 operator still gives -1 on half its cycle) for IdleAfterSeconds100, the
+// While every key is off and the output has stayed within +-SilenceLevel (about -58 dB:
+// a silent OPL2 operator still gives -1 on half its cycle, -2 after the output gain, and
+// eighteen of them add up) for IdleAfterSeconds100, the
 // core is not run at all and the output is 0 (silence costs no CPU); the next write wakes
 // it. Everything that sounds is what the core alone would give for the same writes at
 // the same samples, except that a note after such a rest finds the chip's vibrato and
@@ -27,7 +28,7 @@ class TChipRenderer final : public TRegisterSink {
  public:
   // More than a tremolo cycle (3.7 Hz), so a tremolo dip cannot pass for silence.
   static constexpr std::int64_t IdleAfterSeconds100 = 35;   // 0.35 s
-  static constexpr std::int16_t SilenceLevel = 4;
+  static constexpr std::int16_t SilenceLevel = 40;
   static constexpr std::size_t QueueCapacity = 1 << 14;
 
   explicit TChipRenderer(TOpl2Core& core);
