@@ -6,23 +6,23 @@
 
 namespace {
 
-struct TSpec {
+struct TConversion {
   bool LeftAlign = false;
   bool ZeroPad = false;
   std::size_t Width = 0;
   char Type = 0;
 };
 
-void Pad(std::string& out, std::string_view body, const TSpec& spec, bool numeric) {
-  if (body.size() >= spec.Width) {
+void Pad(std::string& out, std::string_view body, const TConversion& conv, bool numeric) {
+  if (body.size() >= conv.Width) {
     out += body;
     return;
   }
-  const std::size_t fill = spec.Width - body.size();
-  if (spec.LeftAlign) {
+  const std::size_t fill = conv.Width - body.size();
+  if (conv.LeftAlign) {
     out += body;
     out.append(fill, ' ');
-  } else if (spec.ZeroPad && numeric) {
+  } else if (conv.ZeroPad && numeric) {
     // Zeros go between the sign and the digits: "-05", not "0-5".
     std::size_t sign = (!body.empty() && body[0] == '-') ? 1 : 0;
     out += body.substr(0, sign);
@@ -56,17 +56,17 @@ std::string FormatStr(std::string_view format, std::span<const TFormatArg> param
       continue;
     }
     const std::size_t start = i - 1;
-    TSpec spec;
+    TConversion conv;
     for (; i < format.size() && (format[i] == '-' || format[i] == '0'); ++i)
-      (format[i] == '-' ? spec.LeftAlign : spec.ZeroPad) = true;
+      (format[i] == '-' ? conv.LeftAlign : conv.ZeroPad) = true;
     for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
-      spec.Width = spec.Width * 10 + static_cast<std::size_t>(format[i] - '0');
+      conv.Width = conv.Width * 10 + static_cast<std::size_t>(format[i] - '0');
     if (i >= format.size()) {  // a dangling "%..." at the end is kept as it stands
       out += format.substr(start);
       break;
     }
-    spec.Type = format[i++];
-    switch (spec.Type) {
+    conv.Type = format[i++];
+    switch (conv.Type) {
       case '%':
         out += '%';
         continue;
@@ -79,15 +79,15 @@ std::string FormatStr(std::string_view format, std::span<const TFormatArg> param
     if (next >= params.size()) continue;
     const TFormatArg& param = params[next++];
     if (const std::string* text = std::get_if<std::string>(&param)) {
-      Pad(out, *text, spec, false);
+      Pad(out, *text, conv, false);
       continue;
     }
     const long value = std::get<long>(param);
-    if (spec.Type == 'c') {
+    if (conv.Type == 'c') {
       const char one = static_cast<char>(value);
-      Pad(out, std::string_view(&one, 1), spec, false);
+      Pad(out, std::string_view(&one, 1), conv, false);
     } else {
-      Pad(out, NumberText(value, spec.Type == 's' ? 'd' : spec.Type), spec, spec.Type != 's');
+      Pad(out, NumberText(value, conv.Type == 's' ? 'd' : conv.Type), conv, conv.Type != 's');
     }
   }
   return out;
