@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "tv/view.h"
+
 TMenuItem NewItem(std::string name, std::string param, std::uint16_t keyCode,
                   std::uint16_t command, std::uint16_t helpCtx) {
   TMenuItem item;
@@ -36,4 +38,15 @@ const TMenuItem* FindShortcut(const std::vector<TMenuItem>& items, std::uint16_t
       if (const TMenuItem* found = FindShortcut(item.Items, keyCode)) return found;
   }
   return nullptr;
+}
+
+TItemColors MenuItemColors(const TView& view, bool enabled, bool selected) {
+  if (!enabled) {
+    const TColorAttr grey =
+        view.GetColor(selected ? TColorRole::MenuSelectedDisabled : TColorRole::MenuDisabled);
+    return {grey, grey};
+  }
+  if (selected)
+    return {view.GetColor(TColorRole::MenuSelected), view.GetColor(TColorRole::MenuSelectedShortcut)};
+  return {view.GetColor(TColorRole::MenuNormal), view.GetColor(TColorRole::MenuShortcut)};
 }

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "tv/colors.h"
+
+class TView;
+
 struct TMenuItem {
   enum class TKind : std::uint8_t { Command, SubMenu, Line };
 
@@ -47,3 +51,11 @@ TMenu NewMenu(std::vector<TMenuItem> items);
 
 // The first command item, depth first, whose shortcut is keyCode; nullptr when none has.
 const TMenuItem* FindShortcut(const std::vector<TMenuItem>& items, std::uint16_t keyCode);
+
+// The colours of one menu or status-line item's text and of its hot letter, as `view`
+// finds them: greyed when disabled, highlighted when selected.
+struct TItemColors {
+  TColorAttr Normal;
+  TColorAttr Hot;
+};
+TItemColors MenuItemColors(const TView& view, bool enabled, bool selected);

@@ -350,18 +350,8 @@ std::uint16_t TMenuView::RunMenus(TEvent* first, bool dropCurrent) {
 
 void TMenuView::DrawItemText(TDrawBuffer& b, int x, int index, bool selected) const {
   const TMenuItem& item = Items()[std::size_t(index)];
-  const bool enabled = ItemEnabled(index);
-  TColorAttr normal, hot;
-  if (!enabled) {
-    normal = hot = GetColor(selected ? TColorRole::MenuSelectedDisabled : TColorRole::MenuDisabled);
-  } else if (selected) {
-    normal = GetColor(TColorRole::MenuSelected);
-    hot = GetColor(TColorRole::MenuSelectedShortcut);
-  } else {
-    normal = GetColor(TColorRole::MenuNormal);
-    hot = GetColor(TColorRole::MenuShortcut);
-  }
-  b.MoveCStr(x, item.Name, normal, hot);
+  const TItemColors colors = MenuItemColors(*this, ItemEnabled(index), selected);
+  b.MoveCStr(x, item.Name, colors.Normal, colors.Hot);
 }
 
 // --- TMenuBar ----------------------------------------------------------------------------

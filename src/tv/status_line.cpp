@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "tv/group.h"
+#include "tv/menu.h"
 #include "tv/program.h"
 
 TStatusLine::TStatusLine(const TRect& bounds, std::vector<TStatusDef> defs)
@@ -50,20 +51,9 @@ void TStatusLine::Draw() {
     if (item.Text.empty()) continue;
     const int width = CStrLen(item.Text) + 2;
     if (x + width > Size.X) break;
-    const bool enabled = CommandEnabled(item.Command);
-    const bool selected = i == Highlighted_;
-    TColorAttr normal, hot;
-    if (!enabled) {
-      normal = hot = GetColor(selected ? TColorRole::MenuSelectedDisabled : TColorRole::MenuDisabled);
-    } else if (selected) {
-      normal = GetColor(TColorRole::MenuSelected);
-      hot = GetColor(TColorRole::MenuSelectedShortcut);
-    } else {
-      normal = GetColor(TColorRole::MenuNormal);
-      hot = GetColor(TColorRole::MenuShortcut);
-    }
-    b.MoveChar(x, ' ', normal, width);
-    b.MoveCStr(x + 1, item.Text, normal, hot);
+    const TItemColors colors = MenuItemColors(*this, CommandEnabled(item.Command), i == Highlighted_);
+    b.MoveChar(x, ' ', colors.Normal, width);
+    b.MoveCStr(x + 1, item.Text, colors.Normal, colors.Hot);
     x += width;
   }
   WriteLine(0, 0, Size.X, 1, b);
