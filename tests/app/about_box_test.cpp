@@ -11,6 +11,9 @@
 #include "platform/terminal/headless_terminal.h"
 #include "tv/desktop.h"
 #include "tv/program.h"
+#include "support/screen_text.h"
+
+using testing_support::Find;
 
 namespace {
 
@@ -18,17 +21,6 @@ struct TRecordingSink final : TRegisterSink {
   std::vector<TRegisterWrite> Writes;
   void Write(const TRegisterWrite& w) override { Writes.push_back(w); }
 };
-
-TPoint Find(const TCellBuffer& screen, std::string_view text) {
-  for (int y = 0; y < screen.Height(); ++y)
-    for (int x = 0; x + int(text.size()) <= screen.Width(); ++x) {
-      bool match = true;
-      for (std::size_t i = 0; i < text.size() && match; ++i)
-        match = screen.At(x + int(i), y).Glyph == static_cast<unsigned char>(text[i]);
-      if (match) return TPoint(x, y);
-    }
-  return TPoint(-1, -1);
-}
 
 TEST(AboutMemoryText, FitsTheSixCharacterField) {
   EXPECT_EQ(AboutMemoryText(640), "   640");

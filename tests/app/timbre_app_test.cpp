@@ -15,6 +15,10 @@
 #include "platform/terminal/headless_terminal.h"
 #include "tv/desktop.h"
 #include "tv/window.h"
+#include "support/screen_text.h"
+
+using testing_support::Cells;
+using testing_support::Find;
 
 namespace {
 
@@ -30,24 +34,6 @@ class TLoggingApp : public TTimbreApp {
     TTimbreApp::HandleEvent(event);
   }
 };
-
-// Where `text` (ASCII) first appears on the screen; (-1, -1) when it does not.
-TPoint Find(const TCellBuffer& screen, std::string_view text) {
-  for (int y = 0; y < screen.Height(); ++y)
-    for (int x = 0; x + int(text.size()) <= screen.Width(); ++x) {
-      bool match = true;
-      for (std::size_t i = 0; i < text.size() && match; ++i)
-        match = screen.At(x + int(i), y).Glyph == static_cast<unsigned char>(text[i]);
-      if (match) return TPoint(x, y);
-    }
-  return TPoint(-1, -1);
-}
-
-std::string Cells(const TCellBuffer& screen, int y, int x, int width) {
-  std::string text;
-  for (int i = x; i < x + width; ++i) text += Cp437ToUtf8(screen.At(i, y).Glyph);
-  return text;
-}
 
 class TimbreAppTest : public ::testing::Test {
  protected:

@@ -4,20 +4,11 @@
 #include <functional>
 
 #include "tv_fixture.h"
+#include "support/screen_text.h"
+
+using testing_support::Find;
 
 namespace {
-
-// Where `text` (plain ASCII) first appears on the screen; (-1, -1) when it does not.
-TPoint Find(const TCellBuffer& screen, std::string_view text) {
-  for (int y = 0; y < screen.Height(); ++y)
-    for (int x = 0; x + int(text.size()) <= screen.Width(); ++x) {
-      bool match = true;
-      for (std::size_t i = 0; i < text.size() && match; ++i)
-        match = screen.At(x + int(i), y).Glyph == static_cast<unsigned char>(text[i]);
-      if (match) return TPoint(x, y);
-    }
-  return TPoint(-1, -1);
-}
 
 class MessageBoxTest : public TvTest {};
 
