@@ -18,7 +18,11 @@
 
 class TControlTest : public ::testing::Test {
  protected:
+  // Table tests call SetUp again for each case: the old program goes first, as only one
+  // program may exist at a time.
   void SetUp() override {
+    Dialog = nullptr;
+    App.reset();
     App = std::make_unique<TProgram>(Term, Term.Clock());
     Dialog = App->DeskTop->Insert(std::make_unique<TDialog>(TRect(0, 0, 60, 18), "Test"));
     Dialog->Select();
