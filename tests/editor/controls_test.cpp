@@ -81,7 +81,9 @@ TEST_F(ControlsTest, NumberFieldKeys) {
     for (const char* k = c.keys; *k; ++k) {
       TEvent e = MakeKeyEvent(CharKeyCode(*k));
       const bool handled = Send(e);
-      if ((*k >= 'a' && *k <= 'z') || (*k >= 'A' && *k <= 'Z')) EXPECT_FALSE(handled) << *k;
+      if ((*k >= 'a' && *k <= 'z') || (*k >= 'A' && *k <= 'Z')) {
+        EXPECT_FALSE(handled) << *k;
+      }
     }
     EXPECT_EQ(n->Data, c.text);
     EXPECT_EQ(Value(n), c.value);

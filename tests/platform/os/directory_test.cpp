@@ -72,7 +72,7 @@ TEST_F(DirectoryTest, UnreadableOrMissingDirectoryIsAnError) {
   // CAP_SYS_ADMIN, so one of the two is unreadable on most machines.
   fs::create_directory(Root + "/locked");
   fs::permissions(Root + "/locked", fs::perms::none);
-  for (const std::string dir : {Root + "/locked", std::string("/proc/1/map_files")}) {
+  for (const std::string& dir : {Root + "/locked", std::string("/proc/1/map_files")}) {
     auto listed = ReadDirectory(dir);
     if (listed) continue;
     EXPECT_EQ(listed.error().Code, EACCES);
