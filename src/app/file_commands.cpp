@@ -130,13 +130,17 @@ bool TTimbreApp::ConfirmQuit() {
     if (auto* window = dynamic_cast<TBankWindow*>(view); window && window->GetState(sfVisible))
       windows.push_back(window);
   });
+  std::vector<TBankWindow*> dropped;
   for (TBankWindow* window : windows) {
     if (!window->ConfirmClose(/*saveMustSucceed=*/true)) {
+      // The program runs on: a bank whose changes were to be dropped on the way out still
+      // has them, and must ask again when it closes.
       window->Select();
       return false;
     }
-    // Saved, or the user chose to drop the changes: closing asks nothing more.
-    window->Modified = false;
+    if (window->Modified) dropped.push_back(window);
   }
+  // Saved, or the user chose to drop the changes: closing asks nothing more.
+  for (TBankWindow* window : dropped) window->Modified = false;
   return true;
 }

@@ -1,0 +1,739 @@
+// The file commands as the user drives them: New and Open with their cascade and unique
+// titles, a file that is already open, Save, Save as, a failed save, the save prompt, and
+// what quitting and Clear Desktop do with modified banks. The real application runs on a
+// headless terminal; banks live in a fresh temporary directory that is also the working
+// directory, so the file dialogs start there.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/timbre_app.h"
+#include "bankwin/bank_window.h"
+#include "card/emulated_card.h"
+#include "platform/os/directory.h"
+#include "platform/os/os_test_support.h"
+#include "platform/terminal/headless_terminal.h"
+#include "tv/desktop.h"
+#include "tv/static_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Bytes;
+using testing_support::ReadAll;
+using testing_support::TTempDir;
+
+Bytes ImageBytes(const TBankImage& image) { return Bytes(image.Bytes().begin(), image.Bytes().end()); }
+
+// A change to a bank as the editor would make one (it is not attached yet): a name and a
+// timbre byte, and the window marked modified.
+void Modify(TBankWindow& window, const std::string& name = "CHANGED") {
+  window.Bank->Image.SetName(0, name);
+  window.Bank->Image.Timbres[5].Bytes[0] ^= 0xFF;
+  window.Modified = true;
+}
+
+class FileCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Before = *CurrentDirectory();
+    Root = *CanonicalPath(Dir.Path());
+    ASSERT_TRUE(ChangeDirectory(Root));
+  }
+  void TearDown() override {
+    App.reset();
+    (void)ChangeDirectory(Before);
+  }
+
+  // The application, past its about box (Enter closes it), with a card at the AdLib ports.
+  TTimbreApp& Start(THeadlessTerminal& term) {
+    term.Key(kbEnter);
+    Bus = std::make_unique<TEmulatedCard>(term.Clock(), Sink);
+    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock());
+    App = std::make_unique<TTimbreApp>(term, term.Clock(),
+                                       TTimbreAppSetup{Fm.get(), SettingsDir.File("TIMBRIX.INI")});
+    return *App;
+  }
+  TTimbreApp& Start() { return Start(Term); }
+
+  // A bank file in the temporary directory whose timbre 0 is called `firstName`.
+  std::string WriteBank(const std::string& relative, const std::string& firstName = "FIRST") {
+    TBankImage image = TBankImage::New();
+    image.SetName(0, firstName);
+    const std::string path = Root + "/" + relative;
+    fs::create_directories(fs::path(path).parent_path());
+    testing_support::WriteAll(path, ImageBytes(image));
+    return path;
+  }
+
+  // The windows of the open banks, in the order they were opened.
+  std::vector<TBankWindow*> Windows() const {
+    std::vector<TBankWindow*> windows;
+    App->OpenBanks.ForEach([&](TObject* item) { windows.push_back(static_cast<TBankEntry*>(item)->Window); });
+    return windows;
+  }
+  std::vector<std::string> Titles() const {
+    std::vector<std::string> titles;
+    App->OpenBanks.ForEach([&](TObject* item) { titles.push_back(static_cast<TBankEntry*>(item)->Title); });
+    return titles;
+  }
+  TBankWindow* Newest() const { return Windows().empty() ? nullptr : Windows().back(); }
+  // Opens `path` as the command line does (Save and Save as enabled); its window.
+  TBankWindow* OpenNow(const std::string& path) {
+    const int before = App->OpenBanks.Count();
+    App->OpenBankFiles({path});
+    return App->OpenBanks.Count() > before ? Newest() : nullptr;
+  }
+  // A new bank as File New makes it.
+  TBankWindow* NewNow() {
+    App->NewBank();
+    App->EnableCommands(BankCommands);
+    return Newest();
+  }
+
+  // F3, the name typed into "Open a File", Enter.
+  static void TypeOpen(THeadlessTerminal& term, const std::string& name) {
+    term.Key(kbF3);
+    term.Text(name);
+    term.Key(kbEnter);
+  }
+  // At this point of the script, notes the front-most dialog as "Title: text" (the text of
+  // its static text, for a message box), or "" when the front view is no dialog.
+  void NoteBox(THeadlessTerminal& term, std::vector<std::string>& seen) {
+    term.Then([this, &seen] {
+      auto* box = dynamic_cast<TDialog*>(App->DeskTop->First());
+      if (box == nullptr || dynamic_cast<TBankWindow*>(box) != nullptr) {
+        seen.push_back("");
+        return;
+      }
+      std::string text;
+      for (int i = 0; i < box->SubviewCount(); ++i)
+        if (auto* s = dynamic_cast<TStaticText*>(box->At(i))) text = s->Text;
+      if (!text.empty() && text[0] == '\x03') text.erase(0, 1);
+      seen.push_back(box->Title + ": " + text);
+    });
+  }
+  void NoteBox(std::vector<std::string>& seen) { NoteBox(Term, seen); }
+  // Runs what is queued and then quits with Alt-X; the script must not run out first.
+  void RunThenQuit() {
+    Term.Key(kbAltX);
+    App->Run();
+    EXPECT_FALSE(App->Terminated()) << "the script ran out before Alt-X ended the program";
+  }
+
+  TTempDir Dir;
+  TTempDir SettingsDir;
+  std::string Root;     // Dir, as the system names it
+  std::string Before;   // the working directory before the test
+  THeadlessTerminal Term{80, 25};
+  TNullRegisterSink Sink;
+  std::unique_ptr<TPortBus> Bus;
+  std::unique_ptr<TFmUnit> Fm;
+  std::unique_ptr<TTimbreApp> App;
+};
+
+// --- New and Open: cascade and titles -------------------------------------------------
+
+TEST_F(FileCommandsTest, NewBanksCascadeAndTakeTheSmallestFreeTitle) {
+  Start();
+  for (int i = 0; i < 3; ++i) {
+    Term.Key(kbAltF);
+    Term.Text("n");
+  }
+  std::vector<TBankWindow*> three;
+  Term.Then([&] {
+    three = Windows();
+    ASSERT_EQ(three.size(), 3u);
+    Message(three[1], evCommand, cmClose, nullptr);   // NONAME.IBK<01> closes
+  });
+  Term.Key(kbAltF);
+  Term.Text("n");
+  RunThenQuit();
+
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"NONAME.IBK", "NONAME.IBK<02>", "NONAME.IBK<01>"}));
+  const std::vector<TBankWindow*> windows = Windows();
+  ASSERT_EQ(windows.size(), 3u);
+  std::vector<TPoint> at;
+  for (TBankWindow* w : windows) at.push_back(w->Origin);
+  // Closing a window does not give its position back: the cascade only moves on.
+  EXPECT_EQ(at, (std::vector<TPoint>{{2, 1}, {4, 3}, {5, 4}}));
+  for (TBankWindow* w : windows) EXPECT_EQ(w->Title, App->FindBankEntry(w)->Title);
+  EXPECT_EQ(App->DeskTop->First(), windows[2]);
+  EXPECT_EQ(windows[2]->Size, TPoint(46, 12));
+}
+
+TEST_F(FileCommandsTest, TheThirteenthNewBankStartsTheCascadeAgain) {
+  Start();
+  for (int i = 0; i < 13; ++i) App->NewBank();
+  const std::vector<TBankWindow*> windows = Windows();
+  ASSERT_EQ(windows.size(), 13u);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(windows[std::size_t(i)]->Origin, TPoint(2 + i, 1 + i)) << i;
+  EXPECT_EQ(windows[12]->Origin, TPoint(2, 1));
+  EXPECT_EQ(Titles()[12], "NONAME.IBK<12>");
+}
+
+// A file that does not open shows its error, and leaves no window, no entry, the cascade
+// where it was and Save and Save as as they were: disabled before any bank was open,
+// enabled while one is.
+TEST_F(FileCommandsTest, AFailedOpenLeavesNoTraceAndUsesNoPosition) {
+  const std::string good = WriteBank("GOOD.IBK");
+  const std::string other = WriteBank("OTHER.IBK");
+  testing_support::WriteAll(Root + "/SHORT.IBK", std::string_view("IBK\x1a too short"));
+  testing_support::WriteAll(Root + "/TEXT.IBK", std::string(3204, 'x'));
+  struct TCase {
+    const char* Name;
+    bool BankOpenBefore;
+  };
+  const TCase cases[] = {{"MISSING.IBK", false}, {"SHORT.IBK", false}, {"TEXT.IBK", true}, {"MISSING.IBK", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + (c.BankOpenBefore ? " with a bank open" : ""));
+    THeadlessTerminal term(80, 25);
+    Start(term);
+    if (c.BankOpenBefore) TypeOpen(term, good);
+    std::vector<std::string> boxes;
+    TypeOpen(term, c.Name);
+    NoteBox(term, boxes);
+    term.Key(kbEnter);
+    term.Then([&] {
+      EXPECT_EQ(App->OpenBanks.Count(), c.BankOpenBefore ? 1 : 0);
+      EXPECT_EQ(App->CommandEnabled(cmSaveBank), c.BankOpenBefore);
+      EXPECT_EQ(App->CommandEnabled(cmSaveBankAs), c.BankOpenBefore);
+    });
+    TypeOpen(term, c.BankOpenBefore ? other : good);
+    term.Key(kbAltX);
+    App->Run();
+    EXPECT_FALSE(App->Terminated());
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error: Couldn't open File: " + Root + "/" + c.Name + "."});
+    const std::vector<TBankWindow*> windows = Windows();
+    ASSERT_EQ(windows.size(), c.BankOpenBefore ? 2u : 1u);
+    EXPECT_EQ(windows.back()->Origin, c.BankOpenBefore ? TPoint(3, 2) : TPoint(2, 1));
+    App.reset();
+  }
+}
+
+TEST_F(FileCommandsTest, OneFileNameInTwoDirectoriesGetsTwoTitles) {
+  const std::string a = WriteBank("A.IBK");
+  const std::string other = WriteBank("elsewhere/A.IBK");
+  const std::string lower = WriteBank("a.ibk");
+  const std::string longName = WriteBank("a-bank-name-longer-than-dos-allowed.ibk");
+  Start();
+  for (const std::string& path : {a, other, lower, longName}) TypeOpen(Term, path);
+  RunThenQuit();
+  // Titles are the names as they are on disk, compared with their case, never cut.
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"A.IBK", "A.IBK<01>", "a.ibk", "a-bank-name-longer-than-dos-allowed.ibk"}));
+  for (TBankWindow* w : Windows()) EXPECT_EQ(w->Title, App->FindBankEntry(w)->Title);
+}
+
+TEST_F(FileCommandsTest, TitlesStayUniqueBeyondNinetyNineWindowsOnOneName) {
+  Start();
+  std::vector<std::string> titles;
+  for (int i = 0; i < 105; ++i) titles.push_back(App->AddBank(nullptr, "NONAME.IBK"));
+  EXPECT_EQ(titles[1], "NONAME.IBK<01>");
+  EXPECT_EQ(titles[99], "NONAME.IBK<99>");
+  EXPECT_EQ(titles[100], "NONAME.IBK<100>");
+  EXPECT_EQ(titles[104], "NONAME.IBK<104>");
+  App->OpenBanks.FreeAll();
+}
+
+// --- A file that is already open ------------------------------------------------------
+
+TEST_F(FileCommandsTest, AFileAlreadyOpenComesToTheFrontByAnyPath) {
+  const std::string a = WriteBank("A.IBK");
+  fs::create_directories(Root + "/sub");
+  fs::create_symlink(a, Root + "/link.ibk");
+  struct TCase {
+    std::string Name;
+    bool Typed;   // in "Open a File"; else named on the command line
+  };
+  const TCase cases[] = {
+      {a, true},
+      {"./A.IBK", true},
+      {"sub/../A.IBK", true},
+      {"link.ibk", true},
+      {"A.IBK", false},
+      {"./A.IBK", false},
+      {Root + "/link.ibk", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name + (c.Typed ? " typed" : " on the command line"));
+    THeadlessTerminal term(80, 25);
+    TTimbreApp& app = Start(term);
+    ASSERT_TRUE(app.OpenBankFile(a));
+    app.NewBank();   // another window in front
+    const TWindowCascade cascade = app.Cascade;
+    TBankWindow* first = Windows()[0];
+    if (c.Typed) {
+      TypeOpen(term, c.Name);
+      term.Key(kbAltX);
+      app.Run();
+    } else {
+      app.OpenBankFiles({c.Name});
+    }
+    EXPECT_EQ(app.OpenBanks.Count(), 2);
+    EXPECT_EQ(app.DeskTop->First(), first);
+    EXPECT_EQ(app.DeskTop->Current, first);
+    EXPECT_EQ(app.Cascade.NextWindowX, cascade.NextWindowX);
+    EXPECT_EQ(app.Cascade.NextWindowY, cascade.NextWindowY);
+    App.reset();
+  }
+}
+
+// --- The Open dialog ------------------------------------------------------------------
+
+TEST_F(FileCommandsTest, APathTypedInTheOpenDialogShowsTheBank) {
+  const std::string path = fs::canonical(std::string(TIMBRIX_SHARED_DIR) + "/banks/freedoom-melodic.ibk");
+  const Expected<TBankImage> image = ReadBankImage(path);
+  ASSERT_TRUE(image);
+  const std::string first = image->Name(0);
+  ASSERT_FALSE(first.empty());
+  Start();
+  std::string dialog;
+  Term.Key(kbF3);
+  Term.Then([&] {
+    App->Repaint();
+    dialog = Term.Screen().Text();
+  });
+  Term.Text(path);
+  Term.Key(kbEnter);
+  RunThenQuit();
+  EXPECT_NE(dialog.find("Open a File"), std::string::npos);
+  EXPECT_NE(dialog.find(" Name"), std::string::npos);
+  EXPECT_NE(dialog.find("Open"), std::string::npos);
+
+  ASSERT_EQ(Titles(), std::vector<std::string>{"freedoom-melodic.ibk"});
+  TBankWindow* w = Newest();
+  EXPECT_EQ(w->Bank->FileName, path);
+  EXPECT_TRUE(App->CommandEnabled(cmSaveBank));
+  EXPECT_TRUE(App->CommandEnabled(cmSaveBankAs));
+  App->Repaint();
+  // The window at (2,1) of the desktop; its frame on screen row 2, the list from row 4.
+  EXPECT_NE(Term.Row(2).find("freedoom-melodic.ibk"), std::string::npos) << Term.Row(2);
+  const std::string line = "  0 " + first;
+  EXPECT_NE(Term.Row(4).find(line), std::string::npos) << Term.Row(4);
+}
+
+// --- Save and Save as -----------------------------------------------------------------
+
+TEST_F(FileCommandsTest, SaveOnALoadedBankWritesWithoutAsking) {
+  const std::string a = WriteBank("A.IBK");
+  Start();
+  TBankWindow* w = OpenNow(a);
+  ASSERT_NE(w, nullptr);
+  Modify(*w);
+  std::vector<std::string> seen;
+  Term.Key(kbF2);
+  NoteBox(seen);
+  RunThenQuit();
+  EXPECT_EQ(seen, std::vector<std::string>{""});   // no dialog, no box
+  EXPECT_EQ(ReadAll(a), ImageBytes(w->Bank->Image));
+  EXPECT_EQ(ReadAll(a)[2052], 'C');
+  EXPECT_FALSE(w->Modified);
+  EXPECT_EQ(Dir.Names(), std::vector<std::string>{"A.IBK"});   // no temporary file left
+}
+
+// Save on a new bank asks for a name as Save as does; a name typed without extension gets
+// ".IBK" and lands in the dialog's directory, here one entered from the dialog itself.
+TEST_F(FileCommandsTest, SaveOnANewBankIsSaveAsAndBank2LandsInTheDialogsDirectory) {
+  fs::create_directories(Root + "/sub");
+  struct TCase {
+    const char* How;
+    std::function<void(THeadlessTerminal&)> Command;
+  };
+  const TCase cases[] = {
+      {"F2", [](THeadlessTerminal& t) { t.Key(kbF2); }},
+      {"File Save", [](THeadlessTerminal& t) { t.Key(kbAltF); t.Text("s"); }},
+      {"File Save as", [](THeadlessTerminal& t) { t.Key(kbAltF); t.Text("a"); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.How);
+    fs::remove(Root + "/sub/BANK2.IBK");
+    THeadlessTerminal term(80, 25);
+    Start(term);
+    TBankWindow* w = NewNow();
+    Modify(*w);
+    std::string dialog;
+    c.Command(term);
+    term.Then([&] {
+      App->Repaint();
+      dialog = term.Screen().Text();
+    });
+    term.Text("sub");
+    term.Key(kbEnter);   // enters the directory
+    term.Text("BANK2");
+    term.Key(kbEnter);
+    term.Key(kbAltX);
+    App->Run();
+    EXPECT_FALSE(App->Terminated());
+    EXPECT_NE(dialog.find("Save File As"), std::string::npos);
+    EXPECT_NE(dialog.find("Save file as"), std::string::npos);
+    EXPECT_EQ(w->Bank->FileName, Root + "/sub/BANK2.IBK");
+    EXPECT_EQ(ReadAll(Root + "/sub/BANK2.IBK"), ImageBytes(w->Bank->Image));
+    EXPECT_FALSE(w->Modified);
+    // The window keeps its title.
+    EXPECT_EQ(w->Title, "NONAME.IBK");
+    EXPECT_EQ(Titles(), std::vector<std::string>{"NONAME.IBK"});
+    App.reset();
+  }
+}
+
+TEST_F(FileCommandsTest, SaveAsOnALoadedBankWritesTheNewFileAndLeavesTheOld) {
+  const std::string a = WriteBank("A.IBK");
+  const Bytes old = ReadAll(a);
+  Start();
+  TBankWindow* w = OpenNow(a);
+  ASSERT_NE(w, nullptr);
+  Modify(*w);
+  Term.Key(kbAltF);
+  Term.Text("a");
+  Term.Text("BANK2");
+  Term.Key(kbEnter);
+  Term.Key(kbF2);   // now Save, to the new name
+  RunThenQuit();
+  EXPECT_EQ(ReadAll(a), old);
+  EXPECT_EQ(ReadAll(Root + "/BANK2.IBK"), ImageBytes(w->Bank->Image));
+  EXPECT_EQ(w->Bank->FileName, Root + "/BANK2.IBK");
+  EXPECT_EQ(w->Title, "A.IBK");
+}
+
+TEST_F(FileCommandsTest, ACancelledSaveAsSavesNothing) {
+  Start();
+  TBankWindow* w = NewNow();
+  Modify(*w);
+  Term.Key(kbF2);
+  Term.Text("BANK2");
+  Term.Key(kbEsc);
+  Term.Then([&] {
+    EXPECT_TRUE(w->Modified);
+    EXPECT_TRUE(w->Bank->FileName.empty());
+    w->Modified = false;   // so that quitting asks nothing
+  });
+  RunThenQuit();
+  EXPECT_TRUE(Dir.Names().empty());
+}
+
+// A save that fails says so with the file's name and keeps the window modified; the old
+// file is untouched. A path under a regular file fails even for root.
+TEST_F(FileCommandsTest, AFailedSaveSaysSoAndKeepsTheWindowModified) {
+  Start();
+  TBankWindow* w = NewNow();
+  Modify(*w);
+  w->Bank->FileName = "/etc/passwd/x.ibk";
+  const Bytes passwd = ReadAll("/etc/passwd");
+  std::vector<std::string> seen;
+  Term.Key(kbF2);
+  NoteBox(seen);
+  Term.Key(kbEnter);
+  NoteBox(seen);
+  Term.Then([&] {
+    EXPECT_TRUE(w->Modified);
+    w->Modified = false;   // so that quitting asks nothing
+  });
+  RunThenQuit();
+  EXPECT_EQ(seen, (std::vector<std::string>{"Error: Couldn't Save File: /etc/passwd/x.ibk.", ""}));
+  EXPECT_EQ(ReadAll("/etc/passwd"), passwd);
+}
+
+// In a directory the user may not write to (as an ordinary user, in a child process: root
+// would write there anyway), Save and Save as both fail; after Save as the bank keeps the
+// new name, and the old file is as it was.
+TEST_F(FileCommandsTest, SavingIntoAReadOnlyDirectoryFails) {
+  const std::string a = WriteBank("ro/A.IBK");
+  const Bytes old = ReadAll(a);
+  fs::permissions(Root + "/ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  // Each step's failure is its own exit code.
+  const int result = testing_support::RunInChild(
+      [&]() -> int {
+        THeadlessTerminal term(80, 25);
+        TTimbreApp& app = Start(term);
+        TBankWindow* w = OpenNow(a);
+        if (w == nullptr) return 10;
+        Modify(*w);
+        std::vector<std::string> seen;
+        term.Key(kbF2);
+        NoteBox(term, seen);
+        term.Key(kbEnter);
+        term.Key(kbAltF);
+        term.Text("a");
+        term.Text("ro/B");
+        term.Key(kbEnter);
+        NoteBox(term, seen);
+        term.Key(kbEnter);
+        term.Key(kbAltX);
+        term.Text("c");   // the quit question: Cancel; then the script ends the program
+        app.Run();
+        if (seen.size() != 2) return 11;
+        if (seen[0] != "Error: Couldn't Save File: " + a + ".") return 12;
+        if (seen[1] != "Error: Couldn't Save File: " + Root + "/ro/B.IBK.") return 13;
+        if (!w->Modified) return 14;
+        if (w->Bank->FileName != Root + "/ro/B.IBK") return 15;
+        w->Modified = false;
+        App.reset();
+        return 0;
+      },
+      /*asOrdinaryUser=*/true);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadAll(a), old);
+  EXPECT_EQ(Dir.Names(), std::vector<std::string>{"ro"});
+  EXPECT_FALSE(fs::exists(Root + "/ro/B.IBK"));
+}
+
+// A bank opened by a relative name stays on its file after Change Dir.
+TEST_F(FileCommandsTest, ARelativeNameStillNamesItsFileAfterTheDirectoryChanges) {
+  const std::string a = WriteBank("A.IBK");
+  const std::string other = WriteBank("sub/A.IBK");
+  const Bytes otherBytes = ReadAll(other);
+  Start();
+  App->OpenBankFiles({"A.IBK"});
+  ASSERT_EQ(Titles(), std::vector<std::string>{"A.IBK"});
+  TBankWindow* w = Newest();
+  ASSERT_TRUE(ChangeDirectory(Root + "/sub"));
+  Modify(*w);
+  App->SaveBank(*w);
+  EXPECT_EQ(ReadAll(a), ImageBytes(w->Bank->Image));
+  EXPECT_EQ(ReadAll(other), otherBytes);
+}
+
+// --- The save prompt when a window closes ---------------------------------------------
+
+TEST_F(FileCommandsTest, ClosingAModifiedWindowAsksAndEachAnswerDoesWhatItSays) {
+  struct TCase {
+    const char* Name;
+    bool NewBank;
+    bool SaveFails;
+    std::function<void(THeadlessTerminal&)> Answer;
+    bool StaysOpen;
+    bool Saved;
+  };
+  const TCase cases[] = {
+      {"Yes saves and closes", false, false, [](THeadlessTerminal& t) { t.Text("y"); }, false, true},
+      {"No closes without saving", false, false, [](THeadlessTerminal& t) { t.Text("n"); }, false, false},
+      {"Cancel keeps it", false, false, [](THeadlessTerminal& t) { t.Text("c"); }, true, false},
+      {"Esc keeps it", false, false, [](THeadlessTerminal& t) { t.Key(kbEsc); }, true, false},
+      {"Yes on a new bank, a name typed", true, false,
+       [](THeadlessTerminal& t) { t.Text("y"); t.Text("NEW"); t.Key(kbEnter); }, false, true},
+      {"Yes on a new bank, Save As cancelled", true, false,
+       [](THeadlessTerminal& t) { t.Text("y"); t.Key(kbEsc); }, true, false},
+      // As for any close the user asked for: the error is shown and the window closes.
+      {"Yes, the save fails", false, true, [](THeadlessTerminal& t) { t.Text("y"); t.Key(kbEnter); }, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string a = WriteBank("A.IBK");
+    fs::remove(Root + "/NEW.IBK");
+    const Bytes old = ReadAll(a);
+    THeadlessTerminal term(80, 25);
+    TTimbreApp& app = Start(term);
+    TBankWindow* w = c.NewBank ? NewNow() : OpenNow(a);
+    ASSERT_NE(w, nullptr);
+    Modify(*w);
+    if (c.SaveFails) w->Bank->FileName = "/etc/passwd/x.ibk";
+    const Bytes edited = ImageBytes(w->Bank->Image);
+    const std::string prompt = c.NewBank ? "Warning: New File is Modified.  Save it?"
+                                         : "Warning: File has Changed: " + w->Bank->FileName + ".  Save it?";
+    std::vector<std::string> seen;
+    term.Key(kbAltF3);
+    NoteBox(term, seen);
+    c.Answer(term);
+    term.Then([&] {
+      EXPECT_EQ(app.DeskTop->Contains(w), c.StaysOpen);
+      EXPECT_EQ(app.OpenBanks.Count(), c.StaysOpen ? 1 : 0);
+      EXPECT_EQ(app.CommandEnabled(cmSaveBank), c.StaysOpen);
+      if (c.StaysOpen) {
+        EXPECT_TRUE(w->Modified);
+        EXPECT_EQ(ImageBytes(w->Bank->Image), edited);
+        w->Modified = false;   // so that quitting asks nothing
+      }
+    });
+    term.Key(kbAltX);
+    app.Run();
+    EXPECT_FALSE(app.Terminated());
+    EXPECT_TRUE(term.ScriptDone());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0], prompt);
+    const std::string target = c.NewBank ? Root + "/NEW.IBK" : a;
+    if (c.Saved) {
+      EXPECT_EQ(ReadAll(target), edited);
+    } else {
+      EXPECT_EQ(ReadAll(a), old);
+      EXPECT_FALSE(fs::exists(Root + "/NEW.IBK"));
+    }
+    App.reset();
+  }
+}
+
+// --- Quitting with modified banks -----------------------------------------------------
+
+TEST_F(FileCommandsTest, QuittingAsksAndOnlyAnAnswerThatLosesNothingQuits) {
+  struct TCase {
+    const char* Name;
+    bool NewBank;
+    bool SaveFails;
+    std::function<void(THeadlessTerminal&)> Answer;
+    bool Quits;
+    bool Saved;
+  };
+  const TCase cases[] = {
+      {"Cancel", false, false, [](THeadlessTerminal& t) { t.Text("c"); }, false, false},
+      {"Esc", false, false, [](THeadlessTerminal& t) { t.Key(kbEsc); }, false, false},
+      {"Yes, Save As cancelled", true, false, [](THeadlessTerminal& t) { t.Text("y"); t.Key(kbEsc); }, false, false},
+      {"Yes, the save fails", false, true, [](THeadlessTerminal& t) { t.Text("y"); t.Key(kbEnter); }, false, false},
+      {"No", false, false, [](THeadlessTerminal& t) { t.Text("n"); }, true, false},
+      {"Yes", false, false, [](THeadlessTerminal& t) { t.Text("y"); }, true, true},
+      {"Yes on a new bank, a name typed", true, false,
+       [](THeadlessTerminal& t) { t.Text("y"); t.Text("NEW"); t.Key(kbEnter); }, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string a = WriteBank("A.IBK");
+    fs::remove(Root + "/NEW.IBK");
+    const Bytes old = ReadAll(a);
+    THeadlessTerminal term(80, 25);
+    TTimbreApp& app = Start(term);
+    TBankWindow* w = c.NewBank ? NewNow() : OpenNow(a);
+    ASSERT_NE(w, nullptr);
+    Modify(*w);
+    if (c.SaveFails) w->Bank->FileName = "/etc/passwd/x.ibk";
+    const Bytes edited = ImageBytes(w->Bank->Image);
+    std::vector<std::string> seen;
+    bool ranOn = false;
+    term.Key(kbAltX);
+    NoteBox(term, seen);
+    c.Answer(term);
+    term.Then([&] {
+      ranOn = true;
+      EXPECT_TRUE(app.DeskTop->Contains(w));
+      EXPECT_EQ(app.DeskTop->First(), w);
+      EXPECT_TRUE(w->Modified);
+      EXPECT_EQ(ImageBytes(w->Bank->Image), edited);
+    });
+    term.Key(kbAltX);   // asks again; this time No
+    term.Text("n");
+    app.Run();
+    EXPECT_FALSE(app.Terminated()) << "the program ended by the script running out";
+    EXPECT_EQ(ranOn, !c.Quits);
+    EXPECT_EQ(term.ScriptDone(), !c.Quits);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0], c.NewBank ? "Warning: New File is Modified.  Save it?"
+                                 : "Warning: File has Changed: " + w->Bank->FileName + ".  Save it?");
+    if (c.Saved) {
+      EXPECT_EQ(ReadAll(c.NewBank ? Root + "/NEW.IBK" : a), edited);
+    } else {
+      EXPECT_EQ(ReadAll(a), old);
+      EXPECT_FALSE(fs::exists(Root + "/NEW.IBK"));
+    }
+    // The program has ended: its windows close without asking again.
+    std::vector<std::string> after;
+    NoteBox(term, after);
+    App.reset();
+    EXPECT_TRUE(after.empty());
+  }
+}
+
+// Of two modified banks, the front one answered No and the one behind it Cancel: the
+// program runs on, and the one answered No still has its changes, so they are not lost
+// unasked when the user quits again or closes it.
+TEST_F(FileCommandsTest, ACancelledQuitLeavesEveryBankModified) {
+  const std::string a = WriteBank("A.IBK");
+  const std::string b = WriteBank("B.IBK");
+  Start();
+  ASSERT_NE(OpenNow(a), nullptr);
+  ASSERT_NE(OpenNow(b), nullptr);
+  TBankWindow* back = Windows()[0];
+  TBankWindow* front = Windows()[1];
+  Modify(*back);
+  Modify(*front);
+  std::vector<std::string> seen;
+  Term.Key(kbAltX);
+  NoteBox(seen);
+  Term.Text("n");   // front: No
+  NoteBox(seen);
+  Term.Text("c");   // back: Cancel
+  Term.Then([&] {
+    EXPECT_TRUE(front->Modified);
+    EXPECT_TRUE(back->Modified);
+    EXPECT_EQ(App->DeskTop->First(), back);
+  });
+  Term.Key(kbAltX);
+  NoteBox(seen);   // asks for the front one again
+  Term.Text("n");
+  Term.Text("n");
+  App->Run();
+  EXPECT_FALSE(App->Terminated());
+  EXPECT_TRUE(Term.ScriptDone());
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], "Warning: File has Changed: " + b + ".  Save it?");
+  EXPECT_EQ(seen[1], "Warning: File has Changed: " + a + ".  Save it?");
+  EXPECT_EQ(seen[2], seen[1]) << "the window now in front is asked first";
+}
+
+// --- Clear Desktop --------------------------------------------------------------------
+
+TEST_F(FileCommandsTest, ClearDesktopCancelForTheFrontYesForTheOneBehind) {
+  const std::string a = WriteBank("A.IBK");
+  const std::string b = WriteBank("B.IBK");
+  const Bytes oldB = ReadAll(b);
+  Start();
+  ASSERT_NE(OpenNow(a), nullptr);
+  ASSERT_NE(OpenNow(b), nullptr);
+  TBankWindow* behind = Windows()[0];
+  TBankWindow* front = Windows()[1];
+  Modify(*behind, "BEHIND");
+  Modify(*front, "FRONT");
+  const Bytes behindEdited = ImageBytes(behind->Bank->Image);
+  const Bytes frontEdited = ImageBytes(front->Bank->Image);
+  std::vector<std::string> seen;
+  Term.Key(0x0200);   // Alt-Space: the system menu
+  Term.Text("c");     // Clear Desktop
+  NoteBox(seen);
+  Term.Text("c");     // the front one: Cancel
+  NoteBox(seen);
+  Term.Text("y");     // the one behind: Yes
+  NoteBox(seen);
+  Term.Then([&] {
+    EXPECT_EQ(Windows(), std::vector<TBankWindow*>{front});
+    EXPECT_TRUE(front->Modified);
+    EXPECT_EQ(ImageBytes(front->Bank->Image), frontEdited);
+    EXPECT_EQ(App->DeskTop->First(), front);
+    front->Modified = false;
+  });
+  RunThenQuit();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], "Warning: File has Changed: " + b + ".  Save it?");
+  EXPECT_EQ(seen[1], "Warning: File has Changed: " + a + ".  Save it?");
+  EXPECT_EQ(seen[2], "");   // saved directly: no dialog
+  EXPECT_EQ(ReadAll(a), behindEdited);
+  EXPECT_EQ(ReadAll(b), oldB);
+}
+
+// --- Banks named on the command line --------------------------------------------------
+
+TEST_F(FileCommandsTest, BanksOnTheCommandLineOpenInOrderAndOnesThatCannotSaySo) {
+  const std::string a = WriteBank("A.IBK");
+  const std::string b = WriteBank("B.IBK");
+  fs::create_directories(Root + "/dir.ibk");
+  Start();
+  std::vector<std::string> seen;
+  NoteBox(seen);
+  Term.Key(kbEnter);
+  NoteBox(seen);
+  Term.Key(kbEnter);
+  App->OpenBankFiles({"A.IBK", "MISSING.IBK", "dir.ibk", b});
+  EXPECT_EQ(seen, (std::vector<std::string>{"Error: Couldn't open File: " + Root + "/MISSING.IBK.",
+                                            "Error: Couldn't open File: " + Root + "/dir.ibk."}));
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"A.IBK", "B.IBK"}));
+  EXPECT_EQ(Windows()[0]->Bank->FileName, a);
+  EXPECT_EQ(Windows()[0]->Origin, TPoint(2, 1));
+  EXPECT_EQ(Windows()[1]->Origin, TPoint(3, 2));
+  EXPECT_EQ(App->DeskTop->First(), Windows()[1]);
+  EXPECT_TRUE(App->CommandEnabled(cmSaveBank));
+  EXPECT_TRUE(App->CommandEnabled(cmSaveBankAs));
+}
+
+}  // namespace
