@@ -399,6 +399,11 @@ TEST_F(FileCommandsTest, SaveAsOnALoadedBankWritesTheNewFileAndLeavesTheOld) {
   EXPECT_EQ(ReadAll(Root + "/BANK2.IBK"), ImageBytes(w->Bank->Image));
   EXPECT_EQ(w->Bank->FileName, Root + "/BANK2.IBK");
   EXPECT_EQ(w->Title, "A.IBK");
+  // The window now holds the new file, not the old one.
+  EXPECT_FALSE(App->OpenBankFile(Root + "/BANK2.IBK"));
+  EXPECT_EQ(App->OpenBanks.Count(), 1);
+  EXPECT_TRUE(App->OpenBankFile(a));
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"A.IBK", "A.IBK<01>"}));
 }
 
 TEST_F(FileCommandsTest, ACancelledSaveAsSavesNothing) {
