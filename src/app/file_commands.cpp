@@ -132,7 +132,7 @@ bool TTimbreApp::ConfirmQuit() {
   });
   std::vector<TBankWindow*> dropped;
   for (TBankWindow* window : windows) {
-    if (!window->ConfirmClose(/*saveMustSucceed=*/true)) {
+    if (!window->ConfirmClose()) {
       // The program runs on: a bank whose changes were to be dropped on the way out still
       // has them, and must ask again when it closes.
       window->Select();

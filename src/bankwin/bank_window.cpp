@@ -107,7 +107,7 @@ void TBankWindow::HandleEvent(TEvent& event) {
   TDialog::HandleEvent(event);
 }
 
-bool TBankWindow::ConfirmClose(bool saveMustSucceed) {
+bool TBankWindow::ConfirmClose() {
   if (!Modified) return true;
   constexpr std::uint16_t options = mfWarning | mfYesButton | mfNoButton | mfCancelButton;
   const std::uint16_t answer =
@@ -118,8 +118,9 @@ bool TBankWindow::ConfirmClose(bool saveMustSucceed) {
     case cmYes:
       // The application leaves it unhandled only when the user cancelled Save As; a save
       // that was tried and failed has shown its error and counts as handled.
+      // Unhandled: the user cancelled Save As. Handled but still modified: the save failed.
       if (Message(TopView(), evCommand, cmSaveBank, this) == nullptr) return false;
-      return !(saveMustSucceed && Modified);
+      return !Modified;
     case cmNo:
       return true;
     default:

@@ -40,11 +40,10 @@ class TBankWindow : public TDialog {
   void HandleEvent(TEvent& event) override;
 
   // The save prompt: asks whether to save a modified bank. True when the window may close
-  // (not modified, saved, or the user chose No); false for Cancel, Esc or a Save As that was
-  // cancelled, and the window then stays open and modified. A Yes whose save failed (its
-  // error has been shown) lets an explicit close go ahead; with `saveMustSucceed`, as when
-  // the program quits, it keeps the window instead, so no edit is lost unasked.
-  bool ConfirmClose(bool saveMustSucceed = false);
+  // (not modified, saved, or the user chose No); false for Cancel, Esc, a Save As that was
+  // cancelled or a save that failed (its error has been shown), and the window then stays
+  // open and modified, so no edit is lost that the user did not choose to drop.
+  bool ConfirmClose();
   // Re-formats line n from the bank image and redraws the list (after an edit or a copy).
   void UpdateTimbreLine(int n);
   // Whether `fileName` names the file this window's bank was loaded from or saved to.

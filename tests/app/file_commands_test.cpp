@@ -525,8 +525,8 @@ TEST_F(FileCommandsTest, ClosingAModifiedWindowAsksAndEachAnswerDoesWhatItSays) 
        [](THeadlessTerminal& t) { t.Text("y"); t.Text("NEW"); t.Key(kbEnter); }, false, true},
       {"Yes on a new bank, Save As cancelled", true, false,
        [](THeadlessTerminal& t) { t.Text("y"); t.Key(kbEsc); }, true, false},
-      // As for any close the user asked for: the error is shown and the window closes.
-      {"Yes, the save fails", false, true, [](THeadlessTerminal& t) { t.Text("y"); t.Key(kbEnter); }, false, false},
+      // The error is shown and the window stays, with the changes the user wanted saved.
+      {"Yes, the save fails", false, true, [](THeadlessTerminal& t) { t.Text("y"); t.Key(kbEnter); }, true, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
