@@ -115,20 +115,30 @@ TEST(BankLoad, ReadOnlyBankOpensAndRefusesToSave) {
   ::chmod(dir.File("cd/ro.ibk").c_str(), 0444);
   ::chmod(dir.File("cd").c_str(), 0555);
   ::chmod(dir.File("secret.ibk").c_str(), 0000);
+  // A read-only bank in a directory that anyone may write: the file's own permission
+  // still says no, although a rename over it would be allowed.
+  std::filesystem::create_directory(dir.File("open"));
+  ::chmod(dir.File("open").c_str(), 0777);
+  WriteAll(dir.File("open/ro.ibk"), SampleBank());
+  ::chmod(dir.File("open/ro.ibk").c_str(), 0444);
   // As an ordinary user: root would be let through.
   const int result = RunInChild(
       [&] {
-        TBank bank(dir.File("cd/ro.ibk"));
-        if (bank.Status != 0) return 10 + bank.Status % 100;
-        bank.Image.SetName(0, "Changed");
-        if (bank.Save() || bank.Status != EACCES) return 2;
+        for (const char* name : {"cd/ro.ibk", "open/ro.ibk"}) {
+          TBank bank(dir.File(name));
+          if (bank.Status != 0) return 10 + bank.Status % 100;
+          bank.Image.SetName(0, "Changed");
+          if (bank.Save() || bank.Status != EACCES) return 2;
+        }
         if (TBank(dir.File("secret.ibk")).Status != EACCES) return 3;
         return 0;
       },
       /*asOrdinaryUser=*/true);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(ReadAll(dir.File("cd/ro.ibk")), SampleBank());
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"cd", "secret.ibk"}));
+  EXPECT_EQ(ReadAll(dir.File("open/ro.ibk")), SampleBank());
+  EXPECT_EQ(std::filesystem::directory_iterator(dir.File("open"))->path().filename(), "ro.ibk");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"cd", "open", "secret.ibk"}));
   std::filesystem::permissions(dir.File("cd"), std::filesystem::perms::owner_all);
   EXPECT_EQ(std::filesystem::directory_iterator(dir.File("cd"))->path().filename(), "ro.ibk");
 }

@@ -133,6 +133,10 @@ Expected<void> WriteFileAtomically(const std::string& path, std::span<const std:
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) return MakeUnexpected(SaveError(errno, path));
   if (exists && !S_ISREG(old.st_mode)) return WriteInPlace(target, bytes);
+  // A rename needs only the directory's permission; the file's own says whether it may
+  // be replaced, as it would for a write in place.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return MakeUnexpected(SaveError(errno, path));
 
   const std::string dir = ParentOf(target);
   const mode_t mode = exists ? (old.st_mode & 07777) : 0666;

@@ -27,10 +27,11 @@ TFileContents ReadFileBytes(const std::string& path,
 // Writing
 // Replaces the file at `path` with `bytes`: a temporary file in the same directory, fsync,
 // rename over the old file. The old file's permission bits (and, where the system allows,
-// its owner and group) are kept; a new file gets 0666 less the umask. A symbolic link is
-// followed, so the file it leads to is replaced and the link stays. A path that names
-// something other than a regular file (a device such as /dev/full) is written in place,
-// as no rename could keep it. On failure the old file is untouched and no temporary file
+// its owner and group) are kept; a new file gets 0666 less the umask. An existing file
+// that this process may not write is refused (EACCES), whatever the directory allows.
+// A symbolic link is followed, so the file it leads to is replaced and the link stays.
+// A path that names something other than a regular file (a device such as /dev/full) is
+// written in place, as no rename could keep it. On failure the old file is untouched and no temporary file
 // is left behind; the error's Code is the errno value of the step that failed.
 Expected<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
