@@ -78,11 +78,14 @@ std::string RandomSuffix() {
 
 TFileContents ReadFileBytes(const std::string& path, std::size_t limit) {
   TFileContents contents;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Non-blocking while opening, so that a FIFO without a writer does not hold the program;
+  // reads block as usual, so a pipe that is being written is read to its end.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     contents.Error = errno;
     return contents;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   constexpr std::size_t Chunk = 64 * 1024;
   while (contents.Bytes.size() < limit) {
     const std::size_t have = contents.Bytes.size();

@@ -1,6 +1,7 @@
 #include "platform/os/file_io.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,16 @@ TEST(ReadFileBytes, ReadsUpToTheLimitAndReportsErrno) {
   const Bytes big(200'000, 0xA5);
   WriteAll(dir.File("big"), big);
   EXPECT_EQ(ReadFileBytes(dir.File("big")).Bytes, big);
+
+  // A named pipe that nobody writes (a bank name in the file dialog, say) reads as empty at
+  // once instead of holding the program; the child gives up after a few seconds.
+  ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  const int pipeResult = RunInChild([&] {
+    ::alarm(5);
+    const TFileContents contents = ReadFileBytes(dir.File("pipe"));
+    return contents.Error == 0 && contents.Bytes.empty() ? 0 : 1;
+  });
+  EXPECT_EQ(pipeResult, 0);
 }
 
 TEST(WriteFileAtomically, ReplacesKeepingModeAndLeavesNoTemporaryFile) {
