@@ -12,6 +12,7 @@
 #include "app/timbre_app.h"
 #include "bankwin/bank_entry.h"
 #include "bankwin/bank_window.h"
+#include "bankwin/path_on_screen.h"
 #include "platform/os/directory.h"
 #include "tv/chdir_dialog.h"
 #include "tv/desktop.h"
@@ -74,7 +75,7 @@ bool TTimbreApp::OpenBankFile(const std::string& fileName) {
     return false;
 
   // The entry goes in first, so the title is taken while the window loads.
-  const std::string title = AddBank(nullptr, NamePart(name));
+  const std::string title = AddBank(nullptr, PathOnScreen(NamePart(name)));
   TBankEntry* entry = static_cast<TBankEntry*>(OpenBanks.At(OpenBanks.Count() - 1));
   auto window = std::make_unique<TBankWindow>(Fm, name, title, Cascade.NextWindowX,
                                               Cascade.NextWindowY);
@@ -97,7 +98,7 @@ void TTimbreApp::OpenBankFiles(const std::vector<std::string>& fileNames) {
 
 void TTimbreApp::SaveBank(TBankWindow& window) {
   if (!window.Bank->Save()) {
-    MessageBox("Couldn't Save File: %s.", {window.Bank->FileName}, mfError | mfOKButton);
+    MessageBox("Couldn't Save File: %s.", {PathOnScreen(window.Bank->FileName)}, mfError | mfOKButton);
     return;
   }
   window.Modified = false;

@@ -230,6 +230,21 @@ TEST_F(FileCommandsTest, OneFileNameInTwoDirectoriesGetsTwoTitles) {
   for (TBankWindow* w : Windows()) EXPECT_EQ(w->Title, App->FindBankEntry(w)->Title);
 }
 
+TEST_F(FileCommandsTest, NonAsciiFileNamesReadAsTheyAreInTitlesAndMessages) {
+  const std::string drums = WriteBank("dr\xC3\xA4ms \xC3\xB6.ibk");   // UTF-8 on disk
+  Start();
+  std::vector<std::string> seen;
+  TypeOpen(Term, drums);
+  TypeOpen(Term, Root + "/Lied \xC3\xBC.ibk");   // missing
+  NoteBox(seen);
+  Term.Key(kbEnter);
+  RunThenQuit();
+  // The screen is code page 437: the letters are its glyphs, not two glyphs per byte of UTF-8.
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"dr\x84ms \x94.ibk"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Error: Couldn't open File: " + Root + "/Lied \x81.ibk."}));
+  EXPECT_EQ(Windows()[0]->Bank->FileName, drums);
+}
+
 TEST_F(FileCommandsTest, TitlesStayUniqueBeyondNinetyNineWindowsOnOneName) {
   Start();
   std::vector<std::string> titles;
