@@ -6,6 +6,8 @@
 // the driver's pauses cost nothing and the render runs as fast as the core can. The WAV
 // starts at the note-on and runs until the tail after the release has passed. Every
 // failure gives one line on stderr and exit status 1, and leaves no output file behind.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -38,9 +40,13 @@ struct TRenderArgs {
   int HoldMs = 1000, TailMs = 1000;
 };
 
-const char* const RenderUsage =
-    "Usage: timbrix render BANK.IBK --timbre N [--note 60] [--velocity 100] [--chord]\n"
-    "                      [--hold MS] [--tail MS] -o OUT.wav\n";
+// True when both names lead to one file (links followed), which writing the one would
+// replace.
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
 
 std::optional<int> ParseInt(std::string_view text) {
   int value = 0;
@@ -98,12 +104,12 @@ int Fail(const std::string& message) {
 
 int RunRenderTool(const std::vector<std::string>& argList, const TOptions& options) {
   auto args = ParseRenderArgs(argList);
-  if (!args) {
-    std::fprintf(stderr, "timbrix render: %s\n%s", args.error().Message.c_str(), RenderUsage);
-    return 1;
-  }
+  // One line, as every error: the usage is in timbrix --help.
+  if (!args) return Fail(args.error().Message + " (see timbrix --help)");
   auto bank = ReadBankImage(args->Bank);
   if (!bank) return Fail(args->Bank + ": not an IBK bank (" + bank.error().Message + ")");
+  if (IsSameFile(args->Output, args->Bank))
+    return Fail(args->Output + " is the bank itself; the sound goes to a file of its own");
   auto core = MakeOpl2Core(options.Core, RenderRate);
   if (!core) return Fail(core.error().Message);
   // Made first, so that an unwritable output fails before any work; removed unless

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -166,13 +167,24 @@ TEST_F(RenderFixture, BadArgumentsGiveOneLineAndNoFile) {
       {{bank, "--timbre", "0", "-o", (Dir / "no-dir" / "x.wav").string()},
        "Cannot write " + (Dir / "no-dir" / "x.wav").string() + ": No such file or directory"},
       {{bank, "--timbre", "0", "-o", out}, "unknown OPL2 core 'nope'", "nope"},
+      // The bank itself, by its name or through a link, is never replaced by the sound.
+      {{bank, "--timbre", "0", "-o", bank}, "is the bank itself"},
+      {{bank, "--timbre", "0", "-o", (Dir / "link.ibk").string()}, "is the bank itself"},
   };
+  std::filesystem::create_symlink(bank, Dir / "link.ibk");
+  const auto bankBytes = [&] {
+    std::ifstream in(bank, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string original = bankBytes();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Args));
     EXPECT_EQ(Render(c.Args, c.Core), 1);
     EXPECT_EQ(Stderr.rfind("timbrix render: ", 0), 0u) << Stderr;
     EXPECT_NE(Stderr.find(c.Message), std::string::npos) << Stderr;
+    EXPECT_EQ(std::count(Stderr.begin(), Stderr.end(), '\n'), 1) << Stderr;
     EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(bankBytes(), original);
   }
   // Only the bank, the short file and the test's own files are left.
   for (const auto& entry : std::filesystem::directory_iterator(Dir))
