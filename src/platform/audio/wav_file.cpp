@@ -55,6 +55,10 @@ TWavWriter::TWavWriter(std::string path, std::string tempPath, int fd, int rate,
 Expected<std::unique_ptr<TWavWriter>> TWavWriter::Create(const std::string& path, int sampleRate,
                                                          int channels) {
   if (path.empty()) return MakeUnexpected(-1, "Cannot write WAV file: no file name");
+  // The rename at the end needs only the directory's permission: an existing file that
+  // may not be written is refused here, as a write in place would refuse it.
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+    return MakeUnexpected(MakeSystemError(errno, "Cannot write " + path));
   std::string temp = path + ".XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');

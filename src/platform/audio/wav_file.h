@@ -2,7 +2,8 @@
 //
 // The samples go to a temporary file next to the target; Commit fills in the header and
 // renames it over the target. A writer destroyed without a successful Commit removes its
-// temporary file, so a failed write never leaves a partial WAV behind.
+// temporary file, so a failed write never leaves a partial WAV behind. An existing file
+// that may not be written is refused at Create.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+
+#include "platform/os/os_test_support.h"
 
 namespace {
 
@@ -52,6 +56,25 @@ TEST_F(WavFixture, AnAbandonedOrImpossibleWriteLeavesNothing) {
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().Message.find("No such file or directory"), std::string::npos);
   EXPECT_FALSE(ReadWav(Dir / "nothing.wav"));
+
+  // A file that may not be written is not replaced, though the directory would allow the
+  // rename (as an ordinary user: root may write anything).
+  std::filesystem::create_directory(Dir / "open");
+  ::chmod((Dir / "open").c_str(), 0777);
+  ::chmod(Dir.c_str(), 0755);
+  const std::string kept = Dir / "open" / "kept.wav";
+  { std::ofstream(kept) << "mine"; }
+  ::chmod(kept.c_str(), 0444);
+  const int result = testing_support::RunInChild(
+      [&] {
+        const auto refused = TWavWriter::Create(kept, 48000, 1);
+        return refused ? 1 : refused.error().Code;
+      },
+      /*asOrdinaryUser=*/true);
+  EXPECT_EQ(result, EACCES);
+  std::ifstream in(kept);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir / "open"), {}), 1);
 }
 
 TEST_F(WavFixture, ReadRefusesWhatIsNotPcm) {
