@@ -55,6 +55,7 @@ std::string TTimbreApp::AddBank(TBankWindow* window, const std::string& baseTitl
 }
 
 void TTimbreApp::NewBank() {
+  FitCascade(TPoint(TBankWindow::Width, TBankWindow::Height));
   auto window = std::make_unique<TBankWindow>(Fm, std::nullopt, std::string(),
                                               Cascade.NextWindowX, Cascade.NextWindowY);
   window->Title = AddBank(window.get(), "NONAME.IBK");
@@ -75,6 +76,7 @@ bool TTimbreApp::OpenBankFile(const std::string& fileName) {
     return false;
 
   // The entry goes in first, so the title is taken while the window loads.
+  FitCascade(TPoint(TBankWindow::Width, TBankWindow::Height));
   const std::string title = AddBank(nullptr, PathOnScreen(NamePart(name)));
   TBankEntry* entry = static_cast<TBankEntry*>(OpenBanks.At(OpenBanks.Count() - 1));
   auto window = std::make_unique<TBankWindow>(Fm, name, title, Cascade.NextWindowX,

@@ -105,6 +105,14 @@ void TTimbreApp::PlaceNextWindow(TView* window) {
   }
 }
 
+void TTimbreApp::FitCascade(TPoint windowSize) {
+  const TPoint appSize = GetExtent().B;
+  if (appSize.Y <= windowSize.Y + Cascade.NextWindowY || appSize.X <= windowSize.X + Cascade.NextWindowX) {
+    Cascade.NextWindowX = 2;
+    Cascade.NextWindowY = 1;
+  }
+}
+
 void TTimbreApp::ClearDesktop() {
   if (DeskTop == nullptr) return;
   DeskTop->ForEach([](TView* view) { Message(view, evCommand, cmClose, nullptr); });

@@ -75,6 +75,10 @@ class TTimbreApp : public TApplication {
   // Called right after a bank window went into the desktop: advances the cascade, and
   // starts it again at (2,1) when the next window would not fit.
   void PlaceNextWindow(TView* window);
+  // Called before a window of `windowSize` is placed at the cascade's position: a position
+  // that the cascade cannot reach on the screen as it is now (the terminal lost rows, or the
+  // screen mode changed) starts the cascade again at (2,1).
+  void FitCascade(TPoint windowSize);
   // Sends cmClose to every view of the desktop, front-most first.
   void ClearDesktop();
   // The front-most bank window (the one that answers cmActiveBank), or nullptr.

@@ -181,6 +181,30 @@ TEST_F(FileCommandsTest, TheThirteenthNewBankStartsTheCascadeAgain) {
 // A file that does not open shows its error, and leaves no window, no entry, the cascade
 // where it was and Save and Save as as they were: disabled before any bank was open,
 // enabled while one is.
+TEST_F(FileCommandsTest, AfterTheScreenShrinksTheNextWindowStartsTheCascadeAgain) {
+  testing_support::WriteAll(SettingsDir.File("TIMBRIX.INI"), std::string_view("VMODE=43/50Lines\r\n"));
+  const std::string bank = WriteBank("A.IBK");
+  THeadlessTerminal term(80, 50);
+  Start(term);
+  for (int i = 0; i < 20; ++i) NewNow();
+  ASSERT_EQ(App->ScreenHeight(), 50);
+  ASSERT_EQ(Newest()->Origin, TPoint(21, 20));
+  // The terminal loses rows: the next position of the tall screen's cascade lies below the
+  // desktop's bottom, where only the window's top line would show.
+  term.ResizeTo(80, 25);
+  std::vector<TPoint> placed;
+  term.Then([&] {
+    NewNow();
+    placed.push_back(Newest()->Origin);
+    OpenNow(bank);
+    placed.push_back(Newest()->Origin);
+  });
+  term.Key(kbAltX);
+  App->Run();
+  ASSERT_EQ(App->ScreenHeight(), 25);
+  EXPECT_EQ(placed, (std::vector<TPoint>{TPoint(2, 1), TPoint(3, 2)}));
+}
+
 TEST_F(FileCommandsTest, AFailedOpenLeavesNoTraceAndUsesNoPosition) {
   const std::string good = WriteBank("GOOD.IBK");
   const std::string other = WriteBank("OTHER.IBK");
