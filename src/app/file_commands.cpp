@@ -135,6 +135,11 @@ bool TTimbreApp::ConfirmQuit() {
   });
   std::vector<TBankWindow*> dropped;
   for (TBankWindow* window : windows) {
+    // The question names no file for a new bank: show the user the window it is about.
+    if (window->Modified) {
+      window->MakeFirst();
+      window->Select();
+    }
     if (!window->ConfirmClose()) {
       // The program runs on: a bank whose changes were to be dropped on the way out still
       // has them, and must ask again when it closes.

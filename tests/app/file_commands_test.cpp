@@ -717,6 +717,30 @@ TEST_F(FileCommandsTest, ACancelledQuitLeavesEveryBankModified) {
   EXPECT_EQ(seen[2], seen[1]) << "the window now in front is asked first";
 }
 
+// Quitting asks about a bank that lies behind another window: that window comes to the
+// front first, so the user sees which bank the question is about (with several new banks
+// the question names none).
+TEST_F(FileCommandsTest, QuittingBringsEachBankItAsksAboutToTheFront) {
+  Start();
+  TBankWindow* back = NewNow();
+  TBankWindow* front = NewNow();
+  Modify(*back);
+  TView* frontAtPrompt = nullptr;
+  std::vector<std::string> seen;
+  Term.Key(kbAltX);
+  NoteBox(seen);
+  Term.Then([&] { frontAtPrompt = App->CurrentBankWindow(); });
+  Term.Text("c");
+  Term.Then([&] { EXPECT_EQ(App->DeskTop->First(), back); });
+  Term.Key(kbAltX);
+  Term.Text("n");
+  App->Run();
+  EXPECT_FALSE(App->Terminated());
+  EXPECT_EQ(seen, (std::vector<std::string>{"Warning: New File is Modified.  Save it?"}));
+  EXPECT_EQ(frontAtPrompt, back);
+  EXPECT_NE(frontAtPrompt, front);
+}
+
 // --- Clear Desktop --------------------------------------------------------------------
 
 TEST_F(FileCommandsTest, ClearDesktopCancelForTheFrontYesForTheOneBehind) {
