@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 #include "e2e/support/tmux_session.h"
 #include "e2e/support/vterm_session.h"
@@ -53,10 +54,14 @@ bool StartupBoxShown(const TVtermSession& s) {
 }
 
 void DismissStartupBoxes(TVtermSession& s) {
-  for (int box = 0; box < 4; ++box) {
-    s.WaitForQuiet(2000, 10000);
-    if (!StartupBoxShown(s)) return;
+  // The About box comes at every start; a box after it is drawn in the frame that takes the
+  // About box away.
+  EXPECT_TRUE(s.WaitForText("Timbrix Version", 15000)) << s.Screen().Text();
+  for (int box = 0; box < 4 && StartupBoxShown(s); ++box) {
+    const std::string before = s.Screen().Text();
     s.SendKey(VTERM_KEY_ENTER);
+    EXPECT_TRUE(s.WaitFor([&] { return s.Screen().Text() != before; }, 10000)) << before;
+    s.WaitForQuiet(100, 5000);
   }
 }
 
@@ -222,15 +227,21 @@ TEST(Desktop, RunsUnderTmux) {
   auto t = TTmuxSession::Start({"/bin/sh", "-c", command}, 80, 25, &error);
   ASSERT_TRUE(t) << error;
   ASSERT_TRUE(t->WaitForText("Alt-X Exit", 10000)) << t->Capture();
-  // the start-up boxes, if any, each closed with Enter
-  for (int box = 0; box < 4; ++box) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    const std::string text = t->Capture();
-    if (text.find("Timbrix Version") == std::string::npos && text.find("Warning") == std::string::npos &&
-        text.find("Information") == std::string::npos)
-      break;
+  // The About box comes at every start, after its fanfare; any box after it (a card warning,
+  // a no-sound notice) is drawn in the same frame that takes the About box away.
+  ASSERT_TRUE(t->WaitForText("Timbrix Version", 15000)) << t->Capture();
+  auto boxShown = [](const std::string& text) {
+    return text.find("Timbrix Version") != std::string::npos || text.find(" Warning ") != std::string::npos ||
+           text.find(" Information ") != std::string::npos;
+  };
+  for (int box = 0; box < 4 && boxShown(t->Capture()); ++box) {
+    const std::string before = t->Capture();
     t->SendKeys({"Enter"});
+    ASSERT_TRUE(t->WaitFor([&](const std::string& now) { return now != before; }, 10000)) << before;
+    std::string last;   // and settled: two captures alike
+    ASSERT_TRUE(t->WaitFor([&](const std::string& now) { return std::exchange(last, now) == now; }, 10000)) << last;
   }
+  ASSERT_FALSE(boxShown(t->Capture())) << t->Capture();
   t->SendKeys({"F10", "Right", "Enter"});
   ASSERT_TRUE(t->WaitForText("Change Dir...")) << t->Capture();
   t->SendKeys({"Escape"});

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/support/tmux_session.h"
@@ -72,13 +73,18 @@ bool Shows(const TTmuxSession& t, const std::string& text) { return t.Capture().
 // The About box (after its fanfare), and a card warning or a no-sound notice should one
 // come: each answered with Enter until the desktop stands alone.
 void DismissStartupBoxes(TTmuxSession& t) {
-  ASSERT_TRUE(t.WaitForText("Timbrix Version", 10000)) << t.Capture();
-  t.SendKeys({"Enter"});
-  for (int box = 0; box < 3; ++box) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (!Shows(t, "Timbrix Version") && !Shows(t, " Warning ") && !Shows(t, " Information ")) return;
+  ASSERT_TRUE(t.WaitForText("Timbrix Version", 15000)) << t.Capture();
+  // A box after the About box is drawn in the frame that takes the About box away, so each
+  // change of the screen after an Enter shows what comes next.
+  auto boxShown = [&t] { return Shows(t, "Timbrix Version") || Shows(t, " Warning ") || Shows(t, " Information "); };
+  for (int box = 0; box < 4 && boxShown(); ++box) {
+    const std::string before = t.Capture();
     t.SendKeys({"Enter"});
+    ASSERT_TRUE(t.WaitFor([&](const std::string& now) { return now != before; }, 10000)) << before;
+    std::string last;   // and settled: two captures alike
+    ASSERT_TRUE(t.WaitFor([&](const std::string& now) { return std::exchange(last, now) == now; }, 10000)) << last;
   }
+  ASSERT_FALSE(boxShown()) << t.Capture();
 }
 
 bool WaitForFile(const std::string& path, std::size_t size, int timeoutMs = 5000) {

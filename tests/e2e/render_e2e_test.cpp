@@ -75,7 +75,7 @@ TEST_F(RenderE2e, WritesTheInstrumentQuietlyAndSaysWhatIsWrong) {
                               "; s=$?; sleep 1; exit $s";
   t = TTmuxSession::Start({"/bin/sh", "-c", command}, 80, 25, &error);
   ASSERT_TRUE(t) << error;
-  EXPECT_TRUE(t->WaitForText("timbrix render: --timbre must be a number from 0 to 127, not '200'"))
+  EXPECT_TRUE(t->WaitForText("timbrix render: --timbre must be a number from 0 to 127, not '200'", 15000))
       << t->Capture();
   EXPECT_EQ(t->WaitExit(10000), 1);
   EXPECT_FALSE(std::filesystem::exists(bad));

@@ -88,13 +88,17 @@ std::string TTmuxSession::Capture() const {
   return out;
 }
 
-bool TTmuxSession::WaitForText(std::string_view text, int timeoutMs) const {
+bool TTmuxSession::WaitFor(const std::function<bool(const std::string&)>& done, int timeoutMs) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < end) {
-    if (Capture().find(text) != std::string::npos) return true;
+    if (done(Capture())) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return Capture().find(text) != std::string::npos;
+  return done(Capture());
+}
+
+bool TTmuxSession::WaitForText(std::string_view text, int timeoutMs) const {
+  return WaitFor([text](const std::string& screen) { return screen.find(text) != std::string::npos; }, timeoutMs);
 }
 
 void TTmuxSession::SendKeys(const std::vector<std::string>& keys, bool literal) const {
@@ -107,9 +111,19 @@ void TTmuxSession::SendKeys(const std::vector<std::string>& keys, bool literal) 
 std::optional<int> TTmuxSession::WaitExit(int timeoutMs) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   do {
+    // tmux marks the pane dead when the pty closes, which may be before it has reaped the
+    // process: the status counts only once it is there (an exit code, or 128 + a signal).
+    // tmux built with utempter can miss the SIGCHLD altogether (the helper that it forks on
+    // the pty's close puts in a handler of its own for a moment), and the program then stays
+    // a zombie with no status; another SIGCHLD to our own server makes it look again.
     std::string out;
-    Tmux({"display-message", "-p", "-t", "e2e", "#{pane_dead} #{pane_dead_status}"}, &out);
-    if (out.rfind("1 ", 0) == 0) return std::atoi(out.c_str() + 2);
+    Tmux({"display-message", "-p", "-t", "e2e", "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}:#{pid}"}, &out);
+    int dead = 0, status = -1, signal = -1;
+    long server = 0;
+    if (std::sscanf(out.c_str(), "%d:%d:", &dead, &status) == 2 && dead == 1) return status;
+    if (std::sscanf(out.c_str(), "%d::%d:", &dead, &signal) == 2 && dead == 1) return 128 + signal;
+    if (dead == 1 && std::sscanf(out.c_str(), "%d:::%ld", &dead, &server) == 2 && server > 1)
+      kill(pid_t(server), SIGCHLD);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < end);
   return std::nullopt;

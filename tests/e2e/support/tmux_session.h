@@ -5,6 +5,7 @@
 // status can be read; the destructor kills the server.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,9 +24,12 @@ class TTmuxSession {
   // The pane's text, one line per row (capture-pane -p).
   std::string Capture() const;
   bool WaitForText(std::string_view text, int timeoutMs = 5000) const;
+  // Polls the pane until `done` holds for its text; false on timeout.
+  bool WaitFor(const std::function<bool(const std::string&)>& done, int timeoutMs = 5000) const;
   // Keys in tmux's names: "F10", "M-x", "Enter", "Down", or plain text with literal = true.
   void SendKeys(const std::vector<std::string>& keys, bool literal = false) const;
-  // The program's exit status once its pane is dead (pane_dead_status), or nullopt on timeout.
+  // The program's exit status once its pane is dead and tmux has reaped it (128 + the signal
+  // when a signal ended it), or nullopt on timeout.
   std::optional<int> WaitExit(int timeoutMs = 5000) const;
 
  private:
