@@ -20,6 +20,10 @@ TDesktop::TDesktop(const TRect& bounds) : TGroup(bounds) {
 
 void TDesktop::HandleEvent(TEvent& event) {
   TGroup::HandleEvent(event);
+  if (event.What == evKeyDown && event.KeyCode == kbShiftF6 && CommandEnabled(cmPrev)) {
+    // The way back through the windows, the reverse of F6.
+    event = MakeMessageEvent(evCommand, cmPrev);
+  }
   if (event.What != evCommand) return;
   if (event.Command == cmNext) {
     SelectNext(false);

@@ -37,7 +37,23 @@ void TWindow::Zoom() {
   }
 }
 
+bool TWindow::OnFrameIcon(TPoint local) const {
+  if (local.Y != 0) return false;
+  const int W = Size.X;
+  return ((Flags & wfClose) && local.X >= 2 && local.X <= 4) ||
+         ((Flags & wfZoom) && local.X >= W - 5 && local.X <= W - 3);
+}
+
 void TWindow::HandleEvent(TEvent& event) {
+  // One press both selects an inactive window and does what it does in an active one: a
+  // press on the title starts the drag, a press on a control with ofFirstClick works it.
+  // Only where the icons would be, which an inactive frame does not show, it just selects.
+  if (event.What == evMouseDown && !(State & (sfSelected | sfDisabled)) && (Options & ofSelectable)) {
+    if (!Focus() || OnFrameIcon(MakeLocal(event.Where))) {
+      ClearEvent(event);
+      return;
+    }
+  }
   TGroup::HandleEvent(event);
   if (event.What == evCommand) {
     const bool forMe = event.InfoPtr == nullptr || event.InfoPtr == this;

@@ -4,7 +4,9 @@
 // the window itself; Valid(cmClose) first; a modal window turns it into cmCancel), cmZoom
 // (F5), cmResize (Ctrl-F5, then arrows move, Shift+arrows resize, Enter ends, Esc
 // reverts), and the broadcast cmSelectWindowNum for its Number (Alt+digit). While selected
-// it enables cmNext, cmPrev and those of its commands that its Flags allow.
+// it enables cmNext, cmPrev and those of its commands that its Flags allow. A press on an
+// inactive window selects it and goes on to the frame or the control under the mouse (a
+// control acts on it when it has ofFirstClick); on the hidden icons it only selects.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,8 @@ class TWindow : public TGroup {
   void SetState(std::uint16_t state, bool enable) override;
   void SizeLimits(TPoint& min, TPoint& max) const override;
   TColorAttr GetColor(TColorRole role) const override;
+  // Where the close and zoom icons of an active frame are (local to the window).
+  bool OnFrameIcon(TPoint local) const;
 
   std::uint8_t Flags = wfMove | wfGrow | wfClose | wfZoom;
   TRect ZoomRect;

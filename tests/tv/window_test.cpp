@@ -141,6 +141,101 @@ TEST_F(TvTest, NextWindowVisitsEveryWindowAndAltNumberPicksOne) {
   EXPECT_EQ(App->DeskTop->Current, c);
 }
 
+TEST_F(TvTest, KeysCycleZoomAndCloseAmongBankSizedWindows) {
+  // Three windows of a bank window's size, cascaded; C in front.
+  auto* a = AddWindow(*App, TRect(2, 1, 47, 13), "A", 1);
+  auto* b = AddWindow(*App, TRect(4, 3, 49, 15), "B", 2);
+  auto* c = AddWindow(*App, TRect(6, 5, 51, 17), "C", 3);
+  auto front = [&] { return App->DeskTop->Current; };
+  Term.Key(kbF6);   // the back window comes forward
+  Term.Then([&] { EXPECT_EQ(front(), a); });
+  Term.Key(kbShiftF6);   // and goes back
+  Term.Then([&] { EXPECT_EQ(front(), c); });
+  Term.Key(GetAltCode('2'));
+  Term.Then([&] { EXPECT_EQ(front(), b); });
+  Term.Key(kbF5);
+  Term.Then([&] { EXPECT_EQ(b->GetBounds(), TRect(0, 0, 80, 23)); });
+  Term.Key(kbF5);
+  Term.Then([&] { EXPECT_EQ(b->GetBounds(), TRect(4, 3, 49, 15)); });
+  Term.Key(kbAltF3);
+  Term.Then([&] {
+    EXPECT_FALSE(App->DeskTop->Contains(b));
+    EXPECT_EQ(front(), c);
+  });
+  Term.Key(GetAltCode('2'));   // no window 2 any more: nothing happens
+  Term.Then([&] { EXPECT_EQ(front(), c); });
+  App->Run();
+  EXPECT_TRUE(Term.ScriptDone());
+}
+
+TEST_F(TvTest, APressOnAnInactiveWindowSelectsItAndActsInOneGo) {
+  std::vector<std::uint16_t> log;
+  auto* a = AddWindow(*App, TRect(0, 0, 40, 12), "A", 1);   // title on screen row 1
+  a->Insert(std::make_unique<TButton>(TRect(2, 8, 14, 10), "~P~ush", 200, bfNormal));
+  struct TLog : TView {
+    std::vector<std::uint16_t>* Log;
+    explicit TLog(std::vector<std::uint16_t>* log) : TView(TRect(0, 0, 1, 1)), Log(log) { Options |= ofPostProcess; }
+    void HandleEvent(TEvent& e) override {
+      if (e.What == evCommand && e.Command == 200) {
+        Log->push_back(e.Command);
+        ClearEvent(e);
+      }
+    }
+  };
+  a->Insert(std::make_unique<TLog>(&log));
+  auto* b = AddWindow(*App, TRect(30, 5, 70, 17), "B", 2);
+  ASSERT_EQ(App->DeskTop->Current, b);
+
+  Term.Click(3, 1);   // where A's close icon shows once it is active: selects only
+  Term.Then([&] {
+    EXPECT_EQ(App->DeskTop->Current, a);
+    EXPECT_TRUE(App->DeskTop->Contains(a));
+    b->Select();
+  });
+  Term.Drag(20, 1, 25, 4);   // the title of the inactive A: selected and dragged at once
+  Term.Then([&] {
+    EXPECT_EQ(App->DeskTop->Current, a);
+    EXPECT_EQ(a->GetBounds(), TRect(5, 3, 45, 15));
+    b->Select();
+  });
+  Term.Click(10, 12);   // A's button, now at screen (7..18, 12..13): selects A and pushes
+  App->Run();
+  EXPECT_EQ(App->DeskTop->Current, a);
+  EXPECT_EQ(log, std::vector<std::uint16_t>{200});
+}
+
+TEST_F(TvTest, AWindowCannotBeLostOffTheDesktopByMouseOrKeys) {
+  // Whatever is done to it, its title row stays on the desktop with a cell of it showing.
+  auto* w = AddWindow(*App, TRect(10, 5, 40, 15), "W", 1);
+  auto reachable = [&] {
+    const TRect r = w->GetBounds();
+    EXPECT_GE(r.A.Y, 0);
+    EXPECT_LE(r.A.Y, 22);
+    EXPECT_GT(r.B.X, 0);
+    EXPECT_LT(r.A.X, 80);
+  };
+  Term.Drag(25, 6, 79, 23);   // to the bottom right corner of the desktop
+  Term.Then(reachable);
+  Term.Then([&] { App->PutEvent(MakeMessageEvent(evCommand, cmResize)); });
+  for (int i = 0; i < 40; ++i) Term.Key(kbCtrlRight);
+  for (int i = 0; i < 40; ++i) Term.Key(kbDown);
+  Term.Key(kbEnter);
+  Term.Then(reachable);
+  Term.Then([&] {
+    // The corner that shows is the top left one: a press there drags it back.
+    EXPECT_EQ(w->GetBounds().A, TPoint(79, 22));
+  });
+  Term.Drag(79, 23, 0, 23);
+  Term.Then(reachable);
+  Term.Then([&] { App->PutEvent(MakeMessageEvent(evCommand, cmResize)); });
+  for (int i = 0; i < 40; ++i) Term.Key(kbCtrlLeft);
+  for (int i = 0; i < 40; ++i) Term.Key(kbUp);
+  Term.Key(kbEnter);
+  App->Run();
+  reachable();
+  EXPECT_EQ(w->GetBounds().A, TPoint(-29, 0));
+}
+
 // --- Buttons -----------------------------------------------------------------------------
 
 class TCommandLog : public TView {
