@@ -131,9 +131,13 @@ void TInputLine::HandleEvent(TEvent& event) {
       ClearEvent(event);
       return;
     }
-    const int anchor = MousePos(event);
-    CurPos = anchor;
-    SelStart = SelEnd = 0;
+    // Shift+click extends the selection from its far end (from the cursor when none).
+    const bool extend = (event.ShiftState & kbShift) != 0;
+    const int anchor = !extend ? MousePos(event) : SelStart == SelEnd ? CurPos
+                       : CurPos == SelStart ? SelEnd : SelStart;
+    CurPos = MousePos(event);
+    SelStart = extend ? std::min(anchor, CurPos) : 0;
+    SelEnd = extend ? std::max(anchor, CurPos) : 0;
     DrawView();
     while (MouseEvent(event, evMouseMove | evMouseAuto)) {
       const int lx = MakeLocal(event.Where).X;

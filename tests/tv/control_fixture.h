@@ -51,12 +51,13 @@ class TControlTest : public ::testing::Test {
     return e.What == evNothing;
   }
   // A mouse press at a screen cell; the rest of the gesture must already be queued.
-  bool Press(int x, int y, bool dbl = false) {
+  bool Press(int x, int y, bool dbl = false, std::uint16_t shift = 0) {
     TEvent e;
     e.What = evMouseDown;
     e.Where = TPoint(x, y);
     e.Buttons = mbLeftButton;
     e.Double = dbl;
+    e.ShiftState = shift;
     return Send(e);
   }
   // The screen row y as text, after a repaint.

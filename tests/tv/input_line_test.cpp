@@ -144,6 +144,30 @@ TEST_F(InputLineTest, MouseClickPlacesDragSelectsDoubleClickSelectsAll) {
   EXPECT_EQ(Line->SelEnd, 7);
 }
 
+TEST_F(InputLineTest, ShiftClickExtendsTheSelectionFromItsFarEnd) {
+  Make("hello world", 20);
+  const TPoint o = At(Line, 0, 0);   // column c is text position c - 1
+  struct TCase {
+    int Column;
+    std::uint16_t Shift;
+    int SelStart, SelEnd, CurPos;
+  } cases[] = {
+      {3, 0, 0, 0, 2},   // a plain click: the cursor, no selection
+      {8, S, 2, 7, 7},   // from the cursor
+      {5, S, 2, 4, 4},   // the far end stays put
+      {1, S, 0, 2, 0},   // across it
+      {6, 0, 0, 0, 5},   // a plain click drops it
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Column);
+    Term.MouseUp(o.X + c.Column, o.Y);
+    Press(o.X + c.Column, o.Y, false, c.Shift);
+    EXPECT_EQ(Line->SelStart, c.SelStart);
+    EXPECT_EQ(Line->SelEnd, c.SelEnd);
+    EXPECT_EQ(Line->CurPos, c.CurPos);
+  }
+}
+
 TEST_F(InputLineTest, ClickOnAnUnselectedLineFocusesAndPlacesTheCursor) {
   Make("abc", 10);
   auto other = Add(std::make_unique<TInputLine>(TRect(2, 4, 12, 5), 10));
