@@ -253,3 +253,61 @@ TEST(Desktop, RunsUnderTmux) {
 }
 
 }  // namespace
+
+namespace {
+
+// An SGR mouse report (1-based cells): press, drag with the left button held, release.
+std::string Sgr(int code, int x, int y, bool release = false) {
+  return "\x1b[<" + std::to_string(code) + ";" + std::to_string(x + 1) + ";" + std::to_string(y + 1) +
+         (release ? "m" : "M");
+}
+
+// The row where `title` shows framed as the active window ("[■]" on its line), or -1.
+int ActiveTitleRow(const std::string& screen, const std::string& title) {
+  std::size_t start = 0;
+  for (int row = 0; start < screen.size(); ++row) {
+    const std::size_t end = std::min(screen.find('\n', start), screen.size());
+    const std::string line = screen.substr(start, end - start);
+    if (line.find(" " + title + " ") != std::string::npos && line.find("[\xe2\x96\xa0]") != std::string::npos)
+      return row;
+    start = end + 1;
+  }
+  return -1;
+}
+
+TEST(Desktop, TwoBankWindowsByMouseAndKeysUnderTmux) {
+  TScratch scratch;
+  fs::copy_file(fs::path(TIMBRIX_SHARED_DIR) / "banks" / "freedoom-melodic.ibk", scratch.Dir / "A.IBK");
+  fs::copy_file(fs::path(TIMBRIX_SHARED_DIR) / "banks" / "freedoom-drums.ibk", scratch.Dir / "B.IBK");
+  const std::string command = "cd " + ShellQuote(scratch.Dir.string()) + " && HOME=" + ShellQuote(scratch.Dir.string()) +
+                              " XDG_CONFIG_HOME=" + ShellQuote((scratch.Dir / "config").string()) + " exec " +
+                              ShellQuote(TIMBRIX_BINARY) + " --audio=none A.IBK B.IBK";
+  std::string error;
+  auto t = TTmuxSession::Start({"/bin/sh", "-c", command}, 80, 25, &error);
+  ASSERT_TRUE(t) << error;
+  ASSERT_TRUE(t->WaitForText("Timbrix Version", 15000)) << t->Capture();
+  t->SendKeys({"Enter"});
+  // B in front, cascaded one row below A, whose title shows above it without icons.
+  ASSERT_TRUE(t->WaitFor([](const std::string& s) { return ActiveTitleRow(s, "B.IBK") == 3; }, 10000)) << t->Capture();
+  EXPECT_EQ(ActiveTitleRow(t->Capture(), "A.IBK"), -1);
+
+  // One press on A's title, a drag and a release: A comes to the front and moves with it.
+  t->SendKeys({Sgr(0, 12, 2) + Sgr(32, 20, 12) + Sgr(0, 20, 12, true)}, true);
+  EXPECT_TRUE(t->WaitFor([](const std::string& s) { return ActiveTitleRow(s, "A.IBK") == 12; })) << t->Capture();
+  EXPECT_EQ(ActiveTitleRow(t->Capture(), "B.IBK"), -1);
+  // F6 and Shift-F6 go round the windows; Alt-F3 closes the one in front.
+  t->SendKeys({"F6"});
+  EXPECT_TRUE(t->WaitFor([](const std::string& s) { return ActiveTitleRow(s, "B.IBK") == 3; })) << t->Capture();
+  t->SendKeys({"S-F6"});
+  EXPECT_TRUE(t->WaitFor([](const std::string& s) { return ActiveTitleRow(s, "A.IBK") == 12; })) << t->Capture();
+  t->SendKeys({"M-F3"});
+  EXPECT_TRUE(t->WaitFor([](const std::string& s) {
+    return s.find(" A.IBK ") == std::string::npos && ActiveTitleRow(s, "B.IBK") == 3;
+  })) << t->Capture();
+  t->SendKeys({"M-x"});
+  const auto status = t->WaitExit(10000);
+  ASSERT_TRUE(status) << t->Capture();
+  EXPECT_EQ(*status, 0);
+}
+
+}  // namespace
