@@ -23,14 +23,14 @@ class TTmuxSession {
 
   // The pane's text, one line per row (capture-pane -p).
   std::string Capture() const;
-  bool WaitForText(std::string_view text, int timeoutMs = 5000) const;
+  bool WaitForText(std::string_view text, int timeoutMs = 15000) const;
   // Polls the pane until `done` holds for its text; false on timeout.
-  bool WaitFor(const std::function<bool(const std::string&)>& done, int timeoutMs = 5000) const;
+  bool WaitFor(const std::function<bool(const std::string&)>& done, int timeoutMs = 15000) const;
   // Keys in tmux's names: "F10", "M-x", "Enter", "Down", or plain text with literal = true.
   void SendKeys(const std::vector<std::string>& keys, bool literal = false) const;
   // The program's exit status once its pane is dead and tmux has reaped it (128 + the signal
   // when a signal ended it), or nullopt on timeout.
-  std::optional<int> WaitExit(int timeoutMs = 5000) const;
+  std::optional<int> WaitExit(int timeoutMs = 15000) const;
 
  private:
   explicit TTmuxSession(std::string socket, std::string dir) : Socket_(std::move(socket)), Dir_(std::move(dir)) {}

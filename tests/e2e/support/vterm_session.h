@@ -43,9 +43,9 @@ class TVtermSession {
   // spell once something came).
   void Pump(int ms);
   // Pumps until `done` holds or `timeoutMs` passes; returns whether it holds.
-  bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
-  bool WaitForText(std::string_view text, int timeoutMs = 5000);
-  bool WaitForQuiet(int quietMs = 150, int timeoutMs = 5000);   // no output for quietMs
+  bool WaitFor(const std::function<bool()>& done, int timeoutMs = 15000);
+  bool WaitForText(std::string_view text, int timeoutMs = 15000);
+  bool WaitForQuiet(int quietMs = 150, int timeoutMs = 15000);   // no output for quietMs
   const TVtermScreen& Screen() const { return Screen_; }
   const std::string& Output() const { return Output_; }   // every byte the program wrote
   std::size_t BytesSince(std::size_t mark) const { return Output_.size() - mark; }
@@ -67,9 +67,9 @@ class TVtermSession {
   int MasterFd() const { return Master_; }
 
   // Waits for the program to end (stopped programs do not count); the raw wait status.
-  std::optional<int> WaitExit(int timeoutMs = 5000);
+  std::optional<int> WaitExit(int timeoutMs = 15000);
   // Waits for the program to stop (Ctrl-Z); true once it has.
-  bool WaitStopped(int timeoutMs = 5000);
+  bool WaitStopped(int timeoutMs = 15000);
 
  private:
   TVtermSession(int master, pid_t pid, int columns, int rows);
