@@ -13,13 +13,15 @@
 
 namespace {
 
-std::string EscapedName(const std::string& name) {
+// Control bytes (and, where `allBytes`, the backslash and every byte from 0x7F up) as
+// \xNN escapes; the backslash as \\ when it is escaped.
+std::string Escaped(const std::string& text, bool allBytes) {
   std::string shown;
-  for (char c : name) {
+  for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\\') {
+    if (allBytes && byte == '\\') {
       shown += "\\\\";
-    } else if (byte < 0x20 || byte >= 0x7F) {
+    } else if (byte < 0x20 || byte == 0x7F || (allBytes && byte > 0x7F)) {
       char escape[5];
       std::snprintf(escape, sizeof escape, "\\x%02X", byte);
       shown += escape;
@@ -30,21 +32,11 @@ std::string EscapedName(const std::string& name) {
   return shown;
 }
 
+// Names are bank data: everything but printable ASCII is escaped.
+std::string EscapedName(const std::string& name) { return Escaped(name, true); }
+
 // Paths keep their non-ASCII letters; only control bytes are escaped.
-std::string ShownPath(const std::string& path) {
-  std::string shown;
-  for (char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      shown += escape;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
+std::string ShownPath(const std::string& path) { return Escaped(path, false); }
 
 std::string ReasonText(std::string reason) {
   if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = char(reason[0] + 0x20);

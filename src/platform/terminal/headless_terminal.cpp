@@ -35,31 +35,30 @@ void THeadlessTerminal::Text(std::string_view text) {
   }
 }
 
-void THeadlessTerminal::MouseDown(int x, int y, std::uint8_t buttons) {
+namespace {
+
+TInputEvent MouseEvent(TInputEvent::TKind kind, int x, int y, std::uint8_t buttons, int wheel = 0) {
   TInputEvent e;
-  e.Kind = TInputEvent::TKind::MouseDown;
+  e.Kind = kind;
   e.X = x;
   e.Y = y;
   e.Buttons = buttons;
-  Push(e);
+  e.WheelDelta = wheel;
+  return e;
+}
+
+}  // namespace
+
+void THeadlessTerminal::MouseDown(int x, int y, std::uint8_t buttons) {
+  Push(MouseEvent(TInputEvent::TKind::MouseDown, x, y, buttons));
 }
 
 void THeadlessTerminal::MouseUp(int x, int y) {
-  TInputEvent e;
-  e.Kind = TInputEvent::TKind::MouseUp;
-  e.X = x;
-  e.Y = y;
-  e.Buttons = 0;
-  Push(e);
+  Push(MouseEvent(TInputEvent::TKind::MouseUp, x, y, 0));
 }
 
 void THeadlessTerminal::MouseMove(int x, int y, std::uint8_t buttons) {
-  TInputEvent e;
-  e.Kind = TInputEvent::TKind::MouseMove;
-  e.X = x;
-  e.Y = y;
-  e.Buttons = buttons;
-  Push(e);
+  Push(MouseEvent(TInputEvent::TKind::MouseMove, x, y, buttons));
 }
 
 void THeadlessTerminal::Click(int x, int y) {
@@ -80,12 +79,7 @@ void THeadlessTerminal::Drag(int x0, int y0, int x1, int y1) {
 }
 
 void THeadlessTerminal::Wheel(int x, int y, int delta) {
-  TInputEvent e;
-  e.Kind = TInputEvent::TKind::MouseWheel;
-  e.X = x;
-  e.Y = y;
-  e.WheelDelta = delta;
-  Push(e);
+  Push(MouseEvent(TInputEvent::TKind::MouseWheel, x, y, 0, delta));
 }
 
 void THeadlessTerminal::ResizeTo(int columns, int rows) {
