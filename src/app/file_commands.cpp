@@ -12,8 +12,8 @@
 #include "app/timbre_app.h"
 #include "bankwin/bank_entry.h"
 #include "bankwin/bank_window.h"
-#include "bankwin/path_on_screen.h"
 #include "platform/os/directory.h"
+#include "platform/terminal/cp437_text.h"
 #include "tv/chdir_dialog.h"
 #include "tv/desktop.h"
 #include "tv/file_dialog.h"
@@ -77,7 +77,7 @@ bool TTimbreApp::OpenBankFile(const std::string& fileName) {
 
   // The entry goes in first, so the title is taken while the window loads.
   FitCascade(TPoint(TBankWindow::Width, TBankWindow::Height));
-  const std::string title = AddBank(nullptr, PathOnScreen(NamePart(name)));
+  const std::string title = AddBank(nullptr, Utf8ToCp437Text(NamePart(name)));
   TBankEntry* entry = static_cast<TBankEntry*>(OpenBanks.At(OpenBanks.Count() - 1));
   auto window = std::make_unique<TBankWindow>(Fm, name, title, Cascade.NextWindowX,
                                               Cascade.NextWindowY);
@@ -100,7 +100,7 @@ void TTimbreApp::OpenBankFiles(const std::vector<std::string>& fileNames) {
 
 void TTimbreApp::SaveBank(TBankWindow& window) {
   if (!window.Bank->Save()) {
-    MessageBox("Couldn't Save File: %s.", {PathOnScreen(window.Bank->FileName)}, mfError | mfOKButton);
+    MessageBox("Couldn't Save File: %s.", {Utf8ToCp437Text(window.Bank->FileName)}, mfError | mfOKButton);
     return;
   }
   window.Modified = false;

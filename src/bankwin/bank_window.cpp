@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "bankwin/bank_commands.h"
-#include "bankwin/path_on_screen.h"
+#include "platform/terminal/cp437_text.h"
 #include "tv/button.h"
 #include "tv/message_box.h"
 #include "tv/scroll_bar.h"
@@ -41,7 +41,7 @@ TBankWindow::TBankWindow(TFmUnit& fm, std::optional<std::string> fileName, std::
   EventMask |= evBroadcast;
   Bank = fileName ? std::make_unique<TBank>(*fileName) : std::make_unique<TBank>();
   if (Bank->Status != 0) {
-    MessageBox("Couldn't open File: %s.", {PathOnScreen(fileName.value_or(std::string()))}, mfError | mfOKButton);
+    MessageBox("Couldn't open File: %s.", {Utf8ToCp437Text(fileName.value_or(std::string()))}, mfError | mfOKButton);
     return;
   }
 
@@ -114,7 +114,7 @@ bool TBankWindow::ConfirmClose() {
   const std::uint16_t answer =
       Bank->FileName.empty()
           ? MessageBox("New File is Modified.  Save it?", options)
-          : MessageBox("File has Changed: %s.  Save it?", {PathOnScreen(Bank->FileName)}, options);
+          : MessageBox("File has Changed: %s.  Save it?", {Utf8ToCp437Text(Bank->FileName)}, options);
   switch (answer) {
     case cmYes:
       // The application leaves it unhandled only when the user cancelled Save As; a save

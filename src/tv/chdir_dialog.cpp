@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/os/directory.h"
+#include "platform/terminal/cp437_text.h"
 #include "tv/button.h"
 #include "tv/file_dialog.h"
 #include "tv/history.h"
@@ -56,13 +57,14 @@ Expected<void> TDirListBox::NewDirectory(const std::string& dir) {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     path = JoinPath(path, parts[i]);
     const bool leaf = i + 1 == parts.size() && subdirs.empty();
-    list->Insert(std::make_unique<TDirItem>(std::string(std::size_t(indent), ' ') + (leaf ? Last : Branch) + parts[i], path));
+    list->Insert(std::make_unique<TDirItem>(
+        std::string(std::size_t(indent), ' ') + (leaf ? Last : Branch) + Utf8ToCp437Text(parts[i]), path));
     indent += 2;
   }
   const int current = list->Count() - 1;
   for (std::size_t i = 0; i < subdirs.size(); ++i) {
     const std::string& lead = i + 1 == subdirs.size() ? Last : Middle;
-    list->Insert(std::make_unique<TDirItem>(std::string(std::size_t(indent), ' ') + lead + subdirs[i],
+    list->Insert(std::make_unique<TDirItem>(std::string(std::size_t(indent), ' ') + lead + Utf8ToCp437Text(subdirs[i]),
                                             JoinPath(dir, subdirs[i])));
   }
   Dir = dir;
@@ -92,16 +94,15 @@ void TDirListBox::SelectItem(int item) {
 
 // --- TDirInputLine ----------------------------------------------------------------------
 
-TDirInputLine::TDirInputLine(const TRect& bounds, int maxLen) : TInputLine(bounds, maxLen) {
+TDirInputLine::TDirInputLine(const TRect& bounds, int maxLen) : TPathInputLine(bounds, maxLen) {
   EventMask |= evBroadcast;
 }
 
 void TDirInputLine::HandleEvent(TEvent& event) {
-  TInputLine::HandleEvent(event);
+  TPathInputLine::HandleEvent(event);
   if (event.What == evBroadcast && event.Command == cmDirFocused && event.InfoPtr != nullptr &&
       !GetState(sfSelected)) {
-    Data = static_cast<const TDirItem*>(event.InfoPtr)->Path;
-    SelectAll(false);
+    FollowPath(static_cast<const TDirItem*>(event.InfoPtr)->Path);
     DrawView();
   }
 }
@@ -123,11 +124,11 @@ TChDirDialog::TChDirDialog(std::uint16_t options, std::uint8_t histId)
   Insert(std::make_unique<TButton>(TRect(50, 12, 60, 14), "Cancel", cmCancel, bfNormal));
   auto cwd = CurrentDirectory();
   StartDir = cwd ? *cwd : "/";
-  DirInput->Data = StartDir;
+  DirInput->ShowPath(StartDir);
   SelectNext(false);
   if (!(options & cdNoLoadDir)) {
     if (!DirList->NewDirectory(StartDir)) (void)DirList->NewDirectory("/");
-    DirInput->SetText(StartDir);
+    DirInput->ShowPath(StartDir);
   }
 }
 
@@ -140,10 +141,10 @@ bool TChDirDialog::ShowDir(const std::string& typed) {
   }
   auto shown = DirList->NewDirectory(path);
   if (!shown) {
-    MessageBox(shown.error().Message, mfError | mfOKButton);
+    MessageBox(Utf8ToCp437Text(shown.error().Message), mfError | mfOKButton);
     return false;
   }
-  if (DirInput->GetState(sfSelected)) DirInput->SetText(path);
+  if (DirInput->GetState(sfSelected)) DirInput->ShowPath(path);
   return true;
 }
 
@@ -152,10 +153,10 @@ void TChDirDialog::HandleEvent(TEvent& event) {
   if (event.What == evCommand) {
     switch (event.Command) {
       case cmChangeDir:
-        ShowDir(DirInput->Data);
+        ShowDir(DirInput->PathText());
         break;
       case cmRevert:
-        DirInput->SetText(StartDir);
+        DirInput->ShowPath(StartDir);
         ShowDir(StartDir);
         break;
       default:
@@ -170,14 +171,14 @@ void TChDirDialog::HandleEvent(TEvent& event) {
 
 bool TChDirDialog::Valid(std::uint16_t command) {
   if (command != cmOK) return TDialog::Valid(command);
-  const std::string path = AbsolutePath(Trim(DirInput->Data), DirList->Dir.empty() ? StartDir : DirList->Dir);
+  const std::string path = AbsolutePath(Trim(DirInput->PathText()), DirList->Dir.empty() ? StartDir : DirList->Dir);
   if (!IsDirectory(path)) {
     MessageBox("Invalid directory", mfError | mfOKButton);
     DirInput->Select();
     return false;
   }
   if (auto changed = ChangeDirectory(path); !changed) {
-    MessageBox(changed.error().Message, mfError | mfOKButton);
+    MessageBox(Utf8ToCp437Text(changed.error().Message), mfError | mfOKButton);
     DirInput->Select();
     return false;
   }

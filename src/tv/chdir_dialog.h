@@ -14,7 +14,7 @@
 
 #include "platform/os/expected.h"
 #include "tv/dialog.h"
-#include "tv/input_line.h"
+#include "tv/file_dialog.h"
 #include "tv/list_viewer.h"
 
 constexpr std::uint16_t cdNormal = 0x0000;
@@ -28,8 +28,8 @@ constexpr std::uint16_t cmDirSelected = 1023;      // broadcast: an entry was ch
 // One line of the tree.
 struct TDirItem : TObject {
   TDirItem(std::string text, std::string path) : Text(std::move(text)), Path(std::move(path)) {}
-  std::string Text;   // as shown, with the tree's lines
-  std::string Path;   // the full path
+  std::string Text;   // as shown, with the tree's lines, in CP437
+  std::string Path;   // the full path, in the bytes of the disk
 };
 
 class TDirListBox : public TListBox {
@@ -47,7 +47,7 @@ class TDirListBox : public TListBox {
 };
 
 // The directory line: follows the tree's focus while it is not itself selected.
-class TDirInputLine : public TInputLine {
+class TDirInputLine : public TPathInputLine {
  public:
   TDirInputLine(const TRect& bounds, int maxLen);
   void HandleEvent(TEvent& event) override;

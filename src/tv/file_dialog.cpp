@@ -5,6 +5,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "platform/terminal/cp437_text.h"
 #include "tv/button.h"
 #include "tv/format_str.h"
 #include "tv/history.h"
@@ -50,7 +51,8 @@ std::string FormatTime(std::int64_t seconds) {
   return buffer;
 }
 
-void ErrorBox(const std::string& text) { MessageBox(text, mfError | mfOKButton); }
+// Messages name paths in the bytes of the disk; the box shows them in the screen's glyphs.
+void ErrorBox(const std::string& text) { MessageBox(Utf8ToCp437Text(text), mfError | mfOKButton); }
 
 }  // namespace
 
@@ -95,7 +97,7 @@ const TSearchRec* TFileList::RecAt(int item) const {
 std::string TFileList::GetText(int item, int maxLen) {
   const TSearchRec* rec = RecAt(item);
   if (!rec) return {};
-  std::string text = rec->Entry.Name;
+  std::string text = Utf8ToCp437Text(rec->Entry.Name);
   if (rec->Entry.IsDirectory) text += '/';
   const int room = maxLen - 2;
   // A name too long for its column ends in a » mark; the info pane shows it whole.
@@ -119,13 +121,13 @@ void TFileList::SelectItem(int) { Message(Owner, evBroadcast, cmFileDoubleClicke
 void TFileList::HandleEvent(TEvent& event) {
   if (event.What == evKeyDown && GetState(sfFocused) && event.CharCode > ' ' && event.CharCode != 0x7F &&
       (event.ShiftState & (kbAltShift | kbCtrlShift)) == 0 && Range > 0) {
-    // A typed character jumps to the next entry whose name starts with it.
+    // A typed character (a CP437 glyph) jumps to the next entry whose name starts with it.
     const int c = std::tolower(event.CharCode);
     for (int i = 1; i <= Range; ++i) {
       const int item = (Focused + i) % Range;
       const TSearchRec* rec = RecAt(item);
-      if (rec && !rec->Entry.Name.empty() && std::tolower((unsigned char)rec->Entry.Name[0]) == c &&
-          rec->Entry.Name != "..") {
+      const std::string shown = rec ? Utf8ToCp437Text(rec->Entry.Name) : std::string();
+      if (!shown.empty() && std::tolower((unsigned char)shown[0]) == c && shown != "..") {
         FocusItemNum(item);
         break;
       }
@@ -136,20 +138,39 @@ void TFileList::HandleEvent(TEvent& event) {
   TListBox::HandleEvent(event);
 }
 
+// --- TPathInputLine ---------------------------------------------------------------------
+
+void TPathInputLine::ShowPath(const std::string& path) {
+  SetText(Utf8ToCp437Text(path));
+  ShownText_ = Data;
+  ShownPath_ = path;
+}
+
+void TPathInputLine::FollowPath(const std::string& path) {
+  Data = Utf8ToCp437Text(path);
+  if (int(Data.size()) > MaxLen) Data.resize(std::size_t(MaxLen));
+  ShownText_ = Data;
+  ShownPath_ = path;
+  SelectAll(false);
+}
+
+std::string TPathInputLine::PathText() const {
+  if (!ShownText_.empty() && Data == ShownText_) return ShownPath_;
+  return Cp437TextToUtf8(Data);
+}
+
 // --- TFileInputLine ---------------------------------------------------------------------
 
-TFileInputLine::TFileInputLine(const TRect& bounds, int maxLen) : TInputLine(bounds, maxLen) {
+TFileInputLine::TFileInputLine(const TRect& bounds, int maxLen) : TPathInputLine(bounds, maxLen) {
   EventMask |= evBroadcast;
 }
 
 void TFileInputLine::HandleEvent(TEvent& event) {
-  TInputLine::HandleEvent(event);
+  TPathInputLine::HandleEvent(event);
   if (event.What == evBroadcast && event.Command == cmFileFocused && !GetState(sfSelected) &&
       event.InfoPtr != nullptr) {
     const auto* rec = static_cast<const TSearchRec*>(event.InfoPtr);
-    Data = rec->Entry.IsDirectory ? rec->Entry.Name + "/" + WildCard : rec->Entry.Name;
-    if (int(Data.size()) > MaxLen) Data.resize(std::size_t(MaxLen));
-    SelectAll(false);
+    FollowPath(rec->Entry.IsDirectory ? rec->Entry.Name + "/" + WildCard : rec->Entry.Name);
     DrawView();
   }
 }
@@ -175,6 +196,7 @@ void TFileInfoPane::Draw() {
   } else {
     path = JoinPath(Directory, WildCard);
   }
+  path = Utf8ToCp437Text(path);
   for (int y = 0; y < Size.Y; ++y) {
     TDrawBuffer b;
     b.MoveChar(0, ' ', color, Size.X);
@@ -200,7 +222,7 @@ TFileDialog::TFileDialog(std::string wildCard, std::string title, std::string in
     : TDialog(TRect(0, 0, 67, 20), std::move(title)), WildCard(std::move(wildCard)) {
   Options |= ofCentered;
   FileName = Insert(std::make_unique<TFileInputLine>(TRect(3, 3, 50, 4), MaxPathLen));
-  FileName->Data = WildCard;
+  FileName->Data = Utf8ToCp437Text(WildCard);
   FileName->WildCard = WildCard;
   Insert(std::make_unique<TLabel>(TRect(2, 2, 3 + CStrLen(inputName), 3), inputName, FileName));
   Insert(std::make_unique<THistory>(TRect(50, 3, 53, 4), FileName, histId));
@@ -255,14 +277,14 @@ bool TFileDialog::ChangeDir(const std::string& dir, const std::string& wildCard)
   FileName->WildCard = wildCard;
   InfoPane->Directory = dir;
   InfoPane->WildCard = wildCard;
-  if (FileName->GetState(sfSelected)) FileName->SetText(wildCard);
+  if (FileName->GetState(sfSelected)) FileName->ShowPath(wildCard);
   Redraw();
   return true;
 }
 
 std::string TFileDialog::GetFileName() const {
   if (!Chosen_.empty()) return Chosen_;
-  return ExpandFileName(Trim(FileName->Data), Directory, WildCard);
+  return ExpandFileName(Trim(FileName->PathText()), Directory, WildCard);
 }
 
 void TFileDialog::HandleEvent(TEvent& event) {
@@ -279,7 +301,7 @@ void TFileDialog::HandleEvent(TEvent& event) {
 bool TFileDialog::Valid(std::uint16_t command) {
   if (!TDialog::Valid(command)) return false;
   if (command != cmFileOpen && command != cmOK) return true;
-  const std::string text = Trim(FileName->Data);
+  const std::string text = Trim(FileName->PathText());
   if (text.empty()) return false;
   const std::string full = AbsolutePath(text, Directory);
   if (HasWildcard(NamePart(text))) {

@@ -10,8 +10,9 @@
 // line: a directory is entered; a path with '*' or '?' changes the directory and the
 // wildcard; anything else is the file name, made absolute against the dialog's directory
 // and given the wildcard's extension when it has none, and ends the dialog. Names keep
-// their case and are never cut. A directory that cannot be read, or a path whose directory
-// does not exist, gives an error box and the dialog stays where it was.
+// their case and are never cut; the screen shows them in CP437 glyphs, and the file chosen
+// is the bytes of the disk (see TFileInputLine). A directory that cannot be read, or a
+// path whose directory does not exist, gives an error box and the dialog stays where it was.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +54,29 @@ class TFileList : public TListBox {
   void HandleEvent(TEvent& event) override;   // a typed letter jumps to the next name
 };
 
+// An input line for a path. The line holds CP437 glyphs; paths on disk are UTF-8 or any
+// bytes. A path the program put there (a list entry, a directory) and the user left as it
+// was comes back as those bytes exactly, since the glyphs of a name that is not UTF-8, or
+// that CP437 cannot show, do not lead back to it; typed text is converted to UTF-8.
+class TPathInputLine : public TInputLine {
+ public:
+  using TInputLine::TInputLine;
+  // Shows `path`, given in the bytes of the disk, with the whole text selected.
+  void ShowPath(const std::string& path);
+  // The line's text as the bytes of a path.
+  std::string PathText() const;
+
+ protected:
+  // Shows `path` without selecting it (the line follows a list's focus).
+  void FollowPath(const std::string& path);
+
+ private:
+  std::string ShownText_;   // what the line showed of ShownPath_
+  std::string ShownPath_;
+};
+
 // The name line: follows the list's focus while it is not itself selected.
-class TFileInputLine : public TInputLine {
+class TFileInputLine : public TPathInputLine {
  public:
   TFileInputLine(const TRect& bounds, int maxLen);
   void HandleEvent(TEvent& event) override;
@@ -78,7 +100,8 @@ class TFileDialog : public TDialog {
   TFileDialog(std::string wildCard, std::string title, std::string inputName,
               std::uint16_t options, std::uint8_t histId);
 
-  // The file chosen: a full path (valid after the dialog ended with other than cmCancel).
+  // The file chosen: a full path, in the bytes of the disk (valid after the dialog ended
+  // with other than cmCancel).
   std::string GetFileName() const;
   // Lists `dir` (absolute) with `wildCard`; false after an error box, nothing changed.
   bool ChangeDir(const std::string& dir, const std::string& wildCard);

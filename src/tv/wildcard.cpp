@@ -9,6 +9,32 @@ namespace {
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+// The extension to add to `path` (which has none): `ext` as written, unless no such file
+// exists and exactly one file of the directory is `path` with `ext` in another case
+// ("a.ibk" for "*.IBK"), whose own extension is then taken.
+std::string ExtensionOnDisk(const std::string& path, const std::string& ext) {
+  if (PathExists(path + ext)) return ext;
+  auto entries = ReadDirectory(DirectoryPart(path));
+  if (!entries) return ext;
+  const std::string base = NamePart(path);
+  const std::string* found = nullptr;
+  for (const TDirEntry& e : *entries) {
+    if (e.IsDirectory || e.Name.size() != base.size() + ext.size() || e.Name.compare(0, base.size(), base) != 0 ||
+        !SameNoCase(std::string_view(e.Name).substr(base.size()), ext))
+      continue;
+    if (found != nullptr) return ext;   // "a.ibk" and "a.Ibk": no way to tell which was meant
+    found = &e.Name;
+  }
+  return found != nullptr ? found->substr(base.size()) : ext;
+}
+
 }  // namespace
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
@@ -64,6 +90,7 @@ bool HasExtension(std::string_view path) {
 std::string ExpandFileName(const std::string& typed, const std::string& dir,
                            std::string_view wildcard) {
   std::string full = AbsolutePath(typed, dir);
-  if (full != "/" && !HasExtension(full)) full += WildcardExtension(wildcard);
-  return full;
+  if (full == "/" || HasExtension(full)) return full;
+  const std::string ext = WildcardExtension(wildcard);
+  return ext.empty() ? full : full + ExtensionOnDisk(full, ext);
 }

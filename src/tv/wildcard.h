@@ -24,6 +24,9 @@ std::string WildcardExtension(std::string_view pattern);
 // True when the last part of `path` has an extension (a dot that is not leading).
 bool HasExtension(std::string_view path);
 // What the user typed made a full path: expanded against `dir` (absolute), "~" for home,
-// and, when the name has no extension, the wildcard's extension added.
+// and, when the name has no extension, the wildcard's extension added. That extension
+// follows the case of a file already there: when "name.IBK" does not exist but exactly one
+// file is "name" with the extension in another case ("name.ibk"), that file is meant;
+// otherwise (a new file) the extension goes on as the wildcard writes it.
 std::string ExpandFileName(const std::string& typed, const std::string& dir,
                            std::string_view wildcard);

@@ -258,8 +258,9 @@ TEST_F(FileCommandsTest, NonAsciiFileNamesReadAsTheyAreInTitlesAndMessages) {
   const std::string drums = WriteBank("dr\xC3\xA4ms \xC3\xB6.ibk");   // UTF-8 on disk
   Start();
   std::vector<std::string> seen;
-  TypeOpen(Term, drums);
-  TypeOpen(Term, Root + "/Lied \xC3\xBC.ibk");   // missing
+  // Typed as the terminal's decoder gives the letters: CP437 (0x84 is ä, 0x81 ü).
+  TypeOpen(Term, Root + "/dr\x84ms \x94.ibk");
+  TypeOpen(Term, Root + "/Lied \x81.ibk");   // missing
   NoteBox(seen);
   Term.Key(kbEnter);
   RunThenQuit();

@@ -101,11 +101,23 @@ TEST_F(FileDialogTest, ShowsTheDialogWithInfoPaneAndButtons) {
 }
 
 TEST_F(FileDialogTest, TypedNameIsExpandedKeepsItsCaseAndGetsTheExtension) {
+  for (const char* name : {"twin.ibk", "twin.Ibk"}) std::ofstream(Root + "/" + name) << "x";
+  fs::create_directory(Root + "/pack.ibk");
   struct Case { const char* typed; std::string expected; } cases[] = {
       {"bank2", Root + "/bank2.IBK"},
       {"BANK2", Root + "/BANK2.IBK"},
       {"Sub/New.ibk", Root + "/Sub/New.ibk"},
       {"  spaced  ", Root + "/spaced.IBK"},
+      // The added extension takes the case of the one file that has it so...
+      {"low", Root + "/low.ibk"},
+      {"Mixed", Root + "/Mixed.IbK"},
+      {"Sub/inner", Root + "/Sub/inner.ibk"},
+      {"Bank", Root + "/Bank.IBK"},
+      // ...but the name itself must match as typed, two candidates are no answer, and a
+      // directory is no file.
+      {"bank", Root + "/bank.IBK"},
+      {"twin", Root + "/twin.IBK"},
+      {"pack", Root + "/pack.IBK"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -197,6 +209,65 @@ TEST_F(FileDialogTest, NameLineRemembersItsHistory) {
   EXPECT_EQ(again->GetFileName(), Root + "/first.IBK");
 }
 
+TEST_F(FileDialogTest, NamesOnDiskShowInCp437AndComeBackAsTheyAreOnDisk) {
+  const std::string drums = "dr\xC3\xA4ms \xC3\xB6.ibk";   // UTF-8
+  const std::string latin1 = "alt\xE4.ibk";                  // not UTF-8
+  const std::string banks = "B\xC3\xA4nke";                   // a UTF-8 directory
+  for (const std::string& name : {drums, latin1}) std::ofstream(Root + "/" + name) << "x";
+  fs::create_directory(Root + "/" + banks);
+  std::ofstream(Root + "/" + banks + "/\xE2\x99\xAA.ibk") << "x";   // ♪
+
+  auto dialog = Open();
+  EXPECT_EQ(Listed(dialog->FileList),
+            (Names{"../", "B\x84nke/", "Sub/", "a-very-long-bank-name-that-dos-would-have-cut.ibk", "alt\xE4.ibk",
+                   "Bank.IBK", "dr\x84ms \x94.ibk", "low.ibk", "Mixed.IbK"}));
+  // Picked from the list: the entry's own bytes, whatever its glyphs are. A typed letter
+  // jumps to the next name that starts with it.
+  const struct { std::string name; std::string keys; std::string shown; } picks[] = {
+      {latin1, "aa", "alt\xE4.ibk"},   // "a-very-long..." comes first
+      {drums, "d", "dr\x84ms \x94.ibk"},
+  };
+  for (const auto& pick : picks) {
+    SCOPED_TRACE(pick.shown);
+    Term.Key(kbTab);
+    Term.Text(pick.keys);
+    Term.Then([&] { EXPECT_EQ(dialog->FileName->Data, pick.shown); });
+    Term.Key(kbEnter);
+    EXPECT_EQ(Run(dialog.get()), cmFileOpen);
+    EXPECT_EQ(dialog->GetFileName(), Root + "/" + pick.name);
+    dialog = Open();
+  }
+  Term.Key(kbTab);
+  Term.Text("d");
+  Term.Then([&] { EXPECT_NE(Screen().find("/dr\u00e4ms \u00f6.ibk"), std::string::npos) << Screen(); });
+  Term.Key(kbEsc);
+  EXPECT_EQ(Run(dialog.get()), cmCancel);
+  // Typed: ä arrives from the terminal as CP437 0x84 and goes to disk as UTF-8.
+  dialog = Open();
+  Term.Text("my b");
+  Term.Key(0x0084);
+  Term.Text("nk");
+  Term.Key(kbEnter);
+  EXPECT_EQ(Run(dialog.get()), cmFileOpen);
+  EXPECT_EQ(dialog->GetFileName(), Root + "/my b\xC3\xA4nk.IBK");
+  // A typed directory, then a file picked in it.
+  dialog = Open();
+  Term.Text("B");
+  Term.Key(0x0084);
+  Term.Text("nke");
+  Term.Key(kbEnter);
+  Term.Then([&] {
+    EXPECT_EQ(dialog->Directory, Root + "/" + banks);
+    EXPECT_EQ(Listed(dialog->FileList), (Names{"../", "\x0D.ibk"}));
+    EXPECT_NE(Screen().find("\u266A.ibk"), std::string::npos);
+  });
+  Term.Key(kbTab);
+  Term.Key(kbDown);
+  Term.Key(kbEnter);
+  EXPECT_EQ(Run(dialog.get()), cmFileOpen);
+  EXPECT_EQ(dialog->GetFileName(), Root + "/" + banks + "/\xE2\x99\xAA.ibk");
+}
+
 class ChDirDialogTest : public FileDialogTest {};
 
 TEST_F(ChDirDialogTest, OkChangesTheWorkingDirectory) {
@@ -251,6 +322,31 @@ TEST_F(ChDirDialogTest, ChdirAndRevertMoveTheTree) {
   Term.Key(kbEnter);
   EXPECT_EQ(Run(dialog.get()), cmOK);
   EXPECT_EQ(*CurrentDirectory(), Root + "/Sub");
+}
+
+TEST_F(ChDirDialogTest, ADirectoryNamedInUtf8ShowsInCp437AndIsEnteredByItsBytes) {
+  const std::string banks = Root + "/B\xC3\xA4nke";
+  fs::create_directory(banks);
+  // Typed, as the terminal's decoder gives ä.
+  auto typed = std::make_unique<TChDirDialog>(cdNormal, 102);
+  Term.Text("B");
+  Term.Key(0x0084);
+  Term.Text("nke");
+  Term.Key(kbEnter);
+  EXPECT_EQ(Run(typed.get()), cmOK);
+  EXPECT_EQ(*CurrentDirectory(), banks);
+  // Picked in the tree: the line shows its glyphs, OK goes by its path.
+  ASSERT_TRUE(ChangeDirectory(Root));
+  auto picked = std::make_unique<TChDirDialog>(cdNormal, 102);
+  Term.Key(kbAltT);
+  Term.Key(kbDown);   // from Root to its first subdirectory
+  Term.Then([&] {
+    EXPECT_EQ(picked->DirInput->Data, Root + "/B\x84nke");
+    EXPECT_NE(Screen().find("B\u00e4nke"), std::string::npos);
+  });
+  Term.Key(kbEnter);
+  EXPECT_EQ(Run(picked.get()), cmOK);
+  EXPECT_EQ(*CurrentDirectory(), banks);
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
-// bankwin/path_on_screen.cpp: UTF-8 path → CP437 text.
-#include "bankwin/path_on_screen.h"
+// platform/terminal/cp437_text.cpp: UTF-8 texts to code page 437 and back.
+#include "platform/terminal/cp437_text.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/terminal/cell_buffer.h"
 
 namespace {
 
 // Length of the valid UTF-8 sequence at `at` and its code point, or 0 when there is none.
-std::size_t DecodeUtf8(const std::string& text, std::size_t at, char32_t& codePoint) {
+std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& codePoint) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
   std::size_t length = 0;
@@ -35,15 +36,15 @@ std::size_t DecodeUtf8(const std::string& text, std::size_t at, char32_t& codePo
 
 }  // namespace
 
-std::string PathOnScreen(const std::string& path) {
+std::string Utf8ToCp437Text(std::string_view text) {
   std::string shown;
-  shown.reserve(path.size());
-  for (std::size_t at = 0; at < path.size();) {
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
     char32_t codePoint = 0;
     const std::size_t length =
-        static_cast<unsigned char>(path[at]) < 0x80 ? 0 : DecodeUtf8(path, at, codePoint);
+        static_cast<unsigned char>(text[at]) < 0x80 ? 0 : DecodeUtf8(text, at, codePoint);
     if (length == 0) {
-      shown += path[at++];
+      shown += text[at++];
       continue;
     }
     const int glyph = UnicodeToCp437(codePoint);
@@ -51,4 +52,17 @@ std::string PathOnScreen(const std::string& path) {
     at += length;
   }
   return shown;
+}
+
+std::string Cp437TextToUtf8(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (const char c : text) {
+    const auto glyph = static_cast<std::uint8_t>(c);
+    if (glyph < 0x80)
+      bytes += c;
+    else
+      bytes += Cp437ToUtf8(glyph);
+  }
+  return bytes;
 }
