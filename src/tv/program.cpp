@@ -98,6 +98,10 @@ void TProgram::ApplyScreenSize() {
   Dirty_ = true;
 }
 
+bool TProgram::ScreenHidden() const {
+  return Terminal_.Columns() < Screen_.Width() || Terminal_.Rows() < Screen_.Height();
+}
+
 TCursorState TProgram::CursorState() {
   TCursorState cursor;
   TView* v = this;
@@ -191,8 +195,18 @@ void TProgram::ReadTerminal(int timeoutMs) {
   for (const TInputEvent& in : input) Convert(in);
 }
 
+void TProgram::ReleaseMouse() {
+  if (MouseButtons_ == 0) return;
+  TEvent up;
+  up.What = evMouseUp;
+  up.Where = MouseWhere_;
+  MouseButtons_ = 0;
+  Input_.push_back(up);
+}
+
 void TProgram::Convert(const TInputEvent& in) {
   using K = TInputEvent::TKind;
+  if (in.Kind != K::Resize && in.Kind != K::Terminate && ScreenHidden()) return;
   const std::int64_t now = Clock_.NowMicros();
   TEvent e;
   e.Where = TPoint(in.X, in.Y);
@@ -235,16 +249,12 @@ void TProgram::Convert(const TInputEvent& in) {
     case K::Resize:
       ApplyScreenSize();
       Terminal_.Invalidate();
+      // A drag or a held button cannot go on out of sight: it ends where it was.
+      if (ScreenHidden()) ReleaseMouse();
       return;
     case K::Terminate:
       TerminateSignal_ = in.Signal;
-      if (MouseButtons_ != 0) {
-        TEvent up;
-        up.What = evMouseUp;
-        up.Where = MouseWhere_;
-        MouseButtons_ = 0;
-        Input_.push_back(up);
-      }
+      ReleaseMouse();
       return;
   }
   Input_.push_back(e);

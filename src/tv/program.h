@@ -81,6 +81,10 @@ class TProgram : public TGroup {
   int ScreenWidth() const { return Screen_.Width(); }
   int ScreenHeight() const { return Screen_.Height(); }
   const TCellBuffer& Screen() const { return Screen_; }
+  // The terminal is smaller than the screen, so it shows a notice instead of the screen
+  // (terminal.h). Meanwhile keys and the mouse are discarded: they would answer dialogs and
+  // prompts that the user cannot see. Resize and Terminate still come through.
+  bool ScreenHidden() const;
   void Repaint();   // paints the tree and presents it now (the loop does this by itself)
   void Invalidate() { Dirty_ = true; }
 
@@ -104,6 +108,8 @@ class TProgram : public TGroup {
   virtual std::unique_ptr<TDesktop> InitDeskTop(const TRect& extent);   // between the two
 
  private:
+  void ReleaseMouse();   // a mouse-up for a button held, at its last place
+
   struct TTimer {
     TTimerId Id;
     std::int64_t DueMicros;

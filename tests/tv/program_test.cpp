@@ -238,6 +238,40 @@ TEST_F(TvTest, HeldButtonRepeatsAfterTheDelay) {
 
 // --- Screen ------------------------------------------------------------------------------
 
+TEST(ProgramScreen, KeysAndMouseDoNotReachTheProgramWhileTheTerminalIsTooSmall) {
+  THeadlessTerminal term(60, 20);   // the terminal shows its too-small notice
+  TApplication app(term, term.Clock());
+  EXPECT_TRUE(app.ScreenHidden());
+  TDialog d(TRect(0, 0, 30, 8), "Save it?");
+  d.Options |= ofCentered;
+  d.Insert(std::make_unique<TButton>(TRect(3, 4, 13, 6), "~Y~es", cmYes, bfDefault));
+  d.Insert(std::make_unique<TButton>(TRect(15, 4, 25, 6), "~N~o", cmNo, bfNormal));
+  d.SelectNext(false);
+  term.Key(kbEnter);   // unseen answers: thrown away
+  term.Text("n");
+  term.Click(30, 12);   // on Yes
+  term.ResizeTo(80, 25);
+  term.Key(kbAltN);    // seen
+  EXPECT_EQ(app.DeskTop->ExecView(&d), cmNo);
+  EXPECT_FALSE(app.ScreenHidden());
+}
+
+TEST(ProgramScreen, AHeldButtonIsReleasedWhenTheTerminalShrinksAndInputWaitsForItToGrow) {
+  THeadlessTerminal term(80, 25);
+  TApplication app(term, term.Clock());
+  auto* m = app.DeskTop->Insert(std::make_unique<TMouseLog>());
+  term.MouseDown(5, 5);
+  term.ResizeTo(70, 25);   // the drag ends where it was
+  term.Wait(1000);         // no auto-repeat out of sight
+  term.MouseUp(5, 5);
+  term.Click(6, 6);
+  term.Wheel(6, 6, 1);
+  term.ResizeTo(80, 25);
+  term.Click(7, 7);
+  app.Run();
+  EXPECT_EQ(m->Log, (std::vector<std::string>{"down", "up", "down", "up"}));
+}
+
 TEST(ProgramScreen, ModeAndTerminalSizeGiveTheLogicalScreen) {
   struct TCase {
     int Rows;
