@@ -30,7 +30,10 @@ Expected<std::unique_ptr<TSoundSystem>> TSoundSystem::Create(const TOptions& opt
     if (device) {
       sound->Output_ = std::move(*device);
     } else {
-      sound->NoSoundReason_ = device.error().Message;
+      // The card is still there (detection, the driver, everything but the sound), and
+      // the user can still hear it later from a file.
+      sound->NoSoundReason_ =
+          device.error().Message + ". To hear the card, start with --audio=wav:FILE and play FILE.";
       sound->Output_ = MakeSilentOutput();
     }
   }
