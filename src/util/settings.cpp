@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/os/directory.h"
 #include "platform/os/file_io.h"
 #include "util/text.h"
 
@@ -28,7 +29,7 @@ TSettingsLocation LocateSettings(std::string_view name, const std::string& progr
   const std::string programFile = InDirectory(programDir, name);
   if (programDirWritable) return {programFile, programFile};
   const std::string userFile = InDirectory(InDirectory(userConfigDir, "timbrix"), name);
-  return {FileExists(userFile) ? userFile : programFile, userFile};
+  return {PathExists(userFile) ? userFile : programFile, userFile};
 }
 
 TSettings TSettings::Init(std::string_view name) {

@@ -28,6 +28,7 @@ Expected<std::vector<TDirEntry>> ReadDirectory(const std::string& path);
 // Details of one path (links followed).
 Expected<TDirEntry> StatPath(const std::string& path);
 bool IsDirectory(const std::string& path);
+// True when `path` names an existing file of any kind (links followed).
 bool PathExists(const std::string& path);
 
 // Current directory

@@ -195,11 +195,6 @@ bool IsDirectoryWritable(const std::string& dir) {
   return ::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 Expected<void> CreateDirectories(const std::string& path, unsigned mode) {
   if (path.empty()) return {};
   std::size_t next = 0;

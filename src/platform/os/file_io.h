@@ -46,8 +46,6 @@ Expected<std::string> ProgramDirectory();
 std::string UserConfigDirectory();
 // True when files can be created in `dir` by this process ("" is the current directory).
 bool IsDirectoryWritable(const std::string& dir);
-// True when `path` names an existing file of any kind (links followed).
-bool FileExists(const std::string& path);
 // Creates `path` and every missing parent with permission bits `mode`; an existing
 // directory is fine.
 Expected<void> CreateDirectories(const std::string& path, unsigned mode = 0700);
