@@ -13,11 +13,6 @@ namespace {
 
 constexpr char EndOfFile = 0x1A;
 
-std::string InDirectory(const std::string& dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  return dir.back() == '/' ? dir + std::string(name) : dir + "/" + std::string(name);
-}
-
 std::string Cut(std::string_view text, std::size_t length) {
   return std::string(text.substr(0, length));
 }
@@ -26,9 +21,9 @@ std::string Cut(std::string_view text, std::size_t length) {
 
 TSettingsLocation LocateSettings(std::string_view name, const std::string& programDir,
                                  bool programDirWritable, const std::string& userConfigDir) {
-  const std::string programFile = InDirectory(programDir, name);
+  const std::string programFile = JoinPath(programDir, std::string(name));
   if (programDirWritable) return {programFile, programFile};
-  const std::string userFile = InDirectory(InDirectory(userConfigDir, "timbrix"), name);
+  const std::string userFile = JoinPath(JoinPath(userConfigDir, "timbrix"), std::string(name));
   return {PathExists(userFile) ? userFile : programFile, userFile};
 }
 
