@@ -2,7 +2,6 @@
 #include "platform/os/file_io.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,31 +9,9 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/os/directory.h"
+
 namespace {
-
-std::string ParentOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string LastPartOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string HomeOfUser() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_dir && *found->pw_dir) {
-    return found->pw_dir;
-  }
-  return "/";
-}
 
 TError SaveError(int code, const std::string& path) {
   return MakeSystemError(code, "Cannot save " + path);
@@ -121,7 +98,7 @@ Expected<std::string> FollowLinks(const std::string& path) {
       buffer.resize(buffer.size() * 2);
     }
     std::string target(buffer.begin(), buffer.end());
-    if (target.empty() || target[0] != '/') target = ParentOf(current) + "/" + target;
+    if (target.empty() || target[0] != '/') target = DirectoryPart(current) + "/" + target;
     current = std::move(target);
   }
   return MakeUnexpected(MakeSystemError(ELOOP, "Cannot follow " + path));
@@ -141,12 +118,12 @@ Expected<void> WriteFileAtomically(const std::string& path, std::span<const std:
   if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
     return MakeUnexpected(SaveError(errno, path));
 
-  const std::string dir = ParentOf(target);
+  const std::string dir = DirectoryPart(target);
   const mode_t mode = exists ? (old.st_mode & 07777) : 0666;
   std::string temp;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp = dir + "/." + LastPartOf(target) + "." + RandomSuffix() + ".tmp";
+    temp = dir + "/." + NamePart(target) + "." + RandomSuffix() + ".tmp";
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0 && (errno != EEXIST || attempt > 100)) {
       return MakeUnexpected(SaveError(errno, path));
@@ -180,14 +157,14 @@ Expected<std::string> ProgramDirectory() {
   for (;;) {
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (n < 0) return MakeUnexpected(MakeSystemError(errno, "Cannot find the program's path"));
-    if (std::size_t(n) < buffer.size()) return ParentOf(std::string(buffer.data(), std::size_t(n)));
+    if (std::size_t(n) < buffer.size()) return DirectoryPart(std::string(buffer.data(), std::size_t(n)));
     buffer.resize(buffer.size() * 2);
   }
 }
 
 std::string UserConfigDirectory() {
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return xdg;
-  const std::string home = HomeOfUser();
+  const std::string home = HomeDirectory();
   return (home == "/" ? "" : home) + "/.config";
 }
 
