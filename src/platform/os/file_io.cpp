@@ -51,6 +51,30 @@ std::string RandomSuffix() {
   return suffix;
 }
 
+// The path that symbolic links in `path` finally lead to (relative links taken from the
+// link's own directory); the last one need not exist yet. ELOOP after 40 links.
+Expected<std::string> FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> buffer(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+    for (;;) {
+      const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
+      if (n < 0) return MakeUnexpected(MakeSystemError(errno, "Cannot read link " + current));
+      if (std::size_t(n) < buffer.size()) {
+        buffer.resize(std::size_t(n));
+        break;
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+    std::string target(buffer.begin(), buffer.end());
+    if (target.empty() || target[0] != '/') target = DirectoryPart(current) + "/" + target;
+    current = std::move(target);
+  }
+  return MakeUnexpected(MakeSystemError(ELOOP, "Cannot follow " + path));
+}
+
 }  // namespace
 
 TFileContents ReadFileBytes(const std::string& path, std::size_t limit) {
@@ -80,28 +104,6 @@ TFileContents ReadFileBytes(const std::string& path, std::size_t limit) {
   }
   ::close(fd);
   return contents;
-}
-
-Expected<std::string> FollowLinks(const std::string& path) {
-  std::string current = path;
-  for (int hops = 0; hops <= 40; ++hops) {
-    struct stat st {};
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    std::vector<char> buffer(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
-    for (;;) {
-      const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
-      if (n < 0) return MakeUnexpected(MakeSystemError(errno, "Cannot read link " + current));
-      if (std::size_t(n) < buffer.size()) {
-        buffer.resize(std::size_t(n));
-        break;
-      }
-      buffer.resize(buffer.size() * 2);
-    }
-    std::string target(buffer.begin(), buffer.end());
-    if (target.empty() || target[0] != '/') target = DirectoryPart(current) + "/" + target;
-    current = std::move(target);
-  }
-  return MakeUnexpected(MakeSystemError(ELOOP, "Cannot follow " + path));
 }
 
 Expected<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {

@@ -36,9 +36,6 @@ TFileContents ReadFileBytes(const std::string& path,
 Expected<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Places
-// The path that symbolic links in `path` finally lead to (relative links taken from the
-// link's own directory); the last one need not exist yet. ELOOP after 40 links.
-Expected<std::string> FollowLinks(const std::string& path);
 // The directory that holds the running program (from /proc/self/exe).
 Expected<std::string> ProgramDirectory();
 // Where the user's configuration files go: $XDG_CONFIG_HOME when it is an absolute path,
