@@ -97,12 +97,7 @@ void TTimbreApp::SetVideoMode(std::uint16_t mode) {
 void TTimbreApp::PlaceNextWindow(TView* window) {
   ++Cascade.NextWindowX;
   ++Cascade.NextWindowY;
-  const TPoint windowSize = window->GetExtent().B;
-  const TPoint appSize = GetExtent().B;
-  if (appSize.Y <= windowSize.Y + Cascade.NextWindowY || appSize.X <= windowSize.X + Cascade.NextWindowX) {
-    Cascade.NextWindowX = 2;
-    Cascade.NextWindowY = 1;
-  }
+  FitCascade(window->GetExtent().B);
 }
 
 void TTimbreApp::FitCascade(TPoint windowSize) {
