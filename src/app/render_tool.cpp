@@ -6,8 +6,6 @@
 // the driver's pauses cost nothing and the render runs as fast as the core can. The WAV
 // starts at the note-on and runs until the tail after the release has passed. Every
 // failure gives one line on stderr and exit status 1, and leaves no output file behind.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -24,6 +22,7 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/wav_file.h"
 #include "platform/os/clock.h"
+#include "platform/os/directory.h"
 
 namespace {
 
@@ -39,14 +38,6 @@ struct TRenderArgs {
   bool Chord = false;
   int HoldMs = 1000, TailMs = 1000;
 };
-
-// True when both names lead to one file (links followed), which writing the one would
-// replace.
-bool IsSameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
 
 std::optional<int> ParseInt(std::string_view text) {
   int value = 0;

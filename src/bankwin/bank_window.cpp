@@ -1,39 +1,13 @@
 // bankwin/bank_window.cpp: the window of one open bank.
 #include "bankwin/bank_window.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "bankwin/bank_commands.h"
+#include "platform/os/directory.h"
 #include "platform/terminal/cp437_text.h"
 #include "tv/button.h"
 #include "tv/message_box.h"
 #include "tv/scroll_bar.h"
 #include "util/text.h"
-
-namespace {
-
-namespace fs = std::filesystem;
-
-// The same file whatever the path says (relative, through a symlink, with "./" or "..").
-// Paths that name no existing file are compared in their canonical form instead.
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  std::error_code ec;
-  const bool aExists = fs::exists(a, ec);
-  const bool bExists = fs::exists(b, ec);
-  if (aExists && bExists) {
-    const bool same = fs::equivalent(a, b, ec);
-    return !ec && same;
-  }
-  if (aExists != bExists) return false;
-  const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
-  if (ec) return false;
-  const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
-  return !ec && ca == cb;
-}
-
-}  // namespace
 
 TBankWindow::TBankWindow(TFmUnit& fm, std::optional<std::string> fileName, std::string title,
                          int x, int y)
@@ -138,7 +112,7 @@ void TBankWindow::UpdateTimbreLine(int n) {
 }
 
 bool TBankWindow::HoldsFile(const std::string& fileName) const {
-  return Bank != nullptr && SameFile(Bank->FileName, fileName);
+  return Bank != nullptr && IsSameFile(Bank->FileName, fileName);
 }
 
 void TBankWindow::EditTimbre() {

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace {
 
@@ -72,6 +74,23 @@ bool IsDirectory(const std::string& path) {
 bool PathExists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  const bool aExists = fs::exists(a, ec);
+  const bool bExists = fs::exists(b, ec);
+  if (aExists && bExists) {
+    const bool same = fs::equivalent(a, b, ec);
+    return !ec && same;
+  }
+  if (aExists != bExists) return false;
+  const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
+  if (ec) return false;
+  const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  return !ec && ca == cb;
 }
 
 Expected<std::string> CurrentDirectory() {

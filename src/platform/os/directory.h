@@ -30,6 +30,10 @@ Expected<TDirEntry> StatPath(const std::string& path);
 bool IsDirectory(const std::string& path);
 // True when `path` names an existing file of any kind (links followed).
 bool PathExists(const std::string& path);
+// True when `a` and `b` lead to one file, whatever the paths say (relative, through links,
+// with "." or ".."): the same device and inode when both exist, the same canonical path when
+// neither does; false when only one exists or either is empty.
+bool IsSameFile(const std::string& a, const std::string& b);
 
 // Current directory
 Expected<std::string> CurrentDirectory();

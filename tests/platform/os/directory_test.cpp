@@ -94,6 +94,31 @@ TEST_F(DirectoryTest, ChangesAndReadsTheCurrentDirectory) {
   ASSERT_TRUE(ChangeDirectory(*before));
 }
 
+TEST_F(DirectoryTest, SameFileByIdentityOrByCanonicalPath) {
+  WriteFile("a.ibk", 1);
+  WriteFile("b.ibk", 1);
+  fs::create_directory(Root + "/sub");
+  fs::create_symlink(Root + "/a.ibk", Root + "/link.ibk");
+  fs::create_hard_link(Root + "/a.ibk", Root + "/hard.ibk");
+  struct Case { std::string a, b; bool same; } cases[] = {
+      {Root + "/a.ibk", Root + "/a.ibk", true},
+      {Root + "/a.ibk", Root + "/link.ibk", true},
+      {Root + "/a.ibk", Root + "/hard.ibk", true},
+      {Root + "/a.ibk", Root + "/sub/../a.ibk", true},
+      {Root + "/a.ibk", Root + "/b.ibk", false},
+      {Root + "/a.ibk", Root + "/none.ibk", false},
+      // Neither exists: the same name reached two ways is still one file.
+      {Root + "/none.ibk", Root + "/sub/../none.ibk", true},
+      {Root + "/none.ibk", Root + "/other.ibk", false},
+      {"", "", false},
+      {Root + "/a.ibk", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " ~ " + c.b);
+    EXPECT_EQ(IsSameFile(c.a, c.b), c.same);
+  }
+}
+
 TEST(AbsolutePath, CleansLexically) {
   const char* home = std::getenv("HOME");
   const std::string h = home && *home ? home : HomeDirectory();
