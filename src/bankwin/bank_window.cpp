@@ -7,7 +7,6 @@
 #include "tv/button.h"
 #include "tv/message_box.h"
 #include "tv/scroll_bar.h"
-#include "util/text.h"
 
 TBankWindow::TBankWindow(TFmUnit& fm, std::optional<std::string> fileName, std::string title,
                          int x, int y)
@@ -91,9 +90,8 @@ bool TBankWindow::ConfirmClose() {
           : MessageBox("File has Changed: %s.  Save it?", {Utf8ToCp437Text(Bank->FileName)}, options);
   switch (answer) {
     case cmYes:
-      // The application leaves it unhandled only when the user cancelled Save As; a save
-      // that was tried and failed has shown its error and counts as handled.
-      // Unhandled: the user cancelled Save As. Handled but still modified: the save failed.
+      // Unhandled: the user cancelled Save As. Handled but still modified: the save failed
+      // (and has shown its error).
       if (Message(TopView(), evCommand, cmSaveBank, this) == nullptr) return false;
       return !Modified;
     case cmNo:
@@ -118,7 +116,7 @@ bool TBankWindow::HoldsFile(const std::string& fileName) const {
 void TBankWindow::EditTimbre() {
   if (List == nullptr || List->Range <= 0) return;
   const int n = List->Focused;
-  std::string name = CopyFromZ(Bank->Image.Names[std::size_t(n)]);
+  std::string name = Bank->Image.Name(n);
   Bank->EditBuffer = Bank->Image.Timbres[std::size_t(n)];
   const std::uint16_t result = Editor ? Editor(n, name, Bank->EditBuffer) : cmCancel;
   if (result != cmCancel) {
