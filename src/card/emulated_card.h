@@ -33,10 +33,8 @@ class TEmulatedCard final : public TPortBus {
   void out8(std::uint16_t port, std::uint8_t value) override;
   std::uint8_t in8(std::uint16_t port) override;
 
-  // Inspection, for tests and the sound system
+  // Inspection, for tests
   std::uint8_t Register(std::uint8_t reg) const { return Registers_[reg]; }
-  TCardKind Kind() const { return Kind_; }
-  std::uint16_t Base() const { return Base_; }
 
  private:
   bool IsFmPort(std::uint16_t port, int offset) const;

@@ -26,8 +26,6 @@ class TWavWriter {
   Expected<void> Append(std::span<const std::int16_t> samples);
   Expected<void> Commit();
 
-  std::int64_t Frames() const { return Samples_ / Channels_; }
-
  private:
   TWavWriter(std::string path, std::string tempPath, int fd, int rate, int channels);
   Expected<void> WriteAll(const void* data, std::size_t size, const char* what);

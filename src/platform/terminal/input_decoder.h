@@ -31,9 +31,6 @@ class TInputDecoder {
   // When the waiting bytes give up, in the clock of Feed; -1 when nothing waits.
   std::int64_t Deadline() const;
 
-  // The mouse buttons the decoder believes are down (mbLeftButton ...).
-  std::uint8_t Buttons() const { return Buttons_; }
-
  private:
   void Decode(bool final, std::vector<TInputEvent>& out);
 

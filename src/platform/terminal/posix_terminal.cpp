@@ -287,7 +287,6 @@ void TPosixTerminal::Write(const std::string& bytes) {
   LastFrameBytes_ = bytes.size();
   if (bytes.empty()) return;
   WriteAll(Modes_.OutFd(), bytes);
-  BytesWritten_ += bytes.size();
 }
 
 void TPosixTerminal::Present(const TCellBuffer& screen, const TCursorState& cursor) {

@@ -78,8 +78,7 @@ class TPosixTerminal final : public TTerminal {
   void Invalidate() override { Writer_.Invalidate(); }
   void ReadInput(std::vector<TInputEvent>& out, int timeoutMs) override;
 
-  // Bytes sent to the terminal since Open, and by the last Present (for measurements).
-  std::uint64_t BytesWritten() const { return BytesWritten_; }
+  // Bytes sent by the last Present (for measurements).
   std::size_t LastFrameBytes() const { return LastFrameBytes_; }
 
  private:
@@ -98,7 +97,6 @@ class TPosixTerminal final : public TTerminal {
   int Columns_ = 80;
   int Rows_ = 25;
   bool InputClosed_ = false;
-  std::uint64_t BytesWritten_ = 0;
   std::size_t LastFrameBytes_ = 0;
 };
 
