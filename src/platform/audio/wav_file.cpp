@@ -71,7 +71,7 @@ Expected<std::unique_ptr<TWavWriter>> TWavWriter::Create(const std::string& path
   std::unique_ptr<TWavWriter> w(
       new TWavWriter(path, std::string(name.data()), fd, sampleRate, channels));
   const auto header = MakeHeader(sampleRate, channels, 0);
-  if (auto r = w->WriteAll(header.data(), header.size(), "write"); !r)
+  if (auto r = w->WriteAll(header.data(), header.size()); !r)
     return MakeUnexpected(r.error());
   return w;
 }
@@ -81,13 +81,13 @@ TWavWriter::~TWavWriter() {
   if (!Committed_) unlink(TempPath_.c_str());
 }
 
-Expected<void> TWavWriter::WriteAll(const void* data, std::size_t size, const char* what) {
+Expected<void> TWavWriter::WriteAll(const void* data, std::size_t size) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
     const ssize_t n = write(Fd_, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return MakeUnexpected(MakeSystemError(errno, std::string("Cannot ") + what + " " + Path_));
+      return MakeUnexpected(MakeSystemError(errno, "Cannot write " + Path_));
     }
     p += n;
     size -= std::size_t(n);
@@ -97,7 +97,7 @@ Expected<void> TWavWriter::WriteAll(const void* data, std::size_t size, const ch
 
 Expected<void> TWavWriter::Append(std::span<const std::int16_t> samples) {
   if (Committed_) return MakeUnexpected(-1, "Cannot write " + Path_ + ": already finished");
-  if (auto r = WriteAll(samples.data(), samples.size_bytes(), "write"); !r) return r;
+  if (auto r = WriteAll(samples.data(), samples.size_bytes()); !r) return r;
   Samples_ += std::int64_t(samples.size());
   return {};
 }
@@ -109,7 +109,7 @@ Expected<void> TWavWriter::Commit() {
   const auto header = MakeHeader(Rate_, Channels_, std::uint32_t(bytes));
   if (lseek(Fd_, 0, SEEK_SET) < 0)
     return MakeUnexpected(MakeSystemError(errno, "Cannot write " + Path_));
-  if (auto r = WriteAll(header.data(), header.size(), "write"); !r) return r;
+  if (auto r = WriteAll(header.data(), header.size()); !r) return r;
   if (fsync(Fd_) != 0) return MakeUnexpected(MakeSystemError(errno, "Cannot write " + Path_));
   const int fd = Fd_;
   Fd_ = -1;

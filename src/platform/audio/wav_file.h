@@ -28,7 +28,7 @@ class TWavWriter {
 
  private:
   TWavWriter(std::string path, std::string tempPath, int fd, int rate, int channels);
-  Expected<void> WriteAll(const void* data, std::size_t size, const char* what);
+  Expected<void> WriteAll(const void* data, std::size_t size);
 
   std::string Path_, TempPath_;
   int Fd_;
