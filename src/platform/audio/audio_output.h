@@ -26,7 +26,7 @@ class TAudioOutput {
  public:
   virtual ~TAudioOutput() = default;
   virtual TRegisterSink& Sink() = 0;
-  // What plays the sound, for the About box and messages ("sound device", "WAV file x").
+  // What plays the sound, as the latency benchmark prints it ("sound device", "WAV file x").
   virtual std::string Description() const = 0;
   // Frames rendered so far (from the rendering thread's count; approximate while running).
   virtual std::int64_t FramesRendered() const = 0;
