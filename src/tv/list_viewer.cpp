@@ -133,9 +133,16 @@ void TListViewer::HandleEvent(TEvent& event) {
     }
     case evMouseWheel: {
       if (Range <= 0) return;
-      const int step = NumCols == 1 ? 3 : Size.Y;
-      const int top = std::clamp(TopItem + event.Wheel * step, 0, std::max(0, Range - ItemsShown()));
-      TopItem = NumCols == 1 ? top : top - top % std::max(1, Size.Y);
+      const int rows = std::max(1, Size.Y);
+      const int step = NumCols == 1 ? 3 : rows;
+      // The last top that the keys reach too: in columns, the one whose last column holds
+      // the last item, so scrolling down never lands above where End and the arrows go.
+      const int overflow = std::max(0, Range - ItemsShown());
+      const int maxTop = NumCols == 1 ? overflow : (overflow + rows - 1) / rows * rows;
+      int top = std::clamp(TopItem + event.Wheel * step, 0, std::max(maxTop, 0));
+      if (NumCols != 1) top -= top % rows;
+      // A wheel turn never moves the list against its direction.
+      TopItem = event.Wheel > 0 ? std::max(TopItem, top) : std::min(TopItem, top);
       // Keep the bar on screen, as a scrolled list would.
       if (Focused < TopItem) Focused = TopItem;
       if (Focused >= TopItem + ItemsShown()) Focused = std::min(Range - 1, TopItem + ItemsShown() - 1);

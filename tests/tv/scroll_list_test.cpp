@@ -103,6 +103,31 @@ TEST_F(ListTest, ClickFocusesWheelScrollsDoubleClickSelects) {
   EXPECT_EQ(listener->Heard, List);
 }
 
+// Columns of 8: 21 items need a third column, so the wheel must reach top 8 (the last
+// column start that shows item 20), as Ctrl-PgDn does, and never scroll back up from there.
+TEST_F(ListTest, WheelInColumnsReachesTheLastColumnAndNeverTurnsBack) {
+  Make(21, 2);
+  TEvent wheel;
+  wheel.What = evMouseWheel;
+  wheel.Where = At(List, 4, 3);
+  wheel.Wheel = 1;
+  Send(wheel);
+  EXPECT_EQ(List->TopItem, 8);
+  wheel.What = evMouseWheel;
+  Send(wheel);
+  EXPECT_EQ(List->TopItem, 8);
+  Key(kbCtrlPgDn);
+  EXPECT_EQ(List->TopItem, 8);
+  wheel.What = evMouseWheel;
+  Send(wheel);
+  EXPECT_EQ(List->TopItem, 8);   // down at the end stays, not back to a column above
+  EXPECT_EQ(List->Focused, 20);
+  wheel.What = evMouseWheel;
+  wheel.Wheel = -1;
+  Send(wheel);
+  EXPECT_EQ(List->TopItem, 0);
+}
+
 TEST_F(ListTest, DragPastTheBottomScrollsWhileHeld) {
   Make(128);
   const TPoint top = At(List, 4, 0);
