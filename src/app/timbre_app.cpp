@@ -1,15 +1,11 @@
 // app/timbre_app.cpp: start-up, the menu tree, command dispatch and the window cascade.
 #include "app/timbre_app.h"
 
-#include <cassert>
-#include <utility>
-
 #include "app/about_box.h"
 #include "bankwin/bank_window.h"
 #include "tv/desktop.h"
 #include "tv/menu_view.h"
 #include "tv/message_box.h"
-#include "tv/window.h"
 #include "util/number_text.h"
 
 namespace {

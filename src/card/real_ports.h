@@ -1,7 +1,6 @@
 // card/real_ports.h: the PC's own I/O ports, for a real OPL2 card (Linux on x86, as root).
 #pragma once
 
-#include <cstdint>
 #include <memory>
 
 #include "card/port_bus.h"

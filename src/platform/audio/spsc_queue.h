@@ -5,7 +5,6 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
-#include <optional>
 
 template <class T, std::size_t Capacity>
 class TSpscQueue {

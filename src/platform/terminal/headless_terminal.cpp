@@ -1,7 +1,6 @@
 // platform/terminal/headless_terminal.cpp
 #include "platform/terminal/headless_terminal.h"
 
-#include <algorithm>
 #include <csignal>
 
 #include "platform/terminal/key_codes.h"

@@ -19,7 +19,7 @@
 
 #include <termios.h>
 
-#include <cstdint>
+#include <cstddef>
 #include <memory>
 
 #include "platform/os/clock.h"
