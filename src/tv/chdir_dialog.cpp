@@ -78,9 +78,14 @@ const TDirItem* TDirListBox::ItemAt(int item) const {
   return static_cast<const TDirItem*>(List()->At(item));
 }
 
-std::string TDirListBox::GetText(int item, int) {
+std::string TDirListBox::GetText(int item, int maxLen) {
   const TDirItem* d = ItemAt(item);
-  return d ? d->Text : std::string();
+  if (!d) return {};
+  // As in the file list: a name too long for the tree ends in a » mark, so a cut name is
+  // not taken for the whole one (the line above shows the whole path).
+  const int room = maxLen - 2;
+  if (room > 1 && int(d->Text.size()) > room) return d->Text.substr(0, std::size_t(room - 1)) + '\xAF';
+  return d->Text;
 }
 
 void TDirListBox::FocusItem(int item) {

@@ -324,6 +324,23 @@ TEST_F(ChDirDialogTest, ChdirAndRevertMoveTheTree) {
   EXPECT_EQ(*CurrentDirectory(), Root + "/Sub");
 }
 
+TEST_F(ChDirDialogTest, ANameTooLongForTheTreeEndsInAMark) {
+  const std::string name = "a-directory-name-far-too-long-for-the-tree-of-the-dialog";
+  fs::create_directory(Root + "/" + name);
+  auto dialog = std::make_unique<TChDirDialog>(cdNormal, 102);
+  Term.Key(kbAltT);
+  Term.Key(kbDown);
+  Term.Then([&] {
+    EXPECT_EQ(dialog->DirInput->Data, Root + "/" + name);   // the line has it whole
+    const std::string screen = Screen();
+    EXPECT_EQ(screen.find(name), std::string::npos);
+    EXPECT_NE(screen.find("a-directory-name-far-too-long"), std::string::npos);
+    EXPECT_NE(screen.find("\u00bb"), std::string::npos);   // »
+  });
+  Term.Key(kbEsc);
+  EXPECT_EQ(Run(dialog.get()), cmCancel);
+}
+
 TEST_F(ChDirDialogTest, ADirectoryNamedInUtf8ShowsInCp437AndIsEnteredByItsBytes) {
   const std::string banks = Root + "/B\xC3\xA4nke";
   fs::create_directory(banks);
