@@ -13,21 +13,18 @@
 #include "bank/bank.h"
 #include "platform/audio/sound_analysis.h"
 #include "platform/audio/wav_file.h"
+#include "platform/os/os_test_support.h"
 
 namespace {
 
 constexpr int Rate = 48000;
 
 struct RenderFixture : ::testing::Test {
-  std::filesystem::path Dir;
+  testing_support::TTempDir Temp;
+  const std::filesystem::path Dir{Temp.Path()};
   std::string Stderr;
 
-  void SetUp() override {
-    char name[] = "/tmp/timbrix-render-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    Dir = name;
-  }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
+  void SetUp() override { ASSERT_FALSE(Temp.Path().empty()); }
 
   // A bank of default timbres, with `timbre` in slot 5.
   std::string Bank(const std::array<std::uint8_t, 16>& timbre = DefaultTimbre.Bytes) {

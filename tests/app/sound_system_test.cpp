@@ -13,6 +13,7 @@
 
 #include "platform/audio/sound_analysis.h"
 #include "platform/audio/wav_file.h"
+#include "platform/os/os_test_support.h"
 
 namespace {
 
@@ -54,13 +55,9 @@ TEST(SoundSystem, AnUnknownCoreIsTheOnlyError) {
 }
 
 struct SoundSystemFiles : ::testing::Test {
-  std::filesystem::path Dir;
-  void SetUp() override {
-    char name[] = "/tmp/timbrix-sound-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    Dir = name;
-  }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
+  testing_support::TTempDir Temp;
+  const std::filesystem::path Dir{Temp.Path()};
+  void SetUp() override { ASSERT_FALSE(Temp.Path().empty()); }
 };
 
 TEST_F(SoundSystemFiles, WithoutADeviceTheCardIsStillThereAndStderrStaysClean) {

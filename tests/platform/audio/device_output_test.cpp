@@ -16,18 +16,15 @@
 #include "fm/fm_unit.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/wav_file.h"
+#include "platform/os/os_test_support.h"
 #include "sound_analysis.h"
 
 namespace {
 
 struct DeviceFixture : ::testing::Test {
-  std::filesystem::path Dir;
-  void SetUp() override {
-    char name[] = "/tmp/timbrix-pa-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    Dir = name;
-  }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
+  testing_support::TTempDir Temp;
+  const std::filesystem::path Dir{Temp.Path()};
+  void SetUp() override { ASSERT_FALSE(Temp.Path().empty()); }
 
   void UseAlsaConfig(const std::string& text) {
     const auto path = Dir / "asound.conf";

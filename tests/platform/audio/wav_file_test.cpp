@@ -15,13 +15,9 @@
 namespace {
 
 struct WavFixture : ::testing::Test {
-  std::filesystem::path Dir;
-  void SetUp() override {
-    char name[] = "/tmp/timbrix-wav-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    Dir = name;
-  }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
+  testing_support::TTempDir Temp;
+  const std::filesystem::path Dir{Temp.Path()};
+  void SetUp() override { ASSERT_FALSE(Temp.Path().empty()); }
   std::size_t Entries() const {
     return std::size_t(std::distance(std::filesystem::directory_iterator(Dir), {}));
   }
