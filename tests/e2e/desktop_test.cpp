@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "e2e/support/scratch_dir.h"
 #include "e2e/support/tmux_session.h"
 #include "e2e/support/vterm_session.h"
 
@@ -21,26 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory for the program's current directory and its per-user settings.
-struct TScratch {
-  fs::path Dir;
-  TScratch() {
-    char name[] = "/tmp/timbrix-e2e-XXXXXX";
-    Dir = mkdtemp(name);
-  }
-  ~TScratch() {
-    std::error_code ignored;
-    fs::remove_all(Dir, ignored);
-  }
-};
-
 TVtermSession::TConfig DesktopConfig(const TScratch& scratch, int columns = 80, int rows = 25) {
   TVtermSession::TConfig config;
   config.Argv = {TIMBRIX_BINARY, "--audio=none"};
   config.Columns = columns;
   config.Rows = rows;
   config.WorkingDirectory = scratch.Dir.string();
-  config.Env = {"HOME=" + scratch.Dir.string(), "XDG_CONFIG_HOME=" + (scratch.Dir / "config").string()};
+  config.Env = scratch.Env();
   return config;
 }
 

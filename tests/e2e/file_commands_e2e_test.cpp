@@ -16,28 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/support/scratch_dir.h"
 #include "e2e/support/tmux_session.h"
 #include "e2e/support/vterm_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh directory: the program's working directory, home and per-user settings.
-struct TScratch {
-  fs::path Dir;
-  TScratch() {
-    char name[] = "/tmp/timbrix-files-e2e-XXXXXX";
-    Dir = mkdtemp(name);
-  }
-  ~TScratch() {
-    std::error_code ignored;
-    fs::remove_all(Dir, ignored);
-  }
-  std::vector<std::string> Env() const {
-    return {"HOME=" + Dir.string(), "XDG_CONFIG_HOME=" + (Dir / "config").string()};
-  }
-};
 
 std::string Bank(const char* name) { return fs::canonical(fs::path(TIMBRIX_SHARED_DIR) / "banks" / name).string(); }
 
