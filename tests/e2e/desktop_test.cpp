@@ -16,6 +16,7 @@
 
 #include "e2e/support/scratch_dir.h"
 #include "e2e/support/tmux_session.h"
+#include "e2e/support/expect_restored.h"
 #include "e2e/support/vterm_session.h"
 
 namespace {
@@ -62,16 +63,6 @@ std::unique_ptr<TVtermSession> StartDesktop(const TScratch& scratch, int columns
   DismissStartupBoxes(*s);
   EXPECT_FALSE(StartupBoxShown(*s)) << s->Screen().Text();
   return s;
-}
-
-void ExpectRestored(const TVtermSession& s) {
-  EXPECT_FALSE(s.Screen().AltScreen());
-  EXPECT_TRUE(s.Screen().CursorVisible());
-  EXPECT_EQ(s.Screen().MouseMode(), VTERM_PROP_MOUSE_NONE);
-  termios modes{};
-  ASSERT_EQ(tcgetattr(s.MasterFd(), &modes), 0);
-  EXPECT_TRUE(modes.c_lflag & ICANON);
-  EXPECT_TRUE(modes.c_lflag & ECHO);
 }
 
 void QuitWithAltX(TVtermSession& s) {

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "e2e/support/tmux_session.h"
+#include "e2e/support/expect_restored.h"
 #include "e2e/support/vterm_session.h"
 
 namespace {
@@ -28,19 +29,6 @@ std::unique_ptr<TVtermSession> StartProbe(int columns = 80, int rows = 25, bool 
     EXPECT_TRUE(session->WaitForText(firstText)) << session->Screen().Text();
   }
   return session;
-}
-
-// The terminal as the user gets it back: primary screen, cursor shown, no mouse reports,
-// and the line discipline cooked again.
-void ExpectRestored(const TVtermSession& s) {
-  EXPECT_FALSE(s.Screen().AltScreen());
-  EXPECT_TRUE(s.Screen().CursorVisible());
-  EXPECT_EQ(s.Screen().MouseMode(), VTERM_PROP_MOUSE_NONE);
-  termios modes{};
-  ASSERT_EQ(tcgetattr(s.MasterFd(), &modes), 0);
-  EXPECT_TRUE(modes.c_lflag & ICANON);
-  EXPECT_TRUE(modes.c_lflag & ECHO);
-  EXPECT_TRUE(modes.c_oflag & OPOST);
 }
 
 TEST(TerminalProbe, DrawsGlyphsAndColoursAndRestoresOnExit) {
