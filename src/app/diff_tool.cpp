@@ -2,8 +2,9 @@
 //
 //   timbrix diff [--set=drums] A B
 //
-// Both banks in any format the program reads (an OP2 bank gives its melodic set, or with
-// --set=drums its percussion). For each slot that differs: its number and both names, then
+// Both banks in any format the program reads (a bank of several sets gives its first
+// melodic set, or with --set=drums its percussion; a four-operator instrument its first
+// pair, said on stderr). For each slot that differs: its number and both names, then
 // one line a field that differs, in the Edit Timbre dialog's words and values ("carrier
 // Attack 12 -> 15", "connection FM -> AddSyn", "name Acoustic -> Piano 1"); last, how many
 // slots differ. The output is plain text in a fixed order. Exit status as diff(1): 0 when
@@ -60,12 +61,19 @@ int RunDiffTool(const std::vector<std::string>& args) {
   if (files.size() != 2) return Fail("needs two banks, A and B (see timbrix --help)");
   TBankImage images[2];
   for (int i = 0; i < 2; ++i) {
-    auto bank = ReadAnyBank(files[std::size_t(i)], set);
-    if (!bank) {
-      return Fail(ShownText(files[std::size_t(i)]) + ": " + (bank.error().Code > 0 ? "" : "not a bank: ") +
-                  ReasonText(bank.error().Message));
+    auto file = ReadBankFile(files[std::size_t(i)]);
+    if (!file) {
+      return Fail(ShownText(files[std::size_t(i)]) + ": " + (file.error().Code > 0 ? "" : "not a bank: ") +
+                  ReasonText(file.error().Message));
     }
-    images[i] = bank->Image;
+    const TOp2Set kind = file->Bank.Find(set) != nullptr ? set : TOp2Set::Melodic;
+    images[i] = ImageOfFile(*file, kind).Image;
+    // The image holds a four-operator instrument's first pair: what is compared is said.
+    if (const auto four = FourOperatorSlots(file->Bank, kind); !four.empty()) {
+      std::fprintf(stderr, "timbrix diff: %s: %zu four-operator instrument%s compared by %s first pair\n",
+                   ShownText(files[std::size_t(i)]).c_str(), four.size(), four.size() == 1 ? "" : "s",
+                   four.size() == 1 ? "its" : "their");
+    }
   }
   int differing = 0;
   for (int n = 0; n < BankTimbreCount; ++n) {

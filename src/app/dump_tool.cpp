@@ -3,9 +3,12 @@
 // Each line is the timbre's number and name as the bank window lists them ("%3d %-8s"),
 // then its 16 bytes in hexadecimal; with --fields, its fields in the Edit Timbre dialog's
 // words and values instead, one stable line a timbre, for reading bank changes in a diff.
-// Every format is read (an OP2 bank gives its melodic set, or with --set=drums its
-// percussion). Names are shown safely (tool_output.h). A file that is not a bank is reported
-// on stderr and the other files are still dumped.
+// Every format is read (a bank of several sets gives its first melodic set, or with
+// --set=drums its percussion, keys 35-81 in slots 0-46); a four-operator instrument shows its
+// first pair and says so. Names are shown safely (tool_output.h). A file that is not a bank,
+// or part of one that could not be read, is reported on stderr, and the other files are
+// still dumped.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -36,11 +39,14 @@ void DumpFields(const TTimbre& timbre) {
   std::fputs(line.c_str(), stdout);
 }
 
-void DumpImage(const TBankImage& image, bool fields) {
+// A four-operator instrument shows its first pair, and says so at the end of its line.
+void DumpImage(const TBankImage& image, bool fields, const std::vector<int>& fourOperator) {
   for (int n = 0; n < BankTimbreCount; ++n) {
     std::printf("%3d %-8s", n, ShownName(image.Name(n)).c_str());
     if (fields) DumpFields(image.Timbres[std::size_t(n)]);
     else DumpBytes(image.Timbres[std::size_t(n)]);
+    if (std::find(fourOperator.begin(), fourOperator.end(), n) != fourOperator.end())
+      std::fputs(" (four-operator: first pair)", stdout);
     std::putchar('\n');
   }
 }
@@ -82,17 +88,25 @@ int RunDumpTool(const std::vector<std::string>& args) {
   int result = 0;
   bool first = true;
   for (const std::string& path : files) {
-    auto bank = ReadAnyBank(path, set);
-    if (!bank) {
+    auto file = ReadBankFile(path);
+    if (!file) {
       std::fprintf(stderr, "timbrix: %s: not a bank (%s)\n", ShownText(path).c_str(),
-                   ShownText(ReasonText(bank.error().Message)).c_str());
+                   ShownText(ReasonText(file.error().Message)).c_str());
       result = 1;
       continue;
     }
     // With several banks each one is headed by its file name, as head(1) does.
     if (files.size() > 1) std::printf("%s==> %s <==\n", first ? "" : "\n", ShownText(path).c_str());
     first = false;
-    DumpImage(bank->Image, fields);
+    const TOp2Set kind = file->Bank.Find(set) != nullptr ? set : TOp2Set::Melodic;
+    DumpImage(ImageOfFile(*file, kind).Image, fields, FourOperatorSlots(file->Bank, kind));
+    // What the file held and could not be read is missing from the dump: said, and no success.
+    for (const TLoss& loss : file->Losses) {
+      if (!loss.Unread) continue;
+      for (const std::string& line : LossLines({loss}))
+        std::fprintf(stderr, "timbrix: %s: %s\n", ShownText(path).c_str(), line.c_str());
+      result = 1;
+    }
   }
   if (!FinishStandardOutput()) return 1;
   return result;

@@ -70,7 +70,7 @@ TEST(DumpTool, ReportsEachFileThatIsNotABankAndDumpsTheRest) {
   EXPECT_EQ(Lines(run.Err), (std::vector<std::string>{
       "timbrix: " + dir.File("missing.ibk") + ": not a bank (no such file or directory)",
       "timbrix: " + dir.File("short.ibk") + ": not a bank (too short: 3203 of 3204 bytes)",
-      "timbrix: " + dir.File("sig.ibk") + ": not a bank (no IBK, SBI, OP2 or BNK signature)",
+      "timbrix: " + dir.File("sig.ibk") + ": not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)",
       "timbrix: " + dir.Path() + ": not a bank (is a directory)",
       "timbrix: " + dir.File("pipe.ibk") + ": not a bank (not a regular file)"}));
   const auto lines = Lines(run.Out);
@@ -141,7 +141,7 @@ TEST(DumpTool, FieldsInTheEditorsWordsOneLineATimbre) {
   // Written as a BNK: dump reads every format (BNK keeps neither the feedback's high bits
   // nor the reserved bytes, so the IBK shows those).
   WriteAll(dir.File("odd.ibk"), std::vector<std::uint8_t>(image.Bytes().begin(), image.Bytes().end()));
-  WriteAll(dir.File("odd.bnk"), EncodeBnk(image).Bytes);
+  WriteAll(dir.File("odd.bnk"), EncodeBnk(OplBankOfImage(image)).Bytes);
   const TRun run = RunDump(dir, {"--fields", dir.File("odd.ibk")});
   EXPECT_EQ(run.Exit, 0);
   const auto lines = Lines(run.Out);

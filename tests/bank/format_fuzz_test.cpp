@@ -90,7 +90,7 @@ TBankImage Melodic() { return *DecodeIbk(ReadAll(BanksDir + "/freedoom-melodic.i
 
 TEST(FormatFuzz, Sbi) { Fuzz(EncodeSbi(Melodic(), 5).Bytes, TBankFormat::Sbi, 11); }
 TEST(FormatFuzz, Op2) { Fuzz(ReadAll(BanksDir + "/freedoom-genmidi.op2"), TBankFormat::Op2, 12); }
-TEST(FormatFuzz, Bnk) { Fuzz(EncodeBnk(Melodic()).Bytes, TBankFormat::Bnk, 13); }
+TEST(FormatFuzz, Bnk) { Fuzz(EncodeBnk(OplBankOfImage(Melodic())).Bytes, TBankFormat::Bnk, 13); }
 TEST(FormatFuzz, Ibk) { Fuzz(ReadAll(BanksDir + "/freedoom-melodic.ibk"), TBankFormat::Ibk, 14); }
 
 }  // namespace
