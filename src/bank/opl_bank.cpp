@@ -64,7 +64,7 @@ void AddOtherSets(TLosses& losses, const TOplBank& bank, const TOplSet* chosen) 
   for (const TOp2Set kind : {TOp2Set::Melodic, TOp2Set::Percussion}) {
     int sets = 0, instruments = 0;
     for (const TOplSet& set : bank.Sets) {
-      if (&set == chosen || set.Percussion != (kind == TOp2Set::Percussion)) continue;
+      if (&set == chosen || set.Percussion != (kind == TOp2Set::Percussion) || Filled(set) == 0) continue;
       ++sets;
       instruments += Filled(set);
     }
