@@ -25,7 +25,7 @@ inline Bytes BnkFixture(int count, std::uint8_t used) {
   WriteU32(file, 12, 28);
   WriteU32(file, 16, 28 + std::uint32_t(count) * 12);
   for (int n = 0; n < count; ++n) {
-    char name[10];
+    char name[16];
     std::snprintf(name, sizeof name, "INST%03d", n);   // already in name order
     const std::size_t entry = 28 + 12 * std::size_t(n);
     WriteU16(file, entry, std::uint16_t(n));

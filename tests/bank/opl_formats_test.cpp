@@ -221,7 +221,7 @@ TEST(OplFormats, BnkEntriesAreReadWhateverTheirUsedByteHolds) {
   auto image = DecodeBank(file);
   ASSERT_TRUE(image) << image.error().Message;
   for (int n = 0; n < 128; ++n) {
-    char name[10];
+    char name[16];
     std::snprintf(name, sizeof name, "INST%03d", n);
     ASSERT_EQ(image->Image.Name(n), name);
     ASSERT_EQ(image->Image.Timbres[std::size_t(n)].AttackRate(TOperator::Modulator), n % 16);
