@@ -73,8 +73,9 @@ class TTimbreApp : public TApplication {
   // file that could not be written.
   void Idle() override;
 
-  // Screen mode: 1 is 43/50 lines (only where the terminal can show them), anything else
-  // 25 lines.
+  // Screen mode: 1 is 43/50 lines, anything else 25 lines. 43/50 lines show while the
+  // terminal has at least 43 rows; on a smaller one the screen keeps 25 lines until it grows
+  // (and goes back to 25 when it shrinks again), the mode staying as chosen.
   void SetVideoMode(std::uint16_t mode);
   // Sends cmClose to every view of the desktop, front-most first.
   void ClearDesktop();

@@ -269,7 +269,9 @@ TEST_F(TimbreAppTest, SettingsPortFindsTheCardOnlyWhereItSits) {
   }
 }
 
-TEST_F(TimbreAppTest, VmodeChoosesTheScreenOnlyWhenExactAndShowable) {
+// 43/50 lines on a terminal without the rows: chosen all the same, and shown once it has them
+// (options_test.cpp grows the terminal).
+TEST_F(TimbreAppTest, VmodeChoosesTheScreenOnlyWhenExactAndShowsItWhereTheRowsAre) {
   struct TCase {
     const char* Settings;
     int TerminalRows;
@@ -278,7 +280,7 @@ TEST_F(TimbreAppTest, VmodeChoosesTheScreenOnlyWhenExactAndShowable) {
   };
   const TCase cases[] = {
       {"VMODE=43/50Lines\r\n", 50, 1, 50}, {"VMODE=43/50Lines\r\n", 45, 1, 43},
-      {"VMODE=43/50Lines\r\n", 25, 0, 25}, {"VMODE=43/50lines\r\n", 50, 0, 25},
+      {"VMODE=43/50Lines\r\n", 25, 1, 25}, {"VMODE=43/50lines\r\n", 50, 0, 25},
       {"VMODE=43/50 Lines\r\n", 50, 0, 25}, {"VMODE=25 Lines\r\n", 50, 0, 25}, {"", 50, 0, 25},
   };
   for (const TCase& c : cases) {
