@@ -63,7 +63,8 @@ TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup
                                   if (window == nullptr || window->List == nullptr) return;
                                   window->List->FocusItem(program);
                                   window->List->DrawView();
-                                }}) {
+                                }}),
+      CardHeard_(setup.CardHeard) {
   if (setup.RecoveryDirectory) {
     Recovery = std::make_unique<TRecoveryKeeper>(*this, TRecoveryStore(*setup.RecoveryDirectory));
     Windows.SetRecovery(Recovery.get());
@@ -239,7 +240,7 @@ void TTimbreApp::ShowAbout() {
   if (DeskTop == nullptr) return;
   // The fanfare holds the program for over a second: let the desktop show meanwhile.
   Repaint();
-  ::ShowAbout(*DeskTop, Fm, Clock());
+  ::ShowAbout(*DeskTop, Fm, Clock(), CardHeard_);
 }
 
 void TTimbreApp::WarnNoCard() {

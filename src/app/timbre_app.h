@@ -53,6 +53,9 @@ struct TTimbreAppSetup {
   TMidiInput* Midi = nullptr;
   // Where modified banks are kept for recovery (recovery_keeper.h); none: they are not.
   std::optional<std::string> RecoveryDirectory;
+  // Whether anything hears the card (a sound device, a WAV file, a real card); where
+  // nothing does (--audio=none), the about box's fanfare does not hold the program up.
+  bool CardHeard = true;
 };
 
 class TTimbreApp : public TApplication {
@@ -101,7 +104,7 @@ class TTimbreApp : public TApplication {
  protected:
   std::unique_ptr<TView> InitMenuBar(const TRect& extent) override;
 
-  // The about box, with its fanfare when the card answered.
+  // The about box, with its fanfare when the card answered (waited for where it is heard).
   void ShowAbout();
   // "Sound Blaster/Adlib FM Card Not Found at %X (hex)" with the FM unit's port.
   void WarnNoCard();
@@ -123,6 +126,7 @@ class TTimbreApp : public TApplication {
   bool MidiEndShown_ = false;
   TMidiPlayer MidiPlayer_;
   bool KeysShown_ = false;
+  bool CardHeard_;
 };
 
 // Wakes the terminal's event loop when a sound output fails, so that Idle shows it at once.
