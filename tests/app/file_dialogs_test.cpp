@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_fixture.h"
+#include "bank/bank_format.h"
 #include "bankwin/bank_window.h"
 #include "platform/os/directory.h"
 #include "tv/file_dialog.h"
@@ -64,7 +65,9 @@ TEST_F(FileDialogsTest, OpenListsEveryFormatItReadsInAnyCase) {
   Run();
   EXPECT_EQ(listed, (std::vector<std::string>{"adlib.bnk", "DRUMS.IBK", "genmidi.OP2", "lead.sbi", "melodic.ibk",
                                               "Pad.SBI"}));
-  EXPECT_EQ(line, "*.IBK;*.SBI;*.OP2;*.BNK");
+  // The format table's, IBK first: a name typed without an extension is an IBK file.
+  EXPECT_EQ(line, BankFilesWildcard());
+  EXPECT_EQ(line.rfind("*.IBK;*.SBI;*.OP2;*.BNK", 0), 0u) << line;
   ASSERT_EQ(App->OpenBanks.Count(), 1);
   EXPECT_EQ(App->OpenBanks.EntryAt(0)->Title, "genmidi.IBK");
 }
