@@ -49,7 +49,8 @@ void TFileCommands::NewBank() {
 }
 
 void TFileCommands::OpenBank() {
-  TFileDialog dialog("*.IBK", "Open a File", "~N~ame", fdOpenButton, OpenHistory);
+  // Every format it reads, not IBK alone: the others open as new banks.
+  TFileDialog dialog(BankFilesWildcard(), "Open a File", "~N~ame", fdOpenButton, OpenHistory);
   if (Program_.DeskTop->ExecView(&dialog) == cmCancel) return;
   if (OpenBankFile(dialog.GetFileName())) Program_.EnableCommands(BankCommands);
 }
@@ -77,8 +78,9 @@ bool TFileCommands::OpenBankFile(const std::string& fileName) {
 }
 
 // A file of another format opens as a new bank, modified and without a file name, so that
-// saving asks where to put it and never writes IBK over the file that was opened. Its title
-// is the file's with the extension ".IBK"; what the conversion lost is shown in a box.
+// saving asks where to put it and never writes IBK over the file that was opened. Its title,
+// and the name Save As offers, is the file's with the extension ".IBK"; what the conversion
+// lost is shown in a box.
 bool TFileCommands::ImportBankFile(const std::string& name, TBankFormat format) {
   auto bank = ReadAnyBank(name);
   if (!bank) {
@@ -90,6 +92,7 @@ bool TFileCommands::ImportBankFile(const std::string& name, TBankFormat format) 
   FitCascade();
   auto window = Windows_.MakeBankWindow(std::make_unique<TBank>(bank->Image), std::string());
   window->Title = Banks_.AddBank(window.get(), base + ".IBK");
+  window->SuggestedFileName = base + ".IBK";
   InsertBankWindow(std::move(window));
   const std::vector<std::string> losses = LossLines(bank->Losses);
   if (!losses.empty()) {
@@ -129,6 +132,8 @@ void TFileCommands::SaveBank(TBankWindow& window) {
 
 std::uint16_t TFileCommands::SaveBankAs(TBankWindow& window) {
   TFileDialog dialog("*.IBK", "Save File As", "~S~ave file as", fdOkButton, SaveAsHistory);
+  if (window.Bank->FileName.empty() && !window.SuggestedFileName.empty())
+    dialog.FileName->ShowPath(window.SuggestedFileName);
   std::uint16_t result = cmCancel;
   std::string name;
   for (;;) {

@@ -53,6 +53,9 @@ struct TTimbreAppSetup {
   TMidiInput* Midi = nullptr;
   // Where modified banks are kept for recovery (recovery_keeper.h); none: they are not.
   std::optional<std::string> RecoveryDirectory;
+  // Whether anything hears the card (a sound device, a WAV file, a real card); where
+  // nothing does (--audio=none), the about box's fanfare does not hold the program up.
+  bool CardHeard = true;
 };
 
 class TTimbreApp : public TApplication {
@@ -73,8 +76,9 @@ class TTimbreApp : public TApplication {
   // file that could not be written.
   void Idle() override;
 
-  // Screen mode: 1 is 43/50 lines (only where the terminal can show them), anything else
-  // 25 lines.
+  // Screen mode: 1 is 43/50 lines, anything else 25 lines. 43/50 lines show while the
+  // terminal has at least 43 rows; on a smaller one the screen keeps 25 lines until it grows
+  // (and goes back to 25 when it shrinks again), the mode staying as chosen.
   void SetVideoMode(std::uint16_t mode);
   // Sends cmClose to every view of the desktop, front-most first.
   void ClearDesktop();
@@ -100,7 +104,7 @@ class TTimbreApp : public TApplication {
  protected:
   std::unique_ptr<TView> InitMenuBar(const TRect& extent) override;
 
-  // The about box, with its fanfare when the card answered.
+  // The about box, with its fanfare when the card answered (waited for where it is heard).
   void ShowAbout();
   // "Sound Blaster/Adlib FM Card Not Found at %X (hex)" with the FM unit's port.
   void WarnNoCard();
@@ -122,6 +126,7 @@ class TTimbreApp : public TApplication {
   bool MidiEndShown_ = false;
   TMidiPlayer MidiPlayer_;
   bool KeysShown_ = false;
+  bool CardHeard_;
 };
 
 // Wakes the terminal's event loop when a sound output fails, so that Idle shows it at once.

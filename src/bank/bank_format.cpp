@@ -56,6 +56,16 @@ std::optional<TBankFormat> BankFormatOfName(std::string_view path) {
   return std::nullopt;
 }
 
+std::string BankFilesWildcard() {
+  std::string wildcard;
+  for (const TFormatEntry& e : Formats) {
+    if (!wildcard.empty()) wildcard += ';';
+    wildcard += '*';
+    for (char c : e.Extension) wildcard += c >= 'a' && c <= 'z' ? char(c - 0x20) : c;
+  }
+  return wildcard;
+}
+
 Expected<TDecodedBank> DecodeBank(std::span<const std::uint8_t> bytes, TOp2Set set) {
   const std::optional<TBankFormat> format = DetectBankFormat(bytes);
   if (!format) {

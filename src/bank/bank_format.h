@@ -25,6 +25,9 @@ std::string_view BankFormatName(TBankFormat format);
 std::optional<TBankFormat> DetectBankFormat(std::span<const std::uint8_t> bytes);
 // The format named by the extension of `path`.
 std::optional<TBankFormat> BankFormatOfName(std::string_view path);
+// A file dialog's wildcard for the files of every format: "*.IBK;*.SBI;*.OP2;*.BNK", IBK
+// first (the extension a name typed without one gets).
+std::string BankFilesWildcard();
 
 // The bank in `bytes`, whatever its format; an OP2 file gives its `set`. Refused with Code
 // -1 and the reason alone when the bytes are of no known format or not a valid file of
