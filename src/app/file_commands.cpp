@@ -122,7 +122,7 @@ void TFileCommands::SaveBank(TBankWindow& window) {
     // The reason goes on a line of its own, under the name of the file.
     const int code = window.Bank->Status;
     MessageBox(code > 0 ? "Couldn't Save File: %s.\n%s" : "Couldn't Save File: %s.",
-               {window.Bank->FileName, ErrnoText(code)},
+               {window.Bank->FileName, WriteErrorText(code, window.Bank->FileName)},
                mfError | mfOKButton);
   }
 }

@@ -715,8 +715,12 @@ TEST_F(FileCommandsTest, AFailedSaveSaysWhyAndKeepsTheWindowModified) {
     bool Limited;   // under a file-size limit of 1000 bytes, in a child
     std::string Reason;
   };
+  // A named pipe that nothing reads: the system's words would be "No such device or address".
+  const TTempDir pipeDir;
+  ASSERT_EQ(::mkfifo(pipeDir.File("pipe.ibk").c_str(), 0600), 0);
   std::vector<TCase> cases = {{"/etc/passwd/x.ibk", false, "Not a directory"},
-                              {Root + "/A.IBK", true, "File too large"}};
+                              {Root + "/A.IBK", true, "File too large"},
+                              {pipeDir.File("pipe.ibk"), false, "Nothing is reading the named pipe"}};
   if (haveFull) cases.push_back({"/dev/full", false, "No space left on device"});
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Reason);

@@ -35,6 +35,10 @@ TFileContents ReadFileBytes(const std::string& path,
 // The reason for a TFileContents::Error, as the user reads it ("Permission denied",
 // "Not a regular file").
 std::string FileErrorText(int error);
+// The reason for an errno value from writing `path`, as the user reads it: the system's,
+// but a named pipe that nothing reads says so ("Nothing is reading the named pipe", where
+// the system says "No such device or address").
+std::string WriteErrorText(int code, const std::string& path);
 
 // Writing
 // Replaces the file at `path` with `bytes`: a temporary file in the same directory, fsync,

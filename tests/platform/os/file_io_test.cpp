@@ -397,6 +397,14 @@ TEST(OutputFile, DevicesAndPipesAreWrittenInPlaceNeverReplaced) {
   auto lonely = TOutputFile::Create(dir.File("pipe"), {});
   ASSERT_FALSE(lonely);
   EXPECT_EQ(lonely.error().Code, ENXIO);
+  // Said as what it is: the system's words ("No such device or address") name no pipe.
+  EXPECT_EQ(lonely.error().Message, "Cannot write " + dir.File("pipe") + ": Nothing is reading the named pipe");
+  auto saved = WriteFileAtomically(dir.File("pipe"), FileBytes("bank"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().Message, "Cannot save " + dir.File("pipe") + ": Nothing is reading the named pipe");
+  EXPECT_EQ(WriteErrorText(ENXIO, dir.File("pipe")), "Nothing is reading the named pipe");
+  EXPECT_EQ(WriteErrorText(ENXIO, "/dev/null"), "No such device or address");
+  EXPECT_EQ(WriteErrorText(ENOSPC, dir.File("pipe")), "No space left on device");
   const int pipeResult = RunInChild([&] {
     ::alarm(5);
     ::signal(SIGPIPE, SIG_DFL);
