@@ -466,6 +466,32 @@ Expected<std::unique_ptr<TOutputFile>> TOutputFile::Create(const std::string& pa
       new TOutputFile(path, place.Target, temp, fd, place.InPlace, pipe, std::move(rules)));
 }
 
+Expected<std::unique_ptr<TOutputFile>> TOutputFile::StandardOutput(const TOutputRules& rules) {
+  const std::string name = "standard output";
+  const auto refuse = [&](const std::string& why) { return MakeUnexpected(-1, "Cannot write " + name + ": " + why); };
+  // A descriptor of its own: Commit closes it, and sees what the close says, while the
+  // program's standard output stays open.
+  TFdGuard out{::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3)};
+  struct stat st {};
+  if (out.Fd < 0 || ::fstat(out.Fd, &st) != 0) return MakeUnexpected(MakeSystemError(errno, "Cannot write " + name));
+  for (const std::string& keep : rules.Keep) {
+    struct stat kept {};
+    if (::stat(keep.c_str(), &kept) == 0 && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)
+      return refuse(rules.KeepReason);
+  }
+  if (rules.RefuseTerminals && ::isatty(out.Fd) == 1) return refuse("it is a terminal, not a file");
+  // The shell opened it: written where it stands, as it stands. A regular file can have its
+  // start rewritten (a header completed last), unless every write goes to its end.
+  off_t origin = NoOrigin;
+  const int flags = ::fcntl(out.Fd, F_GETFL);
+  if (S_ISREG(st.st_mode) && flags >= 0 && (flags & O_APPEND) == 0) origin = ::lseek(out.Fd, 0, SEEK_CUR);
+  const bool pipe = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  std::unique_ptr<TOutputFile> file(new TOutputFile(name, name, "", out.Fd, true, pipe, rules));
+  out.Fd = -1;
+  file->Origin_ = origin < 0 ? NoOrigin : origin;
+  return file;
+}
+
 TOutputFile::TOutputFile(std::string path, std::string target, std::string temp, int fd, bool inPlace,
                          bool pipe, TOutputRules rules)
     : Path_(std::move(path)), Target_(std::move(target)), Temp_(std::move(temp)), Fd_(fd),
@@ -485,7 +511,8 @@ int TOutputFile::Write(std::span<const std::uint8_t> bytes) noexcept {
 
 int TOutputFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) noexcept {
   if (Fd_ < 0) return EBADF;
-  return WriteAll(Fd_, bytes, off_t(offset));
+  if (Origin_ == NoOrigin) return ESPIPE;
+  return WriteAll(Fd_, bytes, Origin_ + off_t(offset));
 }
 
 Expected<void> TOutputFile::Commit(TDirectoryFlushes* later) {
