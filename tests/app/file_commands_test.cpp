@@ -424,10 +424,10 @@ TEST_F(FileCommandsTest, OtherFormatsOpenAsNewModifiedBanksAndSaveAsIbkElsewhere
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0], "Information: GENMIDI.op2 is an OP2 file; it opens as a new bank.\n"
                       "Lost in the conversion:\n"
-                      "names cut to 8 characters (96 instruments)\n"
-                      "second voices dropped (2 instruments)\n"
-                      "note offsets ignored (121 instruments)\n"
-                      "the percussion set is not converted (47 instruments)");
+                      "Names cut to 8 characters (96 instruments)\n"
+                      "Second voices dropped (2 instruments)\n"
+                      "Note offsets ignored (121 instruments)\n"
+                      "The percussion set is not converted (47 instruments)");
   EXPECT_EQ(boxes[1], "Error: Couldn't open File: " + Root + "/BROKEN.OP2.\nToo short: 500 of 11908 bytes");
   EXPECT_EQ(boxes[2], "");
   const std::vector<TBankWindow*> windows = Windows();
@@ -617,7 +617,7 @@ TEST_F(FileCommandsTest, SaveAsOverAnotherFileAsksFirst) {
     App->Run();
     EXPECT_FALSE(App->Terminated());
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen[0], "Warning: File " + real + " exists.  Overwrite it?");
+    EXPECT_EQ(seen[0], "Warning: File '" + real + "' exists.  Overwrite it?");
     if (c.Overwrites) {
       EXPECT_EQ(seen.size(), 1u);
       EXPECT_EQ(ReadAll(real), edited);
