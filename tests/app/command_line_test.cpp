@@ -50,12 +50,12 @@ TEST(CommandLine, BadOptionsAreOneLineErrorsThatListTheGoodValues) {
       {"--card=gus", "bad value for --card: 'gus' (sb, adlib, none or ports)"},
       {"--core=", "bad value for --core: '' (nuked, mame or woody)"},
       {"--core=opl3", "bad value for --core: 'opl3' (nuked, mame or woody)"},
-      {"--core", "--core needs a value (--core=..., see timbrix --help)"},
+      {"--core", "--core needs a value (--core=...)"},
       {"--cards=sb", "unknown option '--cards=sb'"},
       {"--latency=0", "bad value for --latency: '0' (milliseconds, 1 to 1000)"},
       {"--latency=20ms", "bad value for --latency: '20ms' (milliseconds, 1 to 1000)"},
       {"--latency=1001", "bad value for --latency: '1001' (milliseconds, 1 to 1000)"},
-      {"--latency", "--latency needs a value (--latency=..., see timbrix --help)"},
+      {"--latency", "--latency needs a value (--latency=...)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Arg);
