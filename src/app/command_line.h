@@ -1,11 +1,11 @@
 // app/command_line.h: the program's command line.
 //
 //   timbrix [--audio=auto|none|wav:FILE] [--card=sb|adlib|none|ports] [--core=NAME]
-//           [--latency=MS] [--midi=auto|none|PATH] [FILE.IBK...]
+//           [--latency=MS] [--midi=auto|none|PATH] [FILE...]
 //   timbrix dump [--fields] [--set=drums] FILE...
 //   timbrix convert IN OUT [--timbre N] [--set=drums] [--drums-from=FILE]
 //   timbrix diff [--set=drums] A B
-//   timbrix render BANK.IBK --timbre N [...] -o OUT.wav
+//   timbrix render BANK --timbre N [--set=drums] [...] -o OUT.wav|-
 //   timbrix --help | --version
 //
 // --audio, --card, --core, --latency and --midi are the shared options: taken anywhere on the

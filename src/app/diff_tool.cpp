@@ -71,7 +71,7 @@ int RunDiffTool(const std::vector<std::string>& args) {
   for (int i = 0; i < 2; ++i) {
     auto bank = ReadAnyBank(files[std::size_t(i)], set);
     if (!bank) {
-      ToolFailure(Who, UnreadableBankText(files[std::size_t(i)], bank.error()));
+      ToolMessage(Who, UnreadableBankText(files[std::size_t(i)], bank.error()));
       return ExitTrouble;
     }
     images[i] = bank->Image;
