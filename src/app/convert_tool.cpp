@@ -8,8 +8,8 @@
 // set of an OP2 input; --drums-from gives an OP2 output its percussion set (slots 0-46 of
 // any bank). What the conversion loses is said on stderr, one line a kind, and the
 // conversion still succeeds. OUT is written atomically, as the editor saves; it is never IN
-// itself, by whatever path. Every error is one line on stderr and exit status 1, with OUT
-// untouched.
+// itself, by whatever path. Every error is one line on stderr, with OUT untouched: exit
+// status 2 for a command line that cannot run, 1 for a file that cannot be read or written.
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -50,12 +50,10 @@ Expected<TConvertArgs> ParseConvertArgs(const std::vector<std::string>& args) {
       auto n = ParseTimbre(a == "--timbre" ? std::string_view(args[++i]) : std::string_view(a).substr(9));
       if (!n) return MakeUnexpected(n.error());
       r.Timbre = *n;
-    } else if (a == "--set=drums") {
-      r.Set = TOp2Set::Percussion;
-    } else if (a == "--set=melodic") {
-      r.Set = TOp2Set::Melodic;
-    } else if (a.starts_with("--set=")) {
-      return MakeUnexpected(-1, "bad value for --set: '" + a.substr(6) + "' (melodic or drums)");
+    } else if (IsSetOption(a)) {
+      auto set = ParseSetOption(a);
+      if (!set) return MakeUnexpected(set.error());
+      r.Set = *set;
     } else if (a == "--drums-from" || a.starts_with("--drums-from=")) {
       if (a == "--drums-from" && i + 1 >= args.size()) return MakeUnexpected(-1, "--drums-from needs a file");
       r.DrumsFrom = a == "--drums-from" ? args[++i] : a.substr(13);
@@ -77,43 +75,39 @@ Expected<TConvertArgs> ParseConvertArgs(const std::vector<std::string>& args) {
   return r;
 }
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "timbrix convert: %s\n", message.c_str());
-  return 1;
-}
+constexpr std::string_view Who = "timbrix convert";
 
-// "PATH: reason" for a file that could not be read as a bank.
-std::string Unreadable(const std::string& path, const TError& error) {
-  return ShownText(path) + ": " + (error.Code > 0 ? "" : "not a bank: ") + ReasonText(error.Message);
-}
+int Fail(const std::string& message) { return ToolFailure(Who, message); }
+int BadLine(const std::string& problem) { return CommandLineError(Who, problem); }
 
 }  // namespace
 
 int RunConvertTool(const std::vector<std::string>& argList) {
   auto args = ParseConvertArgs(argList);
-  if (!args) return Fail(ShownText(args.error().Message) + " (see timbrix --help)");
+  if (!args) return BadLine(args.error().Message);
+  // What OUT's name and the options ask for must make sense before any file is read.
   const std::optional<TBankFormat> outFormat = BankFormatOfName(args->Out);
   if (!outFormat)
-    return Fail(ShownText(args->Out) + ": the name does not say the format (.ibk, .sbi, .op2 or .bnk)");
+    return BadLine(args->Out + ": the name does not say the format (.ibk, .sbi, .op2 or .bnk)");
   if (*outFormat == TBankFormat::Sbi && args->Timbre < 0)
-    return Fail("an SBI file holds one timbre: say which with --timbre N");
+    return BadLine("an SBI file holds one timbre: say which with --timbre N");
   if (*outFormat != TBankFormat::Sbi && args->Timbre >= 0)
-    return Fail("--timbre takes one timbre into an SBI file; " + ShownText(args->Out) + " is a bank");
+    return BadLine("--timbre takes one timbre into an SBI file; " + args->Out + " is a bank");
   if (*outFormat != TBankFormat::Op2 && !args->DrumsFrom.empty())
-    return Fail("--drums-from gives an OP2 file its percussion; " + ShownText(args->Out) + " is not one");
+    return BadLine("--drums-from gives an OP2 file its percussion; " + args->Out + " is not one");
   if (IsSameFile(args->In, args->Out))
-    return Fail(ShownText(args->Out) + " is the bank being converted; write to a file of its own");
+    return Fail(args->Out + " is the bank being converted; write to a file of its own");
 
   TBankFormat inFormat = TBankFormat::Ibk;
   auto in = ReadAnyBank(args->In, args->Set, &inFormat);
-  if (!in) return Fail(Unreadable(args->In, in.error()));
+  if (!in) return Fail(UnreadableBankText(args->In, in.error()));
   if (args->Set == TOp2Set::Percussion && inFormat != TBankFormat::Op2)
-    return Fail("--set=drums reads an OP2 bank's percussion; " + ShownText(args->In) + " is " +
+    return Fail("--set=drums reads an OP2 bank's percussion; " + args->In + " is " +
                 std::string(BankFormatName(inFormat)));
   std::optional<TDecodedBank> drums;
   if (!args->DrumsFrom.empty()) {
     auto read = ReadAnyBank(args->DrumsFrom, TOp2Set::Percussion);
-    if (!read) return Fail(Unreadable(args->DrumsFrom, read.error()));
+    if (!read) return Fail(UnreadableBankText(args->DrumsFrom, read.error()));
     drums = std::move(*read);
   }
 
@@ -138,13 +132,10 @@ int RunConvertTool(const std::vector<std::string>& argList) {
 
   // An SBI output holds one timbre: only what that one lost is said.
   const int slot = *outFormat == TBankFormat::Sbi ? args->Timbre : -1;
-  for (const std::string& line : LossLines(in->Losses, slot))
-    std::fprintf(stderr, "timbrix convert: %s\n", line.c_str());
+  for (const std::string& line : LossLines(in->Losses, slot)) ToolMessage(Who, line);
   if (drums) {
-    for (const std::string& line : LossLines(drums->Losses))
-      std::fprintf(stderr, "timbrix convert: %s: %s\n", ShownText(args->DrumsFrom).c_str(), line.c_str());
+    for (const std::string& line : LossLines(drums->Losses)) ToolMessage(Who, args->DrumsFrom + ": " + line);
   }
-  for (const std::string& line : LossLines(out->Losses))
-    std::fprintf(stderr, "timbrix convert: %s\n", line.c_str());
-  return 0;
+  for (const std::string& line : LossLines(out->Losses)) ToolMessage(Who, line);
+  return ExitDone;
 }

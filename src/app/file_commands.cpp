@@ -99,7 +99,7 @@ bool TFileCommands::ImportBankFile(const std::string& name, TBankFormat format) 
     std::string text = NamePart(name) + " is " + (format == TBankFormat::Bnk ? "a " : "an ") +
                        std::string(BankFormatName(format)) + " file; it opens as a new bank.\n" +
                        "Lost in the conversion:";
-    for (const std::string& line : losses) text += "\n" + line;
+    for (const std::string& line : losses) text += "\n" + UpperFirst(line);
     MessageBox(text, mfInformation | mfOKButton);
   }
   return true;
@@ -125,7 +125,7 @@ void TFileCommands::SaveBank(TBankWindow& window) {
     // The reason goes on a line of its own, under the name of the file.
     const int code = window.Bank->Status;
     MessageBox(code > 0 ? "Couldn't Save File: %s.\n%s" : "Couldn't Save File: %s.",
-               {window.Bank->FileName, ErrnoText(code)},
+               {window.Bank->FileName, WriteErrorText(code, window.Bank->FileName)},
                mfError | mfOKButton);
   }
 }
@@ -149,7 +149,7 @@ std::uint16_t TFileCommands::SaveBankAs(TBankWindow& window) {
       continue;
     }
     if (!PathExists(name) || window.HoldsFile(name)) break;
-    if (MessageBox("File %s exists.  Overwrite it?", {name},
+    if (MessageBox("File '%s' exists.  Overwrite it?", {name},
                    mfWarning | mfYesButton | mfNoButton) == cmYes)
       break;
     // The name stays, selected, so that typing another replaces it.

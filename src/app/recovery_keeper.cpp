@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/os/directory.h"
+#include "util/text.h"
 
 // The recovery of one bank: its file (claimed at the first write), whether the bank holds
 // a change the file does not, and when the file was last written.
@@ -62,7 +63,7 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
     if (!File_) {
       auto claimed = Keeper_->Store_.Claim(Bank_.FileName.empty() ? "NONAME.IBK" : NamePart(Bank_.FileName));
       if (!claimed) {
-        Keeper_->Fail("Couldn't Save Recovery File in " + Keeper_->Store_.Directory() + ".\n" +
+        Keeper_->Fail("Couldn't save a recovery file in '" + Keeper_->Store_.Directory() + "'.\n" +
                       ReasonOf(claimed.error()));
         return;
       }
@@ -70,7 +71,7 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
     }
     TRecoveryRecord record{OriginalPath(), std::int64_t(std::time(nullptr)), Bank_.Image};
     if (auto written = File_->Write(record); !written) {
-      Keeper_->Fail("Couldn't Save Recovery File: " + File_->Path() + ".\n" + ReasonOf(written.error()));
+      Keeper_->Fail("Couldn't save the recovery file '" + File_->Path() + "'.\n" + ReasonOf(written.error()));
       return;
     }
     Dirty_ = false;
@@ -102,7 +103,7 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
     // The system's reason alone; the box names the file already.
     if (error.Code > 0) return ErrnoText(error.Code);
     const std::size_t colon = error.Message.rfind(": ");
-    return colon == std::string::npos ? error.Message : error.Message.substr(colon + 2);
+    return UpperFirst(colon == std::string::npos ? error.Message : error.Message.substr(colon + 2));
   }
 
   TBank& Bank_;

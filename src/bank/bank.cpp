@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cerrno>
 
+#include "bank/bank_format.h"
 #include "bank/ibk_codec.h"
 #include "platform/os/file_io.h"
 #include "util/text.h"
@@ -33,6 +34,8 @@ Expected<TBankImage> ReadBankImage(const std::string& path) {
   if (contents.Error != 0) {
     return MakeUnexpected(contents.Error > 0 ? contents.Error : -1, FileErrorText(contents.Error));
   }
+  // A file of no format at all is refused in the words every reader of banks uses.
+  if (!DetectBankFormat(contents.Bytes)) return MakeUnexpected(DecodeBank(contents.Bytes).error());
   return DecodeIbk(contents.Bytes);
 }
 

@@ -64,8 +64,9 @@ struct TBankChange {
 // Reads the first 3204 bytes of `path` (opened for reading only) and checks the signature.
 // Only a regular file is read (after links): a device, a pipe or a terminal is refused
 // unread. The error's Code is the errno value when the system refused, -1 when the file
-// is not a bank or no regular file; its Message is the reason alone ("No such file or
-// directory", "Not a regular file", "too short: 100 of 3204 bytes", "wrong signature").
+// is not a bank or no regular file; its Message is the reason alone, as ReadAnyBank gives
+// it ("No such file or directory", "Not a regular file", "too short: 100 of 3204 bytes",
+// "not a bank (no IBK, SBI, OP2 or BNK signature)").
 Expected<TBankImage> ReadBankImage(const std::string& path);
 
 // One bank: its image, the file it belongs to and the result of the last load or save.

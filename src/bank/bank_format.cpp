@@ -70,7 +70,7 @@ Expected<TDecodedBank> DecodeBank(std::span<const std::uint8_t> bytes, TOp2Set s
   const std::optional<TBankFormat> format = DetectBankFormat(bytes);
   if (!format) {
     if (bytes.empty()) return MakeUnexpected(-1, "empty file");
-    return MakeUnexpected(-1, "no IBK, SBI, OP2 or BNK signature");
+    return MakeUnexpected(-1, "not a bank (no IBK, SBI, OP2 or BNK signature)");
   }
   switch (*format) {
     case TBankFormat::Ibk: {

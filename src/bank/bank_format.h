@@ -31,7 +31,7 @@ std::string BankFilesWildcard();
 
 // The bank in `bytes`, whatever its format; an OP2 file gives its `set`. Refused with Code
 // -1 and the reason alone when the bytes are of no known format or not a valid file of
-// theirs ("no IBK, SBI, OP2 or BNK signature").
+// theirs ("not a bank (no IBK, SBI, OP2 or BNK signature)", "too short: 100 of 3204 bytes").
 Expected<TDecodedBank> DecodeBank(std::span<const std::uint8_t> bytes, TOp2Set set = TOp2Set::Melodic);
 
 struct TEncodeOptions {

@@ -121,27 +121,33 @@ TEST(ConvertTool, ErrorsAreOneLineAndWriteNothing) {
   ::symlink(dir.File("copy.ibk").c_str(), dir.File("link.ibk").c_str());
   ::symlink(dir.File("copy.ibk").c_str(), dir.File("link.op2").c_str());
   ::mkdir(dir.File("ro").c_str(), 0555);
-  struct TCase { std::vector<std::string> Args; std::string Err; std::string Out; };
+  // What the command line asks cannot be done (2), or a file cannot be read or written (1).
+  struct TCase { std::vector<std::string> Args; std::string Err; std::string Out; int Exit = 1; };
+  const std::string help = "; see timbrix --help";
   const TCase cases[] = {
       {{Melodic, dir.File("x.wav")},
-       "timbrix convert: " + dir.File("x.wav") + ": the name does not say the format (.ibk, .sbi, .op2 or .bnk)", "x.wav"},
-      {{Melodic, dir.File("x.sbi")}, "timbrix convert: an SBI file holds one timbre: say which with --timbre N", "x.sbi"},
+       "timbrix convert: " + dir.File("x.wav") + ": the name does not say the format (.ibk, .sbi, .op2 or .bnk)" + help,
+       "x.wav", 2},
+      {{Melodic, dir.File("x.sbi")}, "timbrix convert: an SBI file holds one timbre: say which with --timbre N" + help,
+       "x.sbi", 2},
       {{Melodic, dir.File("x.bnk"), "--timbre", "3"},
-       "timbrix convert: --timbre takes one timbre into an SBI file; " + dir.File("x.bnk") + " is a bank", "x.bnk"},
+       "timbrix convert: --timbre takes one timbre into an SBI file; " + dir.File("x.bnk") + " is a bank" + help,
+       "x.bnk", 2},
       {{Melodic, dir.File("x.sbi"), "--timbre", "128"},
-       "timbrix convert: --timbre must be a number from 0 to 127, not '128' (see timbrix --help)", "x.sbi"},
+       "timbrix convert: --timbre must be a number from 0 to 127, not '128'" + help, "x.sbi", 2},
       {{Melodic, dir.File("x.ibk"), "--drums-from=" + Drums},
-       "timbrix convert: --drums-from gives an OP2 file its percussion; " + dir.File("x.ibk") + " is not one", "x.ibk"},
+       "timbrix convert: --drums-from gives an OP2 file its percussion; " + dir.File("x.ibk") + " is not one" + help,
+       "x.ibk", 2},
       {{Melodic, dir.File("x.ibk"), "--set=drums"},
        "timbrix convert: --set=drums reads an OP2 bank's percussion; " + Melodic + " is IBK", "x.ibk"},
-      {{Melodic}, "timbrix convert: needs IN and OUT, the bank and the file to write (see timbrix --help)", ""},
-      {{Melodic, dir.File("x.ibk"), "--frob"}, "timbrix convert: unknown option '--frob' (see timbrix --help)", "x.ibk"},
+      {{Melodic}, "timbrix convert: needs IN and OUT, the bank and the file to write" + help, "", 2},
+      {{Melodic, dir.File("x.ibk"), "--frob"}, "timbrix convert: unknown option '--frob'" + help, "x.ibk", 2},
       {{dir.File("missing.op2"), dir.File("x.ibk")},
-       "timbrix convert: " + dir.File("missing.op2") + ": no such file or directory", "x.ibk"},
+       "timbrix convert: " + dir.File("missing.op2") + ": No such file or directory", "x.ibk"},
       {{dir.File("text.ibk"), dir.File("x.bnk")},
-       "timbrix convert: " + dir.File("text.ibk") + ": not a bank: no IBK, SBI, OP2 or BNK signature", "x.bnk"},
+       "timbrix convert: " + dir.File("text.ibk") + ": not a bank (no IBK, SBI, OP2 or BNK signature)", "x.bnk"},
       {{GenMidi, dir.File("x.op2"), "--drums-from", dir.File("text.ibk")},
-       "timbrix convert: " + dir.File("text.ibk") + ": not a bank: no IBK, SBI, OP2 or BNK signature", "x.op2"},
+       "timbrix convert: " + dir.File("text.ibk") + ": not a bank (no IBK, SBI, OP2 or BNK signature)", "x.op2"},
       {{dir.File("link.ibk"), dir.File("copy.ibk")},
        "timbrix convert: " + dir.File("copy.ibk") + " is the bank being converted; write to a file of its own", ""},
       {{dir.File("copy.ibk"), dir.File("ro/../copy.ibk")},
@@ -152,11 +158,11 @@ TEST(ConvertTool, ErrorsAreOneLineAndWriteNothing) {
       {{GenMidi, dir.File("link.op2"), "--drums-from", dir.File("copy.ibk")},
        "timbrix convert: Cannot write " + dir.File("link.op2") + ": it is a bank being converted", ""},
       {{GenMidi, dir.File("x.op2"), "--drums-from", dir.File("x.op2")},
-       "timbrix convert: " + dir.File("x.op2") + ": no such file or directory", "x.op2"},
+       "timbrix convert: " + dir.File("x.op2") + ": No such file or directory", "x.op2"},
   };
   for (const TCase& c : cases) {
     const TRun run = Convert(dir, c.Args);
-    EXPECT_EQ(run.Exit, 1) << c.Err;
+    EXPECT_EQ(run.Exit, c.Exit) << c.Err;
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(Lines(run.Err), std::vector<std::string>{c.Err});
     if (!c.Out.empty()) {
@@ -235,11 +241,11 @@ TEST(DiffTool, EqualBanksInAnyFormatAndErrors) {
   WriteAll(dir.File("short.ibk"), Bytes(100, 'I'));
   struct TCase { std::vector<std::string> Args; std::string Err; };
   const TCase cases[] = {
-      {{Melodic}, "timbrix diff: needs two banks, A and B (see timbrix --help)"},
-      {{Melodic, dir.File("none.ibk")}, "timbrix diff: " + dir.File("none.ibk") + ": no such file or directory"},
+      {{Melodic}, "timbrix diff: needs two banks, A and B; see timbrix --help"},
+      {{Melodic, dir.File("none.ibk")}, "timbrix diff: " + dir.File("none.ibk") + ": No such file or directory"},
       {{dir.File("short.ibk"), Melodic},
-       "timbrix diff: " + dir.File("short.ibk") + ": not a bank: no IBK, SBI, OP2 or BNK signature"},
-      {{"-x", Melodic, Drums}, "timbrix diff: unknown option '-x' (see timbrix --help)"},
+       "timbrix diff: " + dir.File("short.ibk") + ": not a bank (no IBK, SBI, OP2 or BNK signature)"},
+      {{"-x", Melodic, Drums}, "timbrix diff: unknown option '-x'; see timbrix --help"},
   };
   for (const TCase& c : cases) {
     run = Diff(dir, c.Args);

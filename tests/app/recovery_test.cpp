@@ -204,7 +204,7 @@ TEST_F(RecoveryTest, AFailedWriteIsToldOnceAndTheProgramGoesOn) {
   });
   Run();
   EXPECT_EQ(boxes, 1);
-  EXPECT_EQ(text.substr(0, 41), "Couldn't Save Recovery File in " + Dir.File("").substr(0, 10));
+  EXPECT_EQ(text.substr(0, 43), "Couldn't save a recovery file in '" + Dir.File("").substr(0, 9));
   EXPECT_NE(text.find("Not a directory"), std::string::npos) << text;
   EXPECT_EQ(w->Bank->Slot(1), Marked(2));   // the edit itself stands
 }

@@ -136,9 +136,12 @@ TEST(BankLoad, OnlyRegularFilesAreBanks) {
   });
   EXPECT_EQ(result, 0);
   // The reasons of the other failures, as the open box shows them.
-  WriteAll(dir.File("short.ibk"), Bytes(10, 'x'));
+  // A file of no format at all is no bank, however short: the words every reader uses.
+  WriteAll(dir.File("short.ibk"), Bytes{0x49, 0x42, 0x4B, 0x1A, 0, 0, 0, 0, 0, 0});
+  WriteAll(dir.File("junk.ibk"), Bytes(10, 'x'));
   EXPECT_EQ(TBank(dir.File("none.ibk")).LoadError, "No such file or directory");
   EXPECT_EQ(TBank(dir.File("short.ibk")).LoadError, "Too short: 10 of 3204 bytes");
+  EXPECT_EQ(TBank(dir.File("junk.ibk")).LoadError, "Not a bank (no IBK, SBI, OP2 or BNK signature)");
 }
 
 TEST(BankLoad, ReadOnlyBankOpensAndRefusesToSave) {

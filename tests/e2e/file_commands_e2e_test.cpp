@@ -167,7 +167,7 @@ TEST(FileCommandsEndToEnd, OtherFormatsOpenByF3AsNewBanks) {
   t->SendKeys({"GENMIDI.op2"}, /*literal=*/true);
   t->SendKeys({"Enter"});
   ASSERT_TRUE(t->WaitForText("is an OP2 file; it opens as a new bank.")) << t->Capture();
-  EXPECT_TRUE(Shows(*t, "second voices dropped (2 instruments)")) << t->Capture();
+  EXPECT_TRUE(Shows(*t, "Second voices dropped (2 instruments)")) << t->Capture();
   t->SendKeys({"Enter"});
   ASSERT_TRUE(t->WaitForText(TimbreLine(melodic, 0))) << t->Capture();
   EXPECT_TRUE(Shows(*t, "GENMIDI.IBK")) << t->Capture();

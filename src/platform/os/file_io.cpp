@@ -73,7 +73,7 @@ class TPipeSignalBlock {
 
 // Opens an existing file that is not a regular one for writing in place: 0 and the
 // descriptor, or the errno value. Non-blocking while opening, so that a FIFO without a
-// reader fails at once instead of hanging.
+// reader fails at once (ENXIO) instead of hanging.
 int OpenInPlace(const std::string& path, int& fd) {
   fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
@@ -81,9 +81,18 @@ int OpenInPlace(const std::string& path, int& fd) {
   return 0;
 }
 
-Expected<void> WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
+// The reason for an errno value from writing what `st` describes.
+std::string WriteErrorText(int code, const struct stat& st) {
+  // The system's words for a named pipe that nothing reads are "No such device or address".
+  if (code == ENXIO && S_ISFIFO(st.st_mode)) return "Nothing is reading the named pipe";
+  return ErrnoText(code);
+}
+
+Expected<void> WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes,
+                            const struct stat& st) {
   int fd = -1;
-  if (const int code = OpenInPlace(path, fd)) return MakeUnexpected(SaveError(code, path));
+  if (const int code = OpenInPlace(path, fd))
+    return MakeUnexpected(TError{code, "Cannot save " + path + ": " + WriteErrorText(code, st)});
   int code = 0;
   {
     TPipeSignalBlock noPipeSignal;
@@ -360,6 +369,12 @@ std::string FileErrorText(int error) {
   return error == NotRegularFile ? "Not a regular file" : ErrnoText(error);
 }
 
+std::string WriteErrorText(int code, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return ErrnoText(code);
+  return WriteErrorText(code, st);
+}
+
 namespace {
 
 // Replaces the file at `path` with `bytes`, followed by what the old file held beyond their
@@ -367,7 +382,7 @@ namespace {
 Expected<void> ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, bool keepTail) {
   TOutputPlace place;
   if (const int code = FindOutputPlace(path, place)) return MakeUnexpected(SaveError(code, path));
-  if (place.InPlace) return WriteInPlace(place.Target, bytes);
+  if (place.InPlace) return WriteInPlace(place.Target, bytes, place.Old);
   // The rest of the old file is copied from the file itself, piece by piece.
   TFdGuard tail;
   if (keepTail && place.Exists && std::uint64_t(place.Old.st_size) > bytes.size()) {
@@ -431,7 +446,8 @@ Expected<std::unique_ptr<TOutputFile>> TOutputFile::Create(const std::string& pa
   int fd = -1;
   std::string temp;
   if (place.InPlace) {
-    if (const int code = OpenInPlace(place.Target, fd)) return fail(code);
+    if (const int code = OpenInPlace(place.Target, fd))
+      return MakeUnexpected(TError{code, "Cannot write " + path + ": " + WriteErrorText(code, place.Old)});
     if (rules.RefuseTerminals && ::isatty(fd) == 1) {
       ::close(fd);
       return MakeUnexpected(-1, "Cannot write " + path + ": it is a terminal, not a file");
@@ -448,6 +464,32 @@ Expected<std::unique_ptr<TOutputFile>> TOutputFile::Create(const std::string& pa
   const bool pipe = place.InPlace && (S_ISFIFO(place.Old.st_mode) || S_ISSOCK(place.Old.st_mode));
   return std::unique_ptr<TOutputFile>(
       new TOutputFile(path, place.Target, temp, fd, place.InPlace, pipe, std::move(rules)));
+}
+
+Expected<std::unique_ptr<TOutputFile>> TOutputFile::StandardOutput(const TOutputRules& rules) {
+  const std::string name = "standard output";
+  const auto refuse = [&](const std::string& why) { return MakeUnexpected(-1, "Cannot write " + name + ": " + why); };
+  // A descriptor of its own: Commit closes it, and sees what the close says, while the
+  // program's standard output stays open.
+  TFdGuard out{::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3)};
+  struct stat st {};
+  if (out.Fd < 0 || ::fstat(out.Fd, &st) != 0) return MakeUnexpected(MakeSystemError(errno, "Cannot write " + name));
+  for (const std::string& keep : rules.Keep) {
+    struct stat kept {};
+    if (::stat(keep.c_str(), &kept) == 0 && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)
+      return refuse(rules.KeepReason);
+  }
+  if (rules.RefuseTerminals && ::isatty(out.Fd) == 1) return refuse("it is a terminal, not a file");
+  // The shell opened it: written where it stands, as it stands. A regular file can have its
+  // start rewritten (a header completed last), unless every write goes to its end.
+  off_t origin = NoOrigin;
+  const int flags = ::fcntl(out.Fd, F_GETFL);
+  if (S_ISREG(st.st_mode) && flags >= 0 && (flags & O_APPEND) == 0) origin = ::lseek(out.Fd, 0, SEEK_CUR);
+  const bool pipe = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  std::unique_ptr<TOutputFile> file(new TOutputFile(name, name, "", out.Fd, true, pipe, rules));
+  out.Fd = -1;
+  file->Origin_ = origin < 0 ? NoOrigin : origin;
+  return file;
 }
 
 TOutputFile::TOutputFile(std::string path, std::string target, std::string temp, int fd, bool inPlace,
@@ -469,7 +511,8 @@ int TOutputFile::Write(std::span<const std::uint8_t> bytes) noexcept {
 
 int TOutputFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) noexcept {
   if (Fd_ < 0) return EBADF;
-  return WriteAll(Fd_, bytes, off_t(offset));
+  if (Origin_ == NoOrigin) return ESPIPE;
+  return WriteAll(Fd_, bytes, Origin_ + off_t(offset));
 }
 
 Expected<void> TOutputFile::Commit(TDirectoryFlushes* later) {

@@ -7,6 +7,8 @@
 // carries its errno value.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,6 +37,10 @@ TFileContents ReadFileBytes(const std::string& path,
 // The reason for a TFileContents::Error, as the user reads it ("Permission denied",
 // "Not a regular file").
 std::string FileErrorText(int error);
+// The reason for an errno value from writing `path`, as the user reads it: the system's,
+// but a named pipe that nothing reads says so ("Nothing is reading the named pipe", where
+// the system says "No such device or address").
+std::string WriteErrorText(int code, const std::string& path);
 
 // Writing
 // Replaces the file at `path` with `bytes`: a temporary file in the same directory, fsync,
@@ -108,6 +114,12 @@ class TOutputFile {
   // the target itself otherwise (opened without waiting: a named pipe without a reader
   // fails at once with ENXIO).
   static Expected<std::unique_ptr<TOutputFile>> Create(const std::string& path, TOutputRules rules = {});
+  // The program's standard output ("-" on a command line), written in place wherever the
+  // shell sent it, and named "standard output" in messages. The rules' Keep and
+  // RefuseTerminals hold; its kind does not (nothing is replaced). Only a regular file that
+  // is not opened for appending can have its start rewritten (WriteAt, from where the
+  // output began); elsewhere WriteAt gives ESPIPE.
+  static Expected<std::unique_ptr<TOutputFile>> StandardOutput(const TOutputRules& rules = {});
   // Without a successful Commit the temporary file goes and the old file stays.
   ~TOutputFile();
   TOutputFile(const TOutputFile&) = delete;
@@ -134,8 +146,12 @@ class TOutputFile {
   TOutputFile(std::string path, std::string target, std::string temp, int fd, bool inPlace,
               bool pipe, TOutputRules rules);
 
+  // Where WriteAt's offset 0 lies in the file, or NoOrigin where it may not seek.
+  static constexpr off_t NoOrigin = -1;
+
   std::string Path_, Target_, Temp_;
   int Fd_;
+  off_t Origin_ = 0;
   bool InPlace_, Pipe_;
   TOutputRules Rules_;
   bool Committed_ = false;

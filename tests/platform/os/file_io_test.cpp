@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -397,6 +398,14 @@ TEST(OutputFile, DevicesAndPipesAreWrittenInPlaceNeverReplaced) {
   auto lonely = TOutputFile::Create(dir.File("pipe"), {});
   ASSERT_FALSE(lonely);
   EXPECT_EQ(lonely.error().Code, ENXIO);
+  // Said as what it is: the system's words ("No such device or address") name no pipe.
+  EXPECT_EQ(lonely.error().Message, "Cannot write " + dir.File("pipe") + ": Nothing is reading the named pipe");
+  auto saved = WriteFileAtomically(dir.File("pipe"), FileBytes("bank"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().Message, "Cannot save " + dir.File("pipe") + ": Nothing is reading the named pipe");
+  EXPECT_EQ(WriteErrorText(ENXIO, dir.File("pipe")), "Nothing is reading the named pipe");
+  EXPECT_EQ(WriteErrorText(ENXIO, "/dev/null"), "No such device or address");
+  EXPECT_EQ(WriteErrorText(ENOSPC, dir.File("pipe")), "No space left on device");
   const int pipeResult = RunInChild([&] {
     ::alarm(5);
     ::signal(SIGPIPE, SIG_DFL);
@@ -411,6 +420,76 @@ TEST(OutputFile, DevicesAndPipesAreWrittenInPlaceNeverReplaced) {
     return sigismember(&pending, SIGPIPE) ? 13 : 0;
   });
   EXPECT_EQ(pipeResult, 0);
+}
+
+// "-o -": the standard output, wherever the shell sent it, written where it stands.
+TEST(OutputFile, TheStandardOutputIsWrittenWhereTheShellSentIt) {
+  TTempDir dir;
+  WriteAll(dir.File("bank"), FileBytes("BANK"));
+  TOutputRules rules;
+  rules.Keep = {dir.File("bank")};
+  rules.KeepReason = "it is the bank";
+  rules.RefuseTerminals = true;
+  // Runs `body` with the standard output on `fd`, in a child, so the test's own stays.
+  const auto withStdout = [](int fd, const std::function<int()>& body) {
+    return RunInChild([&] { return ::dup2(fd, STDOUT_FILENO) < 0 ? 20 : body(); });
+  };
+  // A regular file the shell opened, already written to: the start is rewritten from where
+  // the output began, and the program's standard output stays open after the commit.
+  int fd = ::open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_EQ(::write(fd, "hi\n", 3), 3);
+  EXPECT_EQ(withStdout(fd, [&] {
+              auto file = TOutputFile::StandardOutput(rules);
+              if (!file) return 1;
+              if ((*file)->Path() != "standard output" || !(*file)->InPlace()) return 2;
+              if ((*file)->Write(FileBytes("xxxx body")) != 0 || (*file)->WriteAt(0, FileBytes("HEAD")) != 0) return 3;
+              if (!(*file)->Commit()) return 4;
+              return ::write(STDOUT_FILENO, "!", 1) == 1 ? 0 : 5;
+            }),
+            0);
+  ::close(fd);
+  EXPECT_EQ(ReadAll(dir.File("out")), FileBytes("hi\nHEAD body!"));
+  // Appended to (>>): every write goes to the end, so the start is never rewritten.
+  fd = ::open(dir.File("out").c_str(), O_WRONLY | O_APPEND);
+  EXPECT_EQ(withStdout(fd, [&] {
+              auto file = TOutputFile::StandardOutput(rules);
+              if (!file || (*file)->Write(FileBytes("+more")) != 0) return 1;
+              return (*file)->WriteAt(0, FileBytes("XXXX")) == ESPIPE ? 0 : 2;
+            }),
+            0);
+  ::close(fd);
+  EXPECT_EQ(ReadAll(dir.File("out")), FileBytes("hi\nHEAD body!+more"));
+  // A pipe: in place, no rewriting.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  EXPECT_EQ(withStdout(pipeFds[1], [&] {
+              auto file = TOutputFile::StandardOutput(rules);
+              if (!file || (*file)->Write(FileBytes("piped")) != 0) return 1;
+              if ((*file)->WriteAt(0, FileBytes("P")) != ESPIPE) return 2;
+              return (*file)->Commit() ? 0 : 3;
+            }),
+            0);
+  ::close(pipeFds[1]);
+  char piped[16] = {};
+  EXPECT_EQ(::read(pipeFds[0], piped, sizeof piped), 5);
+  EXPECT_STREQ(piped, "piped");
+  ::close(pipeFds[0]);
+  // Refused: the bank itself (>> bank), and a terminal when the rules say so.
+  fd = ::open(dir.File("bank").c_str(), O_WRONLY | O_APPEND);
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  for (const auto& [out, why] : {std::pair{fd, "it is the bank"}, std::pair{slave, "it is a terminal, not a file"}}) {
+    SCOPED_TRACE(why);
+    EXPECT_EQ(withStdout(out, [&] {
+                auto file = TOutputFile::StandardOutput(rules);
+                return !file && file.error().Message == "Cannot write standard output: " + std::string(why) ? 0 : 1;
+              }),
+              0);
+  }
+  ::close(fd);
+  ::close(master);
+  ::close(slave);
+  EXPECT_EQ(ReadAll(dir.File("bank")), FileBytes("BANK"));
 }
 
 // ulimit -f: with SIGXFSZ ignored (as the program does), a write past the limit fails with
