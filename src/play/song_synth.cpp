@@ -237,8 +237,11 @@ void TSongSynth::ReleaseAll() {
 }
 
 void TSongSynth::CutAll() {
-  for (int v = 0; v < 9; ++v)
-    if (Owns(v)) Cut(v);
+  for (int v = 0; v < 9; ++v) {
+    // Its released notes too: their release would ring on.
+    const TFmDriver::TVoice& voice = Driver_.Voice(v);
+    if (Owns(v) || (voice.Direct && voice.State == TState::Released)) Cut(v);
+  }
 }
 
 void TSongSynth::ResetChannels() { Channels_.fill(TChannel{}); }

@@ -38,7 +38,8 @@ class TSongSynth {
   void Handle(const TMidiMessage& message);
   // Releases every note it sounds, pedal or not: each rings out by its release rate.
   void ReleaseAll();
-  // Cuts every note it sounds at once (the fastest release), as a stop does.
+  // Cuts every note it sounds at once (the fastest release), as a stop does, and the notes
+  // it released that may still ring.
   void CutAll();
   // Every channel back to General MIDI's power-on state: program 0, volume 100, expression
   // 127, pedal up, bend at the centre with a range of 2 semitones. Notes are not touched.
