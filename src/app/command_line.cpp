@@ -152,6 +152,7 @@ std::string UsageText() {
          "       timbrix diff [--set=drums] A B\n"
          "       timbrix render BANK.IBK --timbre N [--note N] [--velocity N] [--chord]\n"
          "                      [--hold MS] [--tail MS] -o OUT.wav\n"
+         "       timbrix render --song FILE.mid BANK [--drums FILE] -o OUT.wav\n"
          "\n"
          "A text-mode editor of FM instrument banks (IBK files) for the OPL2 chip,\n"
          "with sound from an emulated Sound Blaster or AdLib card.\n"
@@ -197,7 +198,14 @@ std::string UsageText() {
          "      --tail MS        what sounds after the release, 0 to 600000 (default 1000)\n"
          "      -o, --output OUT.wav  the WAV file to write; %d in it (or %03d, zeros to\n"
          "                       three digits) stands for the timbre's number, as it must\n"
-         "                       with several timbres: -o OUT-%03d.wav\n";
+         "                       with several timbres: -o OUT-%03d.wav\n"
+         "      --song FILE      instead of a timbre, a whole song (a MIDI file, type 0 or\n"
+         "                       1, or a MUS file) through BANK's instruments: a program\n"
+         "                       change picks BANK's slot, MIDI channel 10 the percussion\n"
+         "                       of an OP2 BANK or of --drums\n"
+         "      --drums FILE     the percussion: a drum bank whose slots 0-46 are the keys\n"
+         "                       35-81, or an OP2 bank's percussion set\n"
+         "  On a terminal, a render that takes more than a moment shows its progress.\n";
 }
 
 std::string VersionText() { return "timbrix 1.0\n"; }

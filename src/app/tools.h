@@ -20,7 +20,8 @@ int RunConvertTool(const std::vector<std::string>& args);
 int RunDiffTool(const std::vector<std::string>& args);
 
 // timbrix render BANK.IBK --timbre N ... -o OUT.wav: what a timbre sounds like, as a WAV;
-// --timbre A-B or a list with -o OUT-%03d.wav: several, one file each, in one run.
+// --timbre A-B or a list with -o OUT-%03d.wav: several, one file each, in one run;
+// --song FILE.mid BANK: a whole song (song_render_tool.h).
 int RunRenderTool(const std::vector<std::string>& args, const TOptions& options);
 
 // The desktop: the editor itself, on the terminal.
