@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "fm/fm_unit.h"
 #include "play/song_file.h"
 #include "play/song_player.h"
+#include "sound/offline_audio.h"
 
 namespace {
 
@@ -126,6 +128,55 @@ TEST(SongPlayer, PauseAndStopLeaveNoNoteSounding) {
   EXPECT_EQ(rig.KeysOn(), 0);
   EXPECT_EQ(rig.Player.PositionMicros(), 0);
   for (int v = 0; v < 9; ++v) EXPECT_EQ(rig.Unit.Driver().Voice(v).State, TFmDriver::TOwnerState::Free);
+}
+
+// An edit of the bank while the song plays is heard on the note that sounds, in the sound
+// itself, from the moment it is made: here the carrier's level falls to silence at 1 s.
+TEST(SongPlayer, AnEditDuringPlaybackIsHeardAtItsTime) {
+  auto core = MakeOpl2Core("nuked", 48000);
+  ASSERT_TRUE(core) << core.error().Message;
+  TManualClock clock;
+  TOfflineAudio audio(**core, 0);
+  TEmulatedCard card(clock, audio);
+  TFmUnit unit(card, card.Clock());
+  ASSERT_TRUE(unit.InitFmCard(0x220));
+  TBankImage melodic = TBankImage::New();
+  // A sine that holds at full level while the key is down.
+  melodic.Timbres[0].Bytes = {0x21, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x0F, 0x0F, 0, 0, 0x00, 0, 0, 0, 0, 0};
+  TBankInstruments instruments(&melodic, nullptr);
+  TSongSynth synth(unit.Driver(), instruments);
+  TSongPlayer player(synth, card.Clock());
+  TSong song;
+  song.Events = {{0, {0x90, 69, 127}}, {2'000 * Ms, {0x80, 69, 0}}};
+  song.LengthMicros = 2'000 * Ms;
+  player.Load(song);
+  clock.Advance(100 * Ms);   // the card's writes of its set-up are behind us
+  player.Play();
+  const std::int64_t origin = player.OriginMicros();
+  const std::int64_t first = audio.Renderer().PositionOf(origin);
+  auto advance = [&](std::int64_t micros) { clock.Advance(std::max<std::int64_t>(0, micros - clock.NowMicros())); };
+  auto runTo = [&](std::int64_t songMicros) {
+    for (auto due = player.NextDueMicros(); due && *due <= origin + songMicros; due = player.NextDueMicros()) {
+      advance(*due);
+      player.Service();
+    }
+    advance(origin + songMicros);
+    audio.RenderUntil(origin + songMicros);
+  };
+  runTo(1'000 * Ms);
+  melodic.Timbres[0].Bytes[3] = 0x3F;
+  synth.InstrumentChanged({TInstrumentSet::Melodic, 0});
+  runTo(2'000 * Ms);
+  const auto& samples = audio.Samples();
+  auto rms = [&](std::int64_t fromMs, std::int64_t toMs) {
+    const std::size_t a = std::size_t(first - audio.FirstSample() + fromMs * 48);
+    const std::size_t b = std::size_t(first - audio.FirstSample() + toMs * 48);
+    double sum = 0;
+    for (std::size_t i = a; i < b; ++i) sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / double(b - a));
+  };
+  EXPECT_GT(rms(500, 995), 1000);
+  EXPECT_LT(rms(1'002, 1'500), 40);   // within 2 ms of the edit: its one register write
 }
 
 // The first note-on of every instant of D_MESSAG (156 tempo events) reaches the chip
