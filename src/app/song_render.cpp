@@ -29,7 +29,7 @@ class TTeeSink final : public TRegisterSink {
 
 }  // namespace
 
-Expected<void> RenderSong(const TSong& song, const TInstrumentSource& instruments, TOpl2Core& core,
+Expected<TSongRenderStats> RenderSong(const TSong& song, const TInstrumentSource& instruments, TOpl2Core& core,
                           const TSongRenderHooks& hooks) {
   core.Reset();
   TManualClock clock;
@@ -50,6 +50,7 @@ Expected<void> RenderSong(const TSong& song, const TInstrumentSource& instrument
   // The given clock moves to `micros` (the card's may be ahead of it, never behind), and
   // everything before it is rendered and handed on: no write can come earlier from now on.
   std::int64_t rendered = origin;
+  TSongRenderStats stats;
   auto renderTo = [&](std::int64_t micros) -> Expected<void> {
     clock.Advance(std::max<std::int64_t>(0, micros - clock.NowMicros()));
     audio.RenderUntil(micros);
@@ -57,13 +58,14 @@ Expected<void> RenderSong(const TSong& song, const TInstrumentSource& instrument
     const auto& samples = audio.Samples();
     const std::int64_t skip = std::clamp<std::int64_t>(first - audio.FirstSample(), 0, std::int64_t(samples.size()));
     auto r = hooks.Block(std::span(samples).subspan(std::size_t(skip)));
+    stats.Samples += std::int64_t(samples.size()) - skip;
     audio.ClearSamples();
     return r;
   };
 
   while (auto next = player.NextDueMicros()) {
     while (*next - rendered >= SongBlockMicros) {
-      if (auto r = renderTo(rendered + SongBlockMicros); !r) return r;
+      if (auto r = renderTo(rendered + SongBlockMicros); !r) return MakeUnexpected(r.error());
       if (hooks.Progress) hooks.Progress(rendered - origin);
     }
     clock.Advance(std::max<std::int64_t>(0, *next - clock.NowMicros()));
@@ -75,9 +77,11 @@ Expected<void> RenderSong(const TSong& song, const TInstrumentSource& instrument
   const std::int64_t end = std::max(rendered, cardClock.NowMicros());
   bool cut = false;
   while (true) {
-    if (auto r = renderTo(std::max(rendered, cardClock.NowMicros()) + TailStepMicros); !r) return r;
-    if (audio.Renderer().Idle()) return {};
-    if (cut && rendered - end >= SongTailLimitMicros + SongBlockMicros) return {};   // as quiet as it gets
+    if (auto r = renderTo(std::max(rendered, cardClock.NowMicros()) + TailStepMicros); !r)
+      return MakeUnexpected(r.error());
+    stats.CoreSamples = audio.Renderer().CoreSamples();
+    if (audio.Renderer().Idle()) return stats;
+    if (cut && rendered - end >= SongTailLimitMicros + SongBlockMicros) return stats;   // as quiet as it gets
     if (!cut && rendered - end >= SongTailLimitMicros) {
       synth.CutAll();
       cut = true;

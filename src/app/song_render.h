@@ -35,7 +35,12 @@ struct TSongRenderHooks {
   TRegisterSink* Tap = nullptr;
 };
 
+struct TSongRenderStats {
+  std::int64_t Samples = 0;       // handed on
+  std::int64_t CoreSamples = 0;   // of all rendered, those the core was run for (not idle)
+};
+
 // `core` is reset to its power-on state first. The error is the first block's failure, or
 // the emulated card not answering (a fault of ours).
-Expected<void> RenderSong(const TSong& song, const TInstrumentSource& instruments, TOpl2Core& core,
+Expected<TSongRenderStats> RenderSong(const TSong& song, const TInstrumentSource& instruments, TOpl2Core& core,
                           const TSongRenderHooks& hooks);
