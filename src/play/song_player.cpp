@@ -48,9 +48,11 @@ void TSongPlayer::Service() {
       Ended_ = true;
       return;
     }
-    // Again from the start, on the same grid: the loop takes no time of its own.
+    // Again from the start, on the same grid: the loop takes no time of its own. Rounds
+    // missed whole (the caller away for longer than the song) are not played.
     Synth_.ResetChannels();
     Origin_ += Song_.LengthMicros;
+    if (now - Origin_ >= Song_.LengthMicros) Origin_ += (now - Origin_) / Song_.LengthMicros * Song_.LengthMicros;
   }
 }
 

@@ -102,6 +102,10 @@ TEST(SongPlayer, LoopsOnTheSameGrid) {
   rig.RunTo(start + 3 * 400 * Ms + 150 * Ms);   // two rounds late: caught up, still on the grid
   EXPECT_EQ(rig.Player.OriginMicros(), start + 3 * 400 * Ms);
   EXPECT_EQ(rig.Player.NextDueMicros(), start + 3 * 400 * Ms + 250 * Ms);
+  // An hour away: the rounds missed whole are skipped, not played one by one.
+  rig.RunTo(start + 3'600'000 * Ms + 50 * Ms);
+  EXPECT_EQ(rig.Player.OriginMicros(), start + 3'600'000 * Ms);
+  EXPECT_EQ(rig.KeysOn(), 1);
 }
 
 TEST(SongPlayer, PauseAndStopLeaveNoNoteSounding) {
