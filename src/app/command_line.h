@@ -6,6 +6,7 @@
 //   timbrix convert IN OUT [--timbre N] [--set=drums] [--drums-from=FILE]
 //   timbrix diff [--set=drums] A B
 //   timbrix render BANK --timbre N [--set=drums] [...] -o OUT.wav|-
+//   timbrix render --song FILE.mid BANK [--drums FILE] -o OUT.wav
 //   timbrix --help | --version
 //
 // --audio, --card, --core, --latency and --midi are the shared options: taken anywhere on the

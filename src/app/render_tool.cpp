@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/progress_line.h"
+#include "app/song_render_tool.h"
 #include "app/tool_output.h"
 #include "app/tools.h"
 #include "bank/bank.h"
@@ -263,6 +265,7 @@ Expected<void> RenderTimbre(const TRenderArgs& args, const TTimbre& timbre, cons
 }  // namespace
 
 int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given) {
+  if (IsSongRender(argList)) return RunSongRenderTool(argList, given);
   TOptions options = given;
   auto args = ParseRenderArgs(argList, options);
   if (!args) return BadLine(args.error().Message);
@@ -287,6 +290,7 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
 
   std::size_t written = 0;
   TDirectoryFlushes flushes;
+  TProgressLine progress(double(args->Timbres.size()), TProgressLine::TUnit::Timbres);
   for (const int t : args->Timbres) {
     const std::string out = *pattern ? (*pattern)->Name(t) : args->Output;
     // The bank itself, by any path, is never replaced, nor is a file that is not a WAV
@@ -295,6 +299,7 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
     rules.Keep = {args->Bank};
     rules.KeepReason = "it is the bank itself";
     if (auto r = RenderTimbre(*args, bank->Image.Timbres[std::size_t(t)], out, **core, std::move(rules), flushes); !r) {
+      progress.Finish();
       flushes.Flush();   // the files written so far are on the disk when the failure is told
       std::string message = r.error().Message;
       if (args->Timbres.size() > 1)
@@ -302,8 +307,9 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
                    std::to_string(args->Timbres.size()) + " files written)";
       return Fail(message);
     }
-    ++written;
+    progress.Update(double(++written));
   }
+  progress.Finish();
   flushes.Flush();
   return ExitDone;
 }

@@ -23,6 +23,7 @@ int RunDiffTool(const std::vector<std::string>& args);
 // timbrix render BANK --timbre N ... -o OUT.wav: what a timbre sounds like, as a WAV (-o -:
 // on the standard output); --timbre A-B or a list with -o OUT-%03d.wav: several, one file
 // each, in one run. 0 on success, 1 when a file cannot be read or written.
+// --song FILE.mid BANK: a whole song (song_render_tool.h).
 int RunRenderTool(const std::vector<std::string>& args, const TOptions& options);
 
 // The desktop: the editor itself, on the terminal.
