@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 
 #include "bank/timbre.h"
 #include "platform/os/expected.h"
+#include "platform/os/file_io.h"
 
 inline constexpr int BankTimbreCount = 128;
 inline constexpr std::size_t BankNameSize = 9;   // 8 characters and the zero
@@ -90,6 +92,17 @@ class TBank {
   // the old file keeps its contents). A successful save also clears Modified.
   bool Save();
 
+  // Whether FileName's file has changed since this bank loaded it or last saved to it:
+  // another file stands there now (another program saved over it), or the same file holds
+  // other bytes or has another length. False where a save could lose nothing of anyone's:
+  // the bank holds no record of that file (a new bank, or FileName names another file than
+  // the one loaded or saved), or no file can be opened there (a save makes it anew, or says
+  // why it cannot).
+  bool ChangedOnDisk() const;
+  // Takes FileName's file as it stands now for the one this bank holds (a bank made
+  // elsewhere and then given the name of the file it is to be saved over).
+  void TakeDiskState();
+
   // Changes. Every slot operation marks the bank modified, also when the slot ends up as
   // it was (an accepted edit counts as a change), and tells every listener once.
   TBankSlot Slot(int n) const;
@@ -120,6 +133,14 @@ class TBank {
  private:
   void Notify(const TBankChange& change);
 
+  // The file as this bank last read or wrote it: its path then, its stamp, and its first
+  // bytes (those of the image).
+  struct TDiskState {
+    std::string Path;
+    TFileStamp File;
+    std::vector<std::uint8_t> Head;
+  };
+  std::optional<TDiskState> Disk_;
   bool Modified_ = false;
   std::vector<std::pair<int, TListener>> Listeners_;
   int NextListener_ = 0;

@@ -19,7 +19,6 @@
 #include "bank/recovery_file.h"
 #include "bankwin/bank_window.h"
 #include "platform/terminal/posix_terminal.h"
-#include "tv/static_text.h"
 
 namespace {
 
@@ -60,17 +59,6 @@ class RecoveryTest : public testing_support::TAppTest {
   void Turn() { Term().ResizeTo(80, 25); }
   std::string FileOf(const std::string& name = "GM.IBK") const { return *RecoveryDir + "/" + name + ".recovery"; }
   bool Exists(const std::string& path) const { return fs::exists(path); }
-
-  // The text of the message box in front, when one is.
-  std::string BoxText() {
-    std::string text;
-    if (auto* box = dynamic_cast<TGroup*>(App->DeskTop->Current))
-      box->ForEach([&](TView* v) {
-        if (auto* t = dynamic_cast<TStaticText*>(v)) text = t->Text;
-      });
-    std::erase(text, '\x03');   // without the centring marks
-    return text;
-  }
 
   // A recovery file that an ended program left: `original` ("" for a new bank).
   void Leave(const std::string& name, const std::string& original, const TBankImage& image, std::int64_t time = 1000) {

@@ -22,6 +22,17 @@ TError SaveError(int code, const std::string& path) {
   return MakeSystemError(code, "Cannot save " + path);
 }
 
+TFileStamp StampOf(const struct stat& st) {
+  return TFileStamp{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint32_t(st.st_mode & S_IFMT),
+                    std::uint64_t(st.st_size)};
+}
+
+// The stamp of the open file `fd` into `written`, when it is wanted.
+void TakeStamp(int fd, TFileStamp* written) {
+  struct stat st {};
+  if (written != nullptr && ::fstat(fd, &st) == 0) *written = StampOf(st);
+}
+
 // Writes all of `bytes`: at `offset` when it is not negative, else where the file stands.
 // `done`, when given, says how many of them reached the file, also when a later write
 // failed. A write that makes no progress without an error is a full disk.
@@ -81,7 +92,7 @@ int OpenInPlace(const std::string& path, int& fd) {
   return 0;
 }
 
-Expected<void> WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
+Expected<void> WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, TFileStamp* written) {
   int fd = -1;
   if (const int code = OpenInPlace(path, fd)) return MakeUnexpected(SaveError(code, path));
   int code = 0;
@@ -89,6 +100,7 @@ Expected<void> WriteInPlace(const std::string& path, std::span<const std::uint8_
     TPipeSignalBlock noPipeSignal;
     code = WriteAll(fd, bytes);
   }
+  if (code == 0) TakeStamp(fd, written);
   if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
   if (code != 0) return MakeUnexpected(SaveError(code, path));
   return {};
@@ -181,7 +193,7 @@ int CopyTail(int in, int out, off_t from) {
 // The old bytes that the write may change are kept in memory first, and put back when a
 // step fails, so that the file keeps its contents.
 Expected<void> OverwriteInPlace(const std::string& target, const std::string& path,
-                                std::span<const std::uint8_t> bytes, bool keepTail) {
+                                std::span<const std::uint8_t> bytes, bool keepTail, TFileStamp* written) {
   TFdGuard file{::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
   if (file.Fd < 0) return MakeUnexpected(SaveError(errno, path));
   struct stat st {};
@@ -203,6 +215,7 @@ Expected<void> OverwriteInPlace(const std::string& target, const std::string& pa
     (void)::fsync(file.Fd);
     return MakeUnexpected(SaveError(code, path));
   }
+  TakeStamp(file.Fd, written);
   const int fd = file.Fd;
   file.Fd = -1;
   if (::close(fd) != 0 && errno != EINTR) return MakeUnexpected(SaveError(errno, path));
@@ -329,9 +342,13 @@ TFileContents ReadFileBytes(const std::string& path, std::size_t limit) {
     return contents;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) contents.Error = errno;
-  else if (S_ISDIR(st.st_mode)) contents.Error = EISDIR;
-  else if (!S_ISREG(st.st_mode)) contents.Error = NotRegularFile;
+  if (::fstat(fd, &st) != 0) {
+    contents.Error = errno;
+  } else {
+    contents.File = StampOf(st);
+    if (S_ISDIR(st.st_mode)) contents.Error = EISDIR;
+    else if (!S_ISREG(st.st_mode)) contents.Error = NotRegularFile;
+  }
   if (contents.Error != 0) {
     ::close(fd);
     return contents;
@@ -364,10 +381,11 @@ namespace {
 
 // Replaces the file at `path` with `bytes`, followed by what the old file held beyond their
 // length when `keepTail` is set (see file_io.h).
-Expected<void> ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, bool keepTail) {
+Expected<void> ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, bool keepTail,
+                           TFileStamp* written) {
   TOutputPlace place;
   if (const int code = FindOutputPlace(path, place)) return MakeUnexpected(SaveError(code, path));
-  if (place.InPlace) return WriteInPlace(place.Target, bytes);
+  if (place.InPlace) return WriteInPlace(place.Target, bytes, written);
   // The rest of the old file is copied from the file itself, piece by piece.
   TFdGuard tail;
   if (keepTail && place.Exists && std::uint64_t(place.Old.st_size) > bytes.size()) {
@@ -381,13 +399,14 @@ Expected<void> ReplaceFile(const std::string& path, std::span<const std::uint8_t
   if (const int created = CreateTemporaryBeside(place.Target, mode, fd, temp)) {
     // A file that may be written in a directory that may not: where it is, or not at all.
     if (place.Exists && (created == EACCES || created == EPERM))
-      return OverwriteInPlace(place.Target, path, bytes, keepTail);
+      return OverwriteInPlace(place.Target, path, bytes, keepTail, written);
     return MakeUnexpected(SaveError(created, path));
   }
   int code = place.Exists ? TakeOwnerAndMode(fd, place.Old) : 0;
   if (code == 0) code = WriteAll(fd, bytes);
   if (code == 0 && tail.Fd >= 0) code = CopyTail(tail.Fd, fd, off_t(bytes.size()));
   if (code == 0 && ::fsync(fd) != 0) code = errno;
+  if (code == 0) TakeStamp(fd, written);
   if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
   if (code == 0) code = RenameIntoPlace(temp, place.Target);
   if (code != 0) {
@@ -399,12 +418,13 @@ Expected<void> ReplaceFile(const std::string& path, std::span<const std::uint8_t
 
 }  // namespace
 
-Expected<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  return ReplaceFile(path, bytes, /*keepTail=*/false);
+Expected<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                   TFileStamp* written) {
+  return ReplaceFile(path, bytes, /*keepTail=*/false, written);
 }
 
-Expected<void> ReplaceFileHead(const std::string& path, std::span<const std::uint8_t> head) {
-  return ReplaceFile(path, head, /*keepTail=*/true);
+Expected<void> ReplaceFileHead(const std::string& path, std::span<const std::uint8_t> head, TFileStamp* written) {
+  return ReplaceFile(path, head, /*keepTail=*/true, written);
 }
 
 // ---- TDirectoryFlushes -------------------------------------------------------------------

@@ -18,10 +18,27 @@
 
 #include "platform/os/expected.h"
 
+// Which file a path led to, told apart from every other file that exists by its device, its
+// inode and its kind (a freed inode's number may come back at once, as a file of another
+// kind), and its length then: a save compares it with what the path leads to later to learn
+// whether another program has written there since.
+struct TFileStamp {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;   // 0: no file was reached
+  std::uint32_t Kind = 0;    // the file type bits of its mode (S_IFREG ...)
+  std::uint64_t Size = 0;
+  bool Known() const { return Inode != 0; }
+  bool SameFile(const TFileStamp& other) const {
+    return Device == other.Device && Inode == other.Inode && Kind == other.Kind;
+  }
+  bool operator==(const TFileStamp&) const = default;
+};
+
 // Reading
 struct TFileContents {
   std::vector<std::uint8_t> Bytes;   // what was read, also when a later read failed
   int Error = 0;                     // errno of the step that failed, 0 when none did
+  TFileStamp File;                   // what was opened, of whatever kind; none when nothing was
 };
 // TFileContents::Error for a path that leads (through its links) to a device, a named pipe
 // or a socket: such a file may never end, may wait for a writer for ever or may be the
@@ -47,12 +64,15 @@ std::string FileErrorText(int error);
 // directory that lets no temporary file be made there: it is written and flushed where it
 // is, and a write that fails puts the old bytes back. On failure the old file keeps its
 // contents and no temporary file is left behind; the error's Code is the errno value of
-// the step that failed.
-Expected<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+// the step that failed. `written`, when given, is set to the stamp of the file written, as
+// it stands once complete.
+Expected<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                   TFileStamp* written = nullptr);
 // The same, but only the first `head.size()` bytes are replaced: what the old file holds
 // beyond them stays. That rest is copied to the new file in pieces (holes stay holes), never
 // held in memory, and left where it is when the file is written in place.
-Expected<void> ReplaceFileHead(const std::string& path, std::span<const std::uint8_t> head);
+Expected<void> ReplaceFileHead(const std::string& path, std::span<const std::uint8_t> head,
+                               TFileStamp* written = nullptr);
 
 // Output files
 // Every file the program writes (a saved bank, a WAV file, a converted bank) follows one set
