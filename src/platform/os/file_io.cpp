@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "platform/os/directory.h"
+#include "platform/os/new_file_internal.h"
 
 namespace {
 
@@ -222,14 +222,6 @@ Expected<void> OverwriteInPlace(const std::string& target, const std::string& pa
   return {};
 }
 
-std::string RandomSuffix() {
-  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::minstd_rand generator(std::random_device{}() ^ unsigned(::getpid()));
-  std::string suffix(8, 'x');
-  for (char& c : suffix) c = Letters[generator() % (sizeof Letters - 1)];
-  return suffix;
-}
-
 // The path that symbolic links in `path` finally lead to (relative links taken from the
 // link's own directory); the last one need not exist yet. ELOOP after 40 links.
 Expected<std::string> FollowLinks(const std::string& path) {
@@ -283,18 +275,6 @@ int FindOutputPlace(const std::string& path, TOutputPlace& place) {
   return 0;
 }
 
-// A new file beside `target` that is to replace it, with permission bits `mode` (less the
-// umask): 0 with its descriptor and name, or the errno value.
-int CreateTemporaryBeside(const std::string& target, mode_t mode, int& fd, std::string& temp) {
-  const std::string dir = DirectoryPart(target);
-  for (int attempt = 0;; ++attempt) {
-    temp = dir + "/." + NamePart(target) + "." + RandomSuffix() + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0) return 0;
-    if (errno != EEXIST || attempt > 100) return errno;
-  }
-}
-
 // The replacement takes the old file's owner where we may (we may when we are root or its
 // group is ours), then its exact bits, which the umask and chown may have cleared.
 int TakeOwnerAndMode(int fd, const struct stat& old) {
@@ -310,12 +290,13 @@ void FlushDirectory(const std::string& dir) {
   }
 }
 
-// Renames the complete `temp` over `target`: 0 or the errno value. The directory is flushed
-// now, or added to `later`.
-int RenameIntoPlace(const std::string& temp, const std::string& target, TDirectoryFlushes* later = nullptr) {
-  if (::rename(temp.c_str(), target.c_str()) != 0) return errno;
+// Puts the complete `file` in place of `target`: 0 or the errno value. The directory is
+// flushed now, or added to `later`; what ended programs left beside the target goes.
+int RenameIntoPlace(TNewFile& file, const std::string& target, TDirectoryFlushes* later = nullptr) {
+  if (const int code = file.PutInPlace()) return code;
   if (later) later->Add(DirectoryPart(target));
-  else FlushDirectory(DirectoryPart(target));
+  else (void)::fsync(file.DirFd());
+  RemoveStaleTemporaries(file.DirFd(), file.Name());
   return 0;
 }
 
@@ -393,26 +374,22 @@ Expected<void> ReplaceFile(const std::string& path, std::span<const std::uint8_t
     if (tail.Fd < 0) return MakeUnexpected(SaveError(errno, path));
   }
 
-  int fd = -1;
-  std::string temp;
+  TNewFile file;
   const mode_t mode = place.Exists ? (place.Old.st_mode & 07777) : 0666;
-  if (const int created = CreateTemporaryBeside(place.Target, mode, fd, temp)) {
+  if (const int created = file.CreateBeside(place.Target, mode)) {
     // A file that may be written in a directory that may not: where it is, or not at all.
     if (place.Exists && (created == EACCES || created == EPERM))
       return OverwriteInPlace(place.Target, path, bytes, keepTail, written);
     return MakeUnexpected(SaveError(created, path));
   }
+  const int fd = file.Fd();
   int code = place.Exists ? TakeOwnerAndMode(fd, place.Old) : 0;
   if (code == 0) code = WriteAll(fd, bytes);
   if (code == 0 && tail.Fd >= 0) code = CopyTail(tail.Fd, fd, off_t(bytes.size()));
   if (code == 0 && ::fsync(fd) != 0) code = errno;
   if (code == 0) TakeStamp(fd, written);
-  if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
-  if (code == 0) code = RenameIntoPlace(temp, place.Target);
-  if (code != 0) {
-    ::unlink(temp.c_str());
-    return MakeUnexpected(SaveError(code, path));
-  }
+  if (code == 0) code = RenameIntoPlace(file, place.Target);
+  if (code != 0) return MakeUnexpected(SaveError(code, path));
   return {};
 }
 
@@ -449,7 +426,7 @@ Expected<std::unique_ptr<TOutputFile>> TOutputFile::Create(const std::string& pa
     return MakeUnexpected(-1, "Cannot write " + path + ": " + why);
 
   int fd = -1;
-  std::string temp;
+  std::unique_ptr<TNewFile> file;
   if (place.InPlace) {
     if (const int code = OpenInPlace(place.Target, fd)) return fail(code);
     if (rules.RefuseTerminals && ::isatty(fd) == 1) {
@@ -457,27 +434,25 @@ Expected<std::unique_ptr<TOutputFile>> TOutputFile::Create(const std::string& pa
       return MakeUnexpected(-1, "Cannot write " + path + ": it is a terminal, not a file");
     }
   } else {
+    file = std::make_unique<TNewFile>();
     const mode_t mode = place.Exists ? (place.Old.st_mode & 07777) : 0666;
-    if (const int code = CreateTemporaryBeside(place.Target, mode, fd, temp)) return fail(code);
-    if (const int code = place.Exists ? TakeOwnerAndMode(fd, place.Old) : 0) {
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return fail(code);
-    }
+    if (const int code = file->CreateBeside(place.Target, mode)) return fail(code);
+    if (const int code = place.Exists ? TakeOwnerAndMode(file->Fd(), place.Old) : 0) return fail(code);
+    fd = file->Fd();
   }
   const bool pipe = place.InPlace && (S_ISFIFO(place.Old.st_mode) || S_ISSOCK(place.Old.st_mode));
   return std::unique_ptr<TOutputFile>(
-      new TOutputFile(path, place.Target, temp, fd, place.InPlace, pipe, std::move(rules)));
+      new TOutputFile(path, place.Target, std::move(file), fd, place.InPlace, pipe, std::move(rules)));
 }
 
-TOutputFile::TOutputFile(std::string path, std::string target, std::string temp, int fd, bool inPlace,
-                         bool pipe, TOutputRules rules)
-    : Path_(std::move(path)), Target_(std::move(target)), Temp_(std::move(temp)), Fd_(fd),
-      InPlace_(inPlace), Pipe_(pipe), Rules_(std::move(rules)) {}
+TOutputFile::TOutputFile(std::string path, std::string target, std::unique_ptr<TNewFile> file, int fd,
+                         bool inPlace, bool pipe, TOutputRules rules)
+    : Path_(std::move(path)), Target_(std::move(target)), New_(std::move(file)), Fd_(fd), InPlace_(inPlace),
+      Pipe_(pipe), Rules_(std::move(rules)) {}
 
+// The new file, unless committed, goes with New_.
 TOutputFile::~TOutputFile() {
-  if (Fd_ >= 0) ::close(Fd_);
-  if (!InPlace_ && !Committed_) ::unlink(Temp_.c_str());
+  if (InPlace_ && Fd_ >= 0) ::close(Fd_);
 }
 
 int TOutputFile::Write(std::span<const std::uint8_t> bytes) noexcept {
@@ -495,22 +470,23 @@ int TOutputFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> byt
 Expected<void> TOutputFile::Commit(TDirectoryFlushes* later) {
   if (Committed_) return {};
   if (Fd_ < 0) return MakeUnexpected(ErrorFor(EBADF));
-  int code = 0;
-  if (!InPlace_ && ::fsync(Fd_) != 0) code = errno;
-  if (::close(Fd_) != 0 && code == 0 && errno != EINTR) code = errno;
-  Fd_ = -1;
-  if (code != 0) return MakeUnexpected(ErrorFor(code));
-  if (!InPlace_) {
-    // What the target is now counts, not what it was when the output began.
-    TOutputPlace now;
-    now.Target = Target_;
-    now.Exists = ::stat(Target_.c_str(), &now.Old) == 0;
-    if (now.Exists && !S_ISREG(now.Old.st_mode))
-      return MakeUnexpected(-1, "Cannot write " + Path_ + ": it is no longer a regular file");
-    if (const std::string why = RuleRefusal(Rules_, Path_, now); !why.empty())
-      return MakeUnexpected(-1, "Cannot write " + Path_ + ": " + why);
-    if (const int renamed = RenameIntoPlace(Temp_, Target_, later)) return MakeUnexpected(ErrorFor(renamed));
+  if (InPlace_) {
+    const int fd = std::exchange(Fd_, -1);
+    if (::close(fd) != 0 && errno != EINTR) return MakeUnexpected(ErrorFor(errno));
+    Committed_ = true;
+    return {};
   }
+  Fd_ = -1;   // New_'s, which closes it when it puts it in place
+  if (::fsync(New_->Fd()) != 0) return MakeUnexpected(ErrorFor(errno));
+  // What the target is now counts, not what it was when the output began.
+  TOutputPlace now;
+  now.Target = Target_;
+  now.Exists = ::stat(Target_.c_str(), &now.Old) == 0;
+  if (now.Exists && !S_ISREG(now.Old.st_mode))
+    return MakeUnexpected(-1, "Cannot write " + Path_ + ": it is no longer a regular file");
+  if (const std::string why = RuleRefusal(Rules_, Path_, now); !why.empty())
+    return MakeUnexpected(-1, "Cannot write " + Path_ + ": " + why);
+  if (const int renamed = RenameIntoPlace(*New_, Target_, later)) return MakeUnexpected(ErrorFor(renamed));
   Committed_ = true;
   return {};
 }

@@ -1,8 +1,11 @@
 // platform/os/file_io.h: whole files read and written safely, and the places files live.
 //
-// Reading never changes a file. Writing goes to a temporary file beside the target, is
-// flushed to the disk and then renamed over the target, so a failed or interrupted write
-// leaves the old file exactly as it was. Whether a format keeps what a file holds beyond its
+// Reading never changes a file. Writing goes to a new file beside the target, is flushed to
+// the disk and then renamed over the target, so a failed or interrupted write leaves the old
+// file exactly as it was. The new file has no name until it is complete where the file
+// system allows (O_TMPFILE), so a program killed while it writes leaves nothing behind;
+// elsewhere it is ".NAME.XXXXXXXX.tmp", and the next write of NAME removes those that ended
+// programs left (new_file_internal.h). Whether a format keeps what a file holds beyond its
 // own length is the format's business (bank/); copying it is this file's. Every failure
 // carries its errno value.
 #pragma once
@@ -17,6 +20,8 @@
 #include <vector>
 
 #include "platform/os/expected.h"
+
+class TNewFile;   // new_file_internal.h
 
 // Which file a path led to, told apart from every other file that exists by its device, its
 // inode and its kind (a freed inode's number may come back at once, as a file of another
@@ -54,8 +59,8 @@ TFileContents ReadFileBytes(const std::string& path,
 std::string FileErrorText(int error);
 
 // Writing
-// Replaces the file at `path` with `bytes`: a temporary file in the same directory, fsync,
-// rename over the old file. The old file's permission bits (and, where the system allows,
+// Replaces the file at `path` with `bytes`: a new file in the same directory, fsync, rename
+// over the old file. The old file's permission bits (and, where the system allows,
 // its owner and group) are kept; a new file gets 0666 less the umask. An existing file
 // that this process may not write is refused (EACCES), whatever the directory allows.
 // A symbolic link is followed, so the file it leads to is replaced and the link stays.
@@ -78,10 +83,11 @@ Expected<void> ReplaceFileHead(const std::string& path, std::span<const std::uin
 // Every file the program writes (a saved bank, a WAV file, a converted bank) follows one set
 // of rules, the ones WriteFileAtomically keeps for saves:
 //  - a symbolic link is followed, and the file it leads to is written; the link stays;
-//  - a regular file, or a new one, is replaced whole: the bytes go to a temporary file beside
-//    it, which is flushed and renamed over it only once complete, with the old file's
-//    permission bits and, where the system allows, its owner and group; until then, and
-//    after any failure, the old file is as it was and no temporary file is left;
+//  - a regular file, or a new one, is replaced whole: the bytes go to a new file beside it
+//    (unnamed while it is written), which is flushed and renamed over it only once complete,
+//    with the old file's permission bits and, where the system allows, its owner and group;
+//    until then, and after any failure, the old file is as it was and no temporary file is
+//    left;
 //  - anything else that exists (a device such as /dev/null, a named pipe with a reader) is
 //    written in place, never replaced;
 //  - an existing file that this process may not write is refused (EACCES), whatever its
@@ -124,7 +130,7 @@ class TDirectoryFlushes {
 
 class TOutputFile {
  public:
-  // Checks the rules and opens the output: a new temporary file beside a regular target,
+  // Checks the rules and opens the output: a new file beside a regular target,
   // the target itself otherwise (opened without waiting: a named pipe without a reader
   // fails at once with ENXIO).
   static Expected<std::unique_ptr<TOutputFile>> Create(const std::string& path, TOutputRules rules = {});
@@ -151,11 +157,12 @@ class TOutputFile {
   bool InPlace() const { return InPlace_; }
 
  private:
-  TOutputFile(std::string path, std::string target, std::string temp, int fd, bool inPlace,
+  TOutputFile(std::string path, std::string target, std::unique_ptr<TNewFile> file, int fd, bool inPlace,
               bool pipe, TOutputRules rules);
 
-  std::string Path_, Target_, Temp_;
-  int Fd_;
+  std::string Path_, Target_;
+  std::unique_ptr<TNewFile> New_;   // the file that replaces the target; none in place
+  int Fd_;                          // where the bytes go: New_'s, or the target's own in place
   bool InPlace_, Pipe_;
   TOutputRules Rules_;
   bool Committed_ = false;
