@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/os/directory.h"
+#include "platform/os/own_directory.h"
 
 // The recovery of one bank: its file (claimed at the first write), whether the bank holds
 // a change the file does not, and when the file was last written.
@@ -55,12 +56,16 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
 
   // Writes the bank now, when it holds a change the file does not.
   void Write() {
-    if (!Dirty_) return;
+    if (!Dirty_ || Keeper_->Off_) return;
     StopTimer();
     // A failed write counts for the throttle too: a full disk is not hammered.
     LastWrite_ = Keeper_->Program_.Clock().NowMicros();
     if (!File_) {
       auto claimed = Keeper_->Store_.Claim(Bank_.FileName.empty() ? "NONAME.IBK" : NamePart(Bank_.FileName));
+      if (!claimed && claimed.error().Code == NotOwnDirectory) {
+        Keeper_->TurnOff(claimed.error());
+        return;
+      }
       if (!claimed) {
         Keeper_->Fail("Couldn't Save Recovery File in " + Keeper_->Store_.Directory() + ".\n" +
                       ReasonOf(claimed.error()));
@@ -139,6 +144,20 @@ void TRecoveryKeeper::WritePending() {
 }
 
 std::string TRecoveryKeeper::TakeFault() { return std::exchange(Fault_, std::string()); }
+
+std::string TRecoveryKeeper::CheckStore() {
+  if (Off_) return "";
+  auto checked = Store_.Check();
+  if (checked || checked.error().Code != NotOwnDirectory) return "";
+  TurnOff(checked.error());
+  return TakeFault();
+}
+
+void TRecoveryKeeper::TurnOff(const TError& refusal) {
+  if (Off_) return;
+  Off_ = true;
+  Fault_ = "Recovery is off for this run.\n" + refusal.Message + ".";
+}
 
 void TRecoveryKeeper::Fail(const std::string& text) {
   if (Failing_) return;

@@ -29,6 +29,12 @@ bool Ended() { return TProgram::Application == nullptr || TProgram::Application-
 }  // namespace
 
 void OfferRecoveredBanks(TRecoveryKeeper& keeper, TFileCommands& files, const TOpenBanks& banks) {
+  // A directory that is not the user's own would say which files to save over.
+  if (const std::string refused = keeper.CheckStore(); !refused.empty()) {
+    MessageBox(refused, mfError | mfOKButton);
+    return;
+  }
+  if (keeper.Off()) return;
   std::vector<TLeftover> leftovers = keeper.Store().Leftovers();
   std::vector<std::string> invalid;
   for (TLeftover& leftover : leftovers) {
@@ -59,7 +65,7 @@ void OfferRecoveredBanks(TRecoveryKeeper& keeper, TFileCommands& files, const TO
     keeper.Adopt(*window.Bank, std::move(leftover.File));
   }
   if (invalid.empty() || Ended()) return;
-  std::string text = "Recovery files in " + keeper.Store().Directory() + " that hold no bank are left as they are:";
+  std::string text = "Recovery files in " + keeper.Store().Directory() + " that cannot be offered are left as they are:";
   for (std::size_t i = 0; i < invalid.size() && i < MaxNamed; ++i) text += "\n" + invalid[i];
   if (invalid.size() > MaxNamed) text += "\nand " + std::to_string(invalid.size() - MaxNamed) + " more";
   MessageBox(text, mfWarning | mfOKButton);

@@ -188,6 +188,97 @@ TEST(RecoveryStore, LeftoversAreTheFilesNobodyHoldsOldestFirstAndTheInvalidOnesL
   EXPECT_TRUE(std::filesystem::exists(dir.File("recovery/notes.txt")));
 }
 
+// Links planted where the program keeps its recovery files lead it nowhere: a link at a
+// recovery file's name is replaced by the next write, never written through.
+TEST(RecoveryStore, AWriteReplacesALinkAtTheFilesNameAndNeverWritesThroughIt) {
+  TTempDir dir;
+  WriteAll(dir.File("victim"), "precious");
+  ::chmod(dir.File("victim").c_str(), 0644);
+  auto file = TRecoveryStore(dir.File("recovery")).Claim("GM.IBK");
+  ASSERT_TRUE(file);
+  for (const char* when : {"before the first write", "between two writes"}) {
+    SCOPED_TRACE(when);
+    std::filesystem::remove(file->Path());
+    std::filesystem::create_symlink(dir.File("victim"), file->Path());
+    ASSERT_TRUE(file->Write(Sample()));
+    EXPECT_FALSE(std::filesystem::is_symlink(file->Path()));
+    EXPECT_EQ(ReadAll(file->Path()), Encoded(Sample()));
+    EXPECT_EQ(ModeOf(file->Path()), 0600u);
+    EXPECT_EQ(ReadAll(dir.File("victim")), FromText("precious"));
+    EXPECT_EQ(ModeOf(dir.File("victim")), 0644u);
+  }
+  EXPECT_EQ(TTempDir::Names(dir.File("recovery")),
+            (std::vector<std::string>{"GM.IBK.recovery", "GM.IBK.recovery.lock"}));
+}
+
+// A directory that is a link (even to one of the user's own), or another user's, is refused
+// for every use: nothing is made, chmod-ed, written or offered there.
+TEST(RecoveryStore, ADirectoryThatIsALinkOrAnotherUsersIsRefusedForEveryUse) {
+  TTempDir dir;
+  std::filesystem::create_directory(dir.File("target"));
+  ::chmod(dir.File("target").c_str(), 0755);
+  {
+    auto left = TRecoveryStore(dir.File("target")).Claim("GM.IBK");   // a valid leftover there
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(left->Write(Sample()));
+  }
+  ::chmod(dir.File("target").c_str(), 0755);
+  std::filesystem::create_symlink(dir.File("target"), dir.File("link"));
+  std::filesystem::create_symlink(dir.File("nowhere"), dir.File("dangling"));
+  std::vector<std::pair<std::string, std::string>> cases = {{"link", "is a symbolic link"},
+                                                            {"dangling", "is a symbolic link"}};
+  if (testing_support::RunningAsRoot()) {
+    std::filesystem::create_directory(dir.File("theirs"));
+    ASSERT_EQ(::chown(dir.File("theirs").c_str(), 65534, 65534), 0);
+    cases.push_back({"theirs", "belongs to another user"});
+  }
+  for (const auto& [name, why] : cases) {
+    SCOPED_TRACE(name);
+    const TRecoveryStore store(dir.File(name));
+    for (const auto& refused : {store.Prepare(), store.Check()}) {
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error().Code, NotOwnDirectory);
+      EXPECT_EQ(refused.error().Message, "The directory " + dir.File(name) + " " + why);
+    }
+    auto claimed = store.Claim("GM.IBK");
+    ASSERT_FALSE(claimed);
+    EXPECT_EQ(claimed.error().Code, NotOwnDirectory);
+    EXPECT_TRUE(store.Leftovers().empty());
+  }
+  EXPECT_EQ(ModeOf(dir.File("target")), 0755u);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere")));
+  EXPECT_EQ(TTempDir::Names(dir.File("target")),
+            (std::vector<std::string>{"GM.IBK.recovery", "GM.IBK.recovery.lock"}));
+  EXPECT_TRUE(TTempDir::Names(dir.File("theirs")).empty());
+  EXPECT_TRUE(TRecoveryStore(dir.File("missing")).Check());   // not made yet: fine
+}
+
+// A leftover with a link for its lock file, or for itself, is told of (not skipped), and
+// nothing is followed: no lock is taken through it, no file read through it.
+TEST(RecoveryStore, ALeftoverBehindALinkIsToldOfAndNothingIsFollowed) {
+  TTempDir dir;
+  const TRecoveryStore store(dir.File("recovery"));
+  ASSERT_TRUE(store.Prepare());
+  WriteAll(dir.File("recovery/LOCKED.IBK.recovery"), Encoded(Sample()));
+  std::filesystem::create_symlink(dir.File("lock-target"), dir.File("recovery/LOCKED.IBK.recovery.lock"));
+  WriteAll(dir.File("elsewhere"), Encoded(Sample("/x/ELSEWHERE.IBK")));
+  std::filesystem::create_symlink(dir.File("elsewhere"), dir.File("recovery/LINKED.IBK.recovery"));
+  std::vector<TLeftover> leftovers = store.Leftovers();
+  ASSERT_EQ(leftovers.size(), 2u);
+  EXPECT_EQ(leftovers[0].File.Path(), dir.File("recovery/LINKED.IBK.recovery"));
+  EXPECT_FALSE(leftovers[0].Record);
+  EXPECT_EQ(leftovers[0].Error, "it is a symbolic link");
+  EXPECT_EQ(leftovers[1].File.Path(), dir.File("recovery/LOCKED.IBK.recovery"));
+  EXPECT_FALSE(leftovers[1].Record);
+  EXPECT_EQ(leftovers[1].Error, "its lock file is a symbolic link");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("lock-target")));
+  // A claim passes a lock file that is a link by, to the next free name.
+  auto claimed = store.Claim("LOCKED.IBK");
+  ASSERT_TRUE(claimed) << claimed.error().Message;
+  EXPECT_EQ(claimed->Path(), dir.File("recovery/LOCKED.IBK.2.recovery"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("lock-target")));
+}
+
 TEST(RecoveryStore, NoDirectoryMeansNoLeftovers) {
   TTempDir dir;
   EXPECT_TRUE(TRecoveryStore(dir.File("none")).Leftovers().empty());

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/os/directory.h"
-#include "platform/os/new_file_internal.h"
+#include "platform/os/file_io_internal.h"
 
 namespace {
 
@@ -33,26 +33,6 @@ void TakeStamp(int fd, TFileStamp* written) {
   if (written != nullptr && ::fstat(fd, &st) == 0) *written = StampOf(st);
 }
 
-// Writes all of `bytes`: at `offset` when it is not negative, else where the file stands.
-// `done`, when given, says how many of them reached the file, also when a later write
-// failed. A write that makes no progress without an error is a full disk.
-int WriteAll(int fd, std::span<const std::uint8_t> bytes, off_t offset = -1, std::size_t* done = nullptr) {
-  std::size_t written = 0;
-  int code = 0;
-  while (written < bytes.size()) {
-    const std::size_t left = bytes.size() - written;
-    const ssize_t n = offset < 0 ? ::write(fd, bytes.data() + written, left)
-                                 : ::pwrite(fd, bytes.data() + written, left, offset + off_t(written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      code = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    written += std::size_t(n);
-  }
-  if (done != nullptr) *done = written;
-  return code;
-}
 
 // While it lives, a write to a pipe whose reader has gone fails with EPIPE instead of raising
 // SIGPIPE, whose default action would end the program: the signal is blocked on this thread,
@@ -313,15 +293,38 @@ std::string RuleRefusal(const TOutputRules& rules, const std::string& path, cons
 
 }  // namespace
 
+int WriteAll(int fd, std::span<const std::uint8_t> bytes, off_t offset, std::size_t* done) {
+  std::size_t written = 0;
+  int code = 0;
+  while (written < bytes.size()) {
+    const std::size_t left = bytes.size() - written;
+    const ssize_t n = offset < 0 ? ::write(fd, bytes.data() + written, left)
+                                 : ::pwrite(fd, bytes.data() + written, left, offset + off_t(written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      code = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    written += std::size_t(n);
+  }
+  if (done != nullptr) *done = written;
+  return code;
+}
+
 TFileContents ReadFileBytes(const std::string& path, std::size_t limit) {
-  TFileContents contents;
   // Non-blocking while opening, so that a FIFO without a writer cannot hold the open
   // itself; what was opened is then looked at before a byte is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
+    TFileContents contents;
     contents.Error = errno;
     return contents;
   }
+  return ReadOpenedFile(fd, limit);
+}
+
+TFileContents ReadOpenedFile(int fd, std::size_t limit) {
+  TFileContents contents;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     contents.Error = errno;

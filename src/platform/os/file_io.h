@@ -5,7 +5,7 @@
 // file exactly as it was. The new file has no name until it is complete where the file
 // system allows (O_TMPFILE), so a program killed while it writes leaves nothing behind;
 // elsewhere it is ".NAME.XXXXXXXX.tmp", and the next write of NAME removes those that ended
-// programs left (new_file_internal.h). Whether a format keeps what a file holds beyond its
+// programs left (file_io_internal.h). Whether a format keeps what a file holds beyond its
 // own length is the format's business (bank/); copying it is this file's. Every failure
 // carries its errno value.
 #pragma once
@@ -21,7 +21,7 @@
 
 #include "platform/os/expected.h"
 
-class TNewFile;   // new_file_internal.h
+class TNewFile;   // file_io_internal.h
 
 // Which file a path led to, told apart from every other file that exists by its device, its
 // inode and its kind (a freed inode's number may come back at once, as a file of another

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "platform/os/directory.h"
-#include "platform/os/new_file_internal.h"
+#include "platform/os/file_io_internal.h"
 
 namespace {
 

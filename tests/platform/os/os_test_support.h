@@ -51,9 +51,12 @@ class TTempDir {
   const std::string& Path() const { return Path_; }
   std::string File(std::string_view name) const { return Path_ + "/" + std::string(name); }
   // Names in the directory, for checking that no temporary file was left behind.
-  std::vector<std::string> Names() const {
+  std::vector<std::string> Names() const { return Names(Path_); }
+  // The same for any directory, sorted; none for a missing one.
+  static std::vector<std::string> Names(const std::string& path) {
     std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(Path_)) names.push_back(e.path().filename());
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(path, ec)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }

@@ -1,6 +1,6 @@
-// platform/os/new_file_internal.h: the new file that takes an old one's place once complete,
-// shared by the output files (file_io.cpp) and the program's own directories
-// (own_directory.cpp).
+// platform/os/file_io_internal.h: what the output files (file_io.cpp) and the program's own
+// directories (own_directory.cpp) share: reading a file once it is open, and the new file
+// that takes an old one's place once complete.
 //
 // Where the file system allows, the new file is made without a name (O_TMPFILE): should the
 // program end before it is complete, however it ends (a kill, a crash, the power), the
@@ -12,7 +12,22 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
+
+#include "platform/os/file_io.h"
+
+// Writes all of `bytes`: at `offset` when it is not negative, else where the file stands.
+// `done`, when given, says how many of them reached the file, also when a later write
+// failed. 0, or the errno value; a write that makes no progress without an error is a full
+// disk (ENOSPC).
+int WriteAll(int fd, std::span<const std::uint8_t> bytes, off_t offset = -1, std::size_t* done = nullptr);
+
+// ReadFileBytes once the file is open (for reading, without waiting): what `fd` is, is
+// checked as there before anything is read, and `fd` is closed.
+TFileContents ReadOpenedFile(int fd, std::size_t limit);
 
 class TNewFile {
  public:
