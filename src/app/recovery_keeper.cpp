@@ -14,6 +14,7 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
  public:
   TGuard(TRecoveryKeeper& keeper, TBank& bank) : Keeper_(&keeper), Bank_(bank) {
     Listener_ = bank.AddListener([this](const TBankChange& change) { Hear(change); });
+    MarkOpen();
   }
 
   ~TGuard() override {
@@ -29,6 +30,7 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
     StopTimer();
     Bank_.RemoveListener(Listener_);
     File_.reset();
+    Mark_.reset();
   }
 
   void Hear(const TBankChange& change) {
@@ -38,6 +40,7 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
       StopTimer();
       if (File_) File_->Remove();
       File_.reset();
+      if (Bank_.FileName != MarkedName_) MarkOpen();   // saved as another file
       return;
     }
     Dirty_ = true;
@@ -93,6 +96,16 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
   TRecoveryKeeper* Keeper_;
 
  private:
+  // Marks the bank's file open in this program, and tells when another one has it open too.
+  void MarkOpen() {
+    Mark_.reset();
+    MarkedName_ = Bank_.FileName;
+    if (MarkedName_.empty() || Keeper_->Off_) return;
+    Mark_.emplace(Keeper_->Store_.MarkOpen(OriginalPath()));
+    if (Mark_->HeldElsewhere())
+      Keeper_->Notices_.push_back("File " + MarkedName_ + " is open in another Timbrix as well.\n" +
+                                  "Saving here asks first if it has been saved there.");
+  }
   void StopTimer() {
     if (Timer_ != 0) Keeper_->Program_.KillTimer(Timer_);
     Timer_ = 0;
@@ -113,6 +126,8 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
   TBank& Bank_;
   int Listener_ = -1;
   std::optional<TRecoveryFile> File_;
+  std::optional<TOpenMark> Mark_;
+  std::string MarkedName_;   // the file name Mark_ was made for
   bool Dirty_ = false;
   std::optional<std::int64_t> LastWrite_;
   TTimerId Timer_ = 0;
@@ -144,6 +159,13 @@ void TRecoveryKeeper::WritePending() {
 }
 
 std::string TRecoveryKeeper::TakeFault() { return std::exchange(Fault_, std::string()); }
+
+std::string TRecoveryKeeper::TakeNotice() {
+  if (Notices_.empty()) return "";
+  std::string notice = std::move(Notices_.front());
+  Notices_.erase(Notices_.begin());
+  return notice;
+}
 
 std::string TRecoveryKeeper::CheckStore() {
   if (Off_) return "";

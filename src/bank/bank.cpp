@@ -80,7 +80,11 @@ bool TBank::Save() {
   }
   Status = 0;
   Disk_ = TDiskState{FileName, stamp, std::move(head)};
-  SetModified(false);
+  if (Modified_) {
+    SetModified(false);
+  } else {
+    Notify(TBankChange{});
+  }
   return true;
 }
 

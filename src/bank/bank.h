@@ -55,7 +55,8 @@ struct TBankSlot {
 
 // One change of a bank, as its listeners hear of it. Slot is the slot whose contents were
 // set (Before and After hold them; they may be equal), or -1 when only the Modified flag
-// changed (a load or a save).
+// changed (changes dropped) or the bank was saved (told for every save, also of a bank that
+// was not modified, since it may now belong to another file).
 struct TBankChange {
   int Slot = -1;
   TBankSlot Before, After;
@@ -89,7 +90,8 @@ class TBank {
   // Replaces FileName's file with Image, keeping the bytes that the old file had beyond
   // the image (copied piece by piece, however many). False when FileName is empty (Status
   // left alone, no file touched) or on failure (Status is the errno value, never 0, and
-  // the old file keeps its contents). A successful save also clears Modified.
+  // the old file keeps its contents). A successful save also clears Modified, and is told to
+  // the listeners.
   bool Save();
 
   // Whether FileName's file has changed since this bank loaded it or last saved to it:

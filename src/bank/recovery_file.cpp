@@ -2,6 +2,7 @@
 #include "bank/recovery_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,7 @@ namespace {
 constexpr std::string_view Signature = "TIMBRIX RECOVERY 1\n";
 constexpr std::string_view Suffix = ".recovery";
 constexpr std::string_view LockSuffix = ".lock";
+constexpr std::string_view OpenSuffix = ".open";
 // A path longer than any the system takes is no path of ours.
 constexpr std::size_t MaxPathLength = 4096;
 // A bank's name in a file name: room left for the number and the suffixes.
@@ -54,6 +56,16 @@ std::string FileNameFor(const std::string& name) {
   for (char c : name.substr(0, MaxNameLength)) out += (c == '/' || (unsigned char)c < 0x20) ? '_' : c;
   if (out.empty() || out == "." || out == "..") out = "NONAME.IBK";
   return out;
+}
+
+// 16 hexadecimal digits of the 64-bit FNV-1a hash of `text`: the same in every build.
+std::string Digest(std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : text) hash = (hash ^ std::uint8_t(c)) * 0x100000001b3ull;
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string digits(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) digits[std::size_t(i)] = Hex[hash & 0xF];
+  return digits;
 }
 
 }  // namespace
@@ -117,6 +129,15 @@ void TRecoveryFile::Remove() {
   Lock_.Remove();
 }
 
+TOpenMark& TOpenMark::operator=(TOpenMark&& other) noexcept {
+  if (this != &other) {
+    Lock_.Remove();
+    Lock_ = std::move(other.Lock_);
+    HeldElsewhere_ = other.HeldElsewhere_;
+  }
+  return *this;
+}
+
 // ---- TRecoveryStore -----------------------------------------------------------------------
 
 Expected<std::shared_ptr<const TOwnDirectory>> TRecoveryStore::Open(bool create) const {
@@ -153,6 +174,26 @@ Expected<TRecoveryFile> TRecoveryStore::Claim(const std::string& bankName) const
   return MakeUnexpected(-1, "Cannot claim a recovery file in " + Directory_ + ": all are taken");
 }
 
+TOpenMark TRecoveryStore::MarkOpen(const std::string& path) const {
+  auto dir = Open(/*create=*/true);
+  if (!dir) return {};
+  const Expected<std::string> real = CanonicalPath(path);
+  const std::string& key = real ? *real : path;
+  const std::string prefix = FileNameFor(NamePart(key)) + "." + Digest(key) + ".";
+  const std::string own = prefix + std::to_string(::getpid()) + std::string(OpenSuffix);
+  auto lock = (*dir)->Lock(own);
+  bool elsewhere = false;
+  if (auto names = (*dir)->Names()) {
+    for (const std::string& name : *names) {
+      if (name == own || name.rfind(prefix, 0) != 0 || !EndsWith(name, OpenSuffix)) continue;
+      auto other = (*dir)->Lock(name);
+      if (other) other->Remove();   // its program was killed
+      else if (other.error().Code == EWOULDBLOCK) elsewhere = true;
+    }
+  }
+  return TOpenMark(lock ? std::move(*lock) : TFileLock(), elsewhere);
+}
+
 std::vector<TLeftover> TRecoveryStore::Leftovers() const {
   std::vector<TLeftover> found;
   auto dir = Open(/*create=*/false);
@@ -169,6 +210,10 @@ std::vector<TLeftover> TRecoveryStore::Leftovers() const {
           if (!(*dir)->Exists(file)) lock->Remove();
         }
       }
+      continue;
+    }
+    if (EndsWith(name, OpenSuffix)) {
+      if (auto lock = (*dir)->Lock(name)) lock->Remove();   // its program was killed
       continue;
     }
     if (!EndsWith(name, Suffix) || (*dir)->Kind(name) == S_IFDIR) continue;

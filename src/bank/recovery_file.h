@@ -17,6 +17,11 @@
 // offer one to their users; a file whose lock nobody holds was left by a program that
 // ended without saving.
 //
+// The same directory holds what says which bank files running programs have open (an open
+// mark, "GM.IBK.0123456789abcdef.4242.open": the file's name, a digest of its real path, and
+// the process), each a lock file held while its bank's window is open: a program that opens
+// a bank another one has open learns so from it.
+//
 // The directory is the user's alone (platform/os/own_directory.h): one that is a symbolic
 // link or another user's is refused, and nothing in it is ever opened, created, replaced or
 // removed through a symbolic link.
@@ -70,6 +75,26 @@ class TRecoveryFile {
   TFileLock Lock_;
 };
 
+// That this program has a bank file open, for as long as the mark lives; its lock file goes
+// with it.
+class TOpenMark {
+ public:
+  TOpenMark() = default;
+  TOpenMark(TFileLock lock, bool heldElsewhere) : Lock_(std::move(lock)), HeldElsewhere_(heldElsewhere) {}
+  ~TOpenMark() { Lock_.Remove(); }
+  TOpenMark(TOpenMark&&) noexcept = default;
+  TOpenMark& operator=(TOpenMark&& other) noexcept;
+  TOpenMark(const TOpenMark&) = delete;
+  TOpenMark& operator=(const TOpenMark&) = delete;
+
+  // Whether another running program had the file open when the mark was made.
+  bool HeldElsewhere() const { return HeldElsewhere_; }
+
+ private:
+  TFileLock Lock_;   // not held when it could not be taken
+  bool HeldElsewhere_ = false;
+};
+
 // A recovery file that an earlier run left: its lock held while the user is asked.
 struct TLeftover {
   TRecoveryFile File;
@@ -92,10 +117,15 @@ class TRecoveryStore {
   // new bank): the first of "NAME.recovery", "NAME.2.recovery" ... that no program holds
   // and that holds nothing left to recover. Nothing is written yet.
   Expected<TRecoveryFile> Claim(const std::string& bankName) const;
+  // Marks the bank file `path` open in this program, and tells whether another running
+  // program has it open. Paths that lead to one file (links, other spellings) share their
+  // marks. Where the directory cannot be used the mark holds nothing and tells nothing.
+  TOpenMark MarkOpen(const std::string& path) const;
   // The recovery files that no running program holds, oldest first and the ones that cannot
   // be offered after them (no valid recovery file, or a symbolic link where it or its lock
   // file should be). Lock files that have lost their recovery file are cleared away. None
-  // in a directory that is missing or refused.
+  // in a directory that is missing or refused. Open marks that no program holds any more
+  // (their program was killed) are cleared away too.
   std::vector<TLeftover> Leftovers() const;
 
   const std::string& Directory() const { return Directory_; }

@@ -291,7 +291,13 @@ TEST_F(RecoveryTest, YesOpensTheRecoveredBankUnderItsFilesTitleAndF2SavesItThere
   EXPECT_EQ(ReadAll(original), ImageBytes(edited));
   EXPECT_FALSE(w->Modified());
   EXPECT_FALSE(Exists(FileOf()));
-  EXPECT_EQ(fs::directory_iterator(*RecoveryDir), fs::directory_iterator());   // no lock left either
+  // No lock left either: only the mark that the window has its file open, until it closes.
+  const std::vector<std::string> left = testing_support::TTempDir::Names(*RecoveryDir);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].substr(0, 7), "GM.IBK.");
+  EXPECT_EQ(left[0].substr(left[0].size() - 5), ".open");
+  App.reset();
+  EXPECT_TRUE(testing_support::TTempDir::Names(*RecoveryDir).empty());
 }
 
 TEST_F(RecoveryTest, AFileRecoveredTwiceIsSavedOverOnlyByTheFirstWindowAndTheCommandLineFindsIt) {

@@ -473,6 +473,14 @@ TEST(BankChanges, SlotOperationsMarkTheBankAndTellEachListenerOnce) {
   EXPECT_TRUE(heard[0].WasModified);
   EXPECT_FALSE(heard[0].Modified);
   EXPECT_EQ(TBank(dir.File("a.ibk")).Slot(9), odd);
+  // So is the save of a bank that was not modified (it may be another file's now).
+  heard.clear();
+  bank.FileName = dir.File("c.ibk");
+  ASSERT_TRUE(bank.Save());
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].Slot, -1);
+  EXPECT_FALSE(heard[0].WasModified);
+  EXPECT_FALSE(heard[0].Modified);
 
   // A failed save leaves the flag set; a removed listener hears nothing more.
   bank.SetSlot(1, DefaultTimbre, "x");

@@ -3,6 +3,7 @@
 // running program holds or that is left to recover; leftovers are what nobody holds.
 #include "bank/recovery_file.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,6 +278,55 @@ TEST(RecoveryStore, ALeftoverBehindALinkIsToldOfAndNothingIsFollowed) {
   ASSERT_TRUE(claimed) << claimed.error().Message;
   EXPECT_EQ(claimed->Path(), dir.File("recovery/LOCKED.IBK.2.recovery"));
   EXPECT_FALSE(std::filesystem::exists(dir.File("lock-target")));
+}
+
+// A program marks each bank file it has open; another finds the mark held (by any path to
+// the file), a mark goes with its holder, and a killed holder's is cleared away.
+TEST(RecoveryStore, OpenMarksAreFoundByOtherProgramsAndGoWithTheirHolders) {
+  TTempDir dir;
+  const TRecoveryStore store(dir.File("recovery"));
+  WriteAll(dir.File("GM.IBK"), "bank");
+  std::filesystem::create_symlink(dir.File("GM.IBK"), dir.File("link.ibk"));
+  const auto marks = [&] {
+    std::vector<std::string> names = TTempDir::Names(dir.File("recovery"));
+    std::erase_if(names, [](const std::string& n) { return !n.ends_with(".open"); });
+    return names;
+  };
+  const auto heldElsewhere = [&](const std::string& path) {
+    return RunInChild([&] { return store.MarkOpen(path).HeldElsewhere() ? 1 : 0; });
+  };
+  {
+    const TOpenMark mine = store.MarkOpen(dir.File("GM.IBK"));
+    EXPECT_FALSE(mine.HeldElsewhere());
+    ASSERT_EQ(marks().size(), 1u);
+    EXPECT_EQ(marks()[0].rfind("GM.IBK.", 0), 0u);
+    EXPECT_EQ(heldElsewhere(dir.File("GM.IBK")), 1);
+    EXPECT_EQ(heldElsewhere(dir.File("link.ibk")), 1);
+    WriteAll(dir.File("OTHER.IBK"), "bank");
+    EXPECT_EQ(heldElsewhere(dir.File("OTHER.IBK")), 0);
+  }
+  EXPECT_TRUE(marks().empty());   // went with its holder, as did the children's
+  EXPECT_EQ(heldElsewhere(dir.File("GM.IBK")), 0);
+
+  // A holder killed with its mark: the mark stays, held by nobody, and is cleared by the
+  // next program that marks the file or looks for leftovers.
+  for (const bool byLeftovers : {false, true}) {
+    EXPECT_EQ(RunInChild([&] {
+                const TOpenMark mark = store.MarkOpen(dir.File("GM.IBK"));
+                ::raise(SIGKILL);
+                return 0;
+              }),
+              -1);
+    ASSERT_EQ(marks().size(), 1u);
+    if (byLeftovers) {
+      EXPECT_TRUE(store.Leftovers().empty());
+      EXPECT_TRUE(marks().empty());
+    } else {
+      const TOpenMark mine = store.MarkOpen(dir.File("GM.IBK"));
+      EXPECT_FALSE(mine.HeldElsewhere());
+      EXPECT_EQ(marks().size(), 1u);   // its own alone
+    }
+  }
 }
 
 TEST(RecoveryStore, NoDirectoryMeansNoLeftovers) {
