@@ -271,12 +271,13 @@ void FlushDirectory(const std::string& dir) {
 }
 
 // Puts the complete `file` in place of `target`: 0 or the errno value. The directory is
-// flushed now, or added to `later`; what ended programs left beside the target goes.
+// flushed now, or added to `later`. Where the file system makes no unnamed files, what
+// ended programs left beside the target goes.
 int RenameIntoPlace(TNewFile& file, const std::string& target, TDirectoryFlushes* later = nullptr) {
   if (const int code = file.PutInPlace()) return code;
   if (later) later->Add(DirectoryPart(target));
   else (void)::fsync(file.DirFd());
-  RemoveStaleTemporaries(file.DirFd(), file.Name());
+  if (file.NamedFromTheStart()) RemoveStaleTemporaries(file.DirFd(), file.Name());
   return 0;
 }
 

@@ -47,6 +47,9 @@ class TNewFile {
   int Fd() const { return Fd_; }
   int DirFd() const { return DirFd_; }
   const std::string& Name() const { return Name_; }
+  // Whether it had a name from the start: the file system makes no unnamed files, so a kill
+  // may leave such files beside `name` (RemoveStaleTemporaries).
+  bool NamedFromTheStart() const { return NamedFromTheStart_; }
 
   // Closes the complete file (flushed by the caller) and renames it over `name`: 0 or the
   // errno value. Whatever is at `name` is replaced, a symbolic link too, never followed.
@@ -59,6 +62,7 @@ class TNewFile {
   std::string Name_;
   std::string Temp_;   // its name in the directory; empty while it has none
   bool Placed_ = false;
+  bool NamedFromTheStart_ = false;
 };
 
 // Removes what ended programs left beside `name` in `dirFd`: regular files of this user

@@ -81,7 +81,10 @@ int TNewFile::Create(int dirFd, std::string name, mode_t mode) {
   for (int attempt = 0;; ++attempt) {
     Temp_ = TemporaryName(Name_);
     Fd_ = ::openat(DirFd_, Temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-    if (Fd_ >= 0) return 0;
+    if (Fd_ >= 0) {
+      NamedFromTheStart_ = true;
+      return 0;
+    }
     const int code = errno;
     Temp_.clear();
     if (code != EEXIST || attempt > 100) return code;

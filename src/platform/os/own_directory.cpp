@@ -101,7 +101,7 @@ Expected<void> TOwnDirectory::Replace(const std::string& name, std::span<const s
   if (::fsync(file.Fd()) != 0) return fail(errno);
   if (const int code = file.PutInPlace()) return fail(code);
   (void)::fsync(Fd_);
-  RemoveStaleTemporaries(Fd_, name);
+  if (file.NamedFromTheStart()) RemoveStaleTemporaries(Fd_, name);
   return {};
 }
 

@@ -479,54 +479,51 @@ TEST(NewFile, AWriterKilledMidwayLeavesNothingBehind) {
   }
 }
 
-// What ended programs left beside a file where no unnamed file could be made goes at the
-// file's next save: only this user's regular files of that exact name pattern from before
-// the run. Where unnamed files are refused, the named ones work as before and leave nothing.
-TEST(NewFile, AWriteRemovesTheStaleTemporaryFilesOfItsFileAlone) {
+// On a file system that makes no unnamed files (every O_TMPFILE refused, as by vfat), the
+// named new files work as before and leave nothing behind, and what ended programs left
+// beside a file goes at its next save: only this user's regular files of that exact name
+// pattern from before the run.
+TEST(NewFile, WithoutUnnamedFilesAWriteRemovesTheStaleTemporaryFilesOfItsFileAlone) {
   const bool root = testing_support::RunningAsRoot();
-  for (const bool unnamedRefused : {false, true}) {
-    for (const auto& writer : Writers) {
-      SCOPED_TRACE(std::string(writer.What) + (unnamedRefused ? ", unnamed files refused" : ""));
-      TTempDir dir;
-      WriteAll(dir.File("bank.ibk"), "old");
-      ::chmod(dir.File("bank.ibk").c_str(), 0640);
-      WriteAll(dir.File("victim"), "precious");
-      const auto plant = [&](const std::string& name, bool old = true) {
-        WriteAll(dir.File(name), "left");
-        const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-        if (old) ::utimensat(AT_FDCWD, dir.File(name).c_str(), hourAgo, AT_SYMLINK_NOFOLLOW);
-      };
-      plant(".bank.ibk.aB3dE6gH.tmp");        // stale: goes
-      plant(".bank.ibk.zzzzzzzz.tmp");        // stale: goes
-      plant(".bank.ibk.now12345.tmp", false);  // written since the run began: a save under way
-      plant(".bank.ibk.short.tmp");
-      plant(".bank.ibk.aB3d-6gH.tmp");
-      plant(".other.ibk.aB3dE6gH.tmp");
-      plant("bank.ibk.aB3dE6gH.tmp");
-      std::filesystem::create_symlink(dir.File("victim"), dir.File(".bank.ibk.linkLINK.tmp"));
-      std::filesystem::create_directory(dir.File(".bank.ibk.dirDIR00.tmp"));
-      if (root) {
-        plant(".bank.ibk.theirs00.tmp");
-        ASSERT_EQ(::chown(dir.File(".bank.ibk.theirs00.tmp").c_str(), 65534, 65534), 0);
-      }
-      std::vector<std::string> kept = dir.Names();
-      std::erase(kept, ".bank.ibk.aB3dE6gH.tmp");
-      std::erase(kept, ".bank.ibk.zzzzzzzz.tmp");
-
-      EXPECT_EQ(RunInChild([&] {
-                  if (unnamedRefused) {
-                    if (!testing_support::RefuseUnnamedFiles()) return 30;
-                    if (::open(dir.Path().c_str(), O_TMPFILE | O_WRONLY, 0600) >= 0 || errno != EOPNOTSUPP) return 31;
-                  }
-                  writer.Write(dir.File("bank.ibk"), FileBytes("new bank"));
-                  return 0;
-                }),
-                0);
-      EXPECT_EQ(ReadAll(dir.File("bank.ibk")), FileBytes("new bank"));
-      EXPECT_EQ(ModeOf(dir.File("bank.ibk")), 0640u);
-      EXPECT_EQ(dir.Names(), kept);
-      EXPECT_EQ(ReadAll(dir.File("victim")), FileBytes("precious"));
+  for (const auto& writer : Writers) {
+    SCOPED_TRACE(writer.What);
+    TTempDir dir;
+    WriteAll(dir.File("bank.ibk"), "old");
+    ::chmod(dir.File("bank.ibk").c_str(), 0640);
+    WriteAll(dir.File("victim"), "precious");
+    const auto plant = [&](const std::string& name, bool old = true) {
+      WriteAll(dir.File(name), "left");
+      const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+      if (old) ::utimensat(AT_FDCWD, dir.File(name).c_str(), hourAgo, AT_SYMLINK_NOFOLLOW);
+    };
+    plant(".bank.ibk.aB3dE6gH.tmp");        // stale: goes
+    plant(".bank.ibk.zzzzzzzz.tmp");        // stale: goes
+    plant(".bank.ibk.now12345.tmp", false);  // written since the run began: a save under way
+    plant(".bank.ibk.short.tmp");
+    plant(".bank.ibk.aB3d-6gH.tmp");
+    plant(".other.ibk.aB3dE6gH.tmp");
+    plant("bank.ibk.aB3dE6gH.tmp");
+    std::filesystem::create_symlink(dir.File("victim"), dir.File(".bank.ibk.linkLINK.tmp"));
+    std::filesystem::create_directory(dir.File(".bank.ibk.dirDIR00.tmp"));
+    if (root) {
+      plant(".bank.ibk.theirs00.tmp");
+      ASSERT_EQ(::chown(dir.File(".bank.ibk.theirs00.tmp").c_str(), 65534, 65534), 0);
     }
+    std::vector<std::string> kept = dir.Names();
+    std::erase(kept, ".bank.ibk.aB3dE6gH.tmp");
+    std::erase(kept, ".bank.ibk.zzzzzzzz.tmp");
+
+    EXPECT_EQ(RunInChild([&] {
+                if (!testing_support::RefuseUnnamedFiles()) return 30;
+                if (::open(dir.Path().c_str(), O_TMPFILE | O_WRONLY, 0600) >= 0 || errno != EOPNOTSUPP) return 31;
+                writer.Write(dir.File("bank.ibk"), FileBytes("new bank"));
+                return 0;
+              }),
+              0);
+    EXPECT_EQ(ReadAll(dir.File("bank.ibk")), FileBytes("new bank"));
+    EXPECT_EQ(ModeOf(dir.File("bank.ibk")), 0640u);
+    EXPECT_EQ(dir.Names(), kept);
+    EXPECT_EQ(ReadAll(dir.File("victim")), FileBytes("precious"));
   }
 }
 
