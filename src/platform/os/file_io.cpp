@@ -33,7 +33,6 @@ void TakeStamp(int fd, TFileStamp* written) {
   if (written != nullptr && ::fstat(fd, &st) == 0) *written = StampOf(st);
 }
 
-
 // While it lives, a write to a pipe whose reader has gone fails with EPIPE instead of raising
 // SIGPIPE, whose default action would end the program: the signal is blocked on this thread,
 // and one that the writes raised meanwhile is taken before it is unblocked again.

@@ -67,5 +67,6 @@ class TNewFile {
 
 // Removes what ended programs left beside `name` in `dirFd`: regular files of this user
 // named ".NAME.XXXXXXXX.tmp" exactly (eight letters or digits) that were last written before
-// this run began. A save still under way writes its file now, so it is left alone.
+// this run began (the file of a save under way in another program has been written since,
+// so it stays).
 void RemoveStaleTemporaries(int dirFd, const std::string& name);
