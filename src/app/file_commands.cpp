@@ -121,6 +121,12 @@ TBankWindow& TFileCommands::OpenMadeBank(std::unique_ptr<TBank> bank, const TScr
 }
 
 void TFileCommands::SaveBank(TBankWindow& window) {
+  // Another program (or another copy of this one) has saved the file since: its changes
+  // are written over only when the user says so. No leaves the bank modified.
+  if (window.Bank->ChangedOnDisk() &&
+      MessageBox("File %s has changed since it was opened.  Overwrite it?", {window.Bank->FileName},
+                 mfWarning | mfYesButton | mfNoButton) != cmYes)
+    return;
   if (!window.Bank->Save()) {
     // The reason goes on a line of its own, under the name of the file.
     const int code = window.Bank->Status;

@@ -53,7 +53,9 @@ class TFileCommands {
 
   // Save and Save as
   // Saves the window's bank under its file name; a failure is shown (with its reason), the
-  // window stays modified.
+  // window stays modified. A file that has changed since the bank was loaded from it or
+  // saved to it (another program saved there) is written over only after a Yes; No saves
+  // nothing and the window stays modified.
   void SaveBank(TBankWindow& window);
   // Asks for a file name (another file of that name is replaced only when the user says
   // so; a bank read from another format is offered its IBK name), gives the window the

@@ -227,6 +227,8 @@ void TTimbreApp::Idle() {
   if (Recovery) {
     if (const std::string fault = Recovery->TakeFault(); !fault.empty())
       MessageBox(fault, mfError | mfOKButton);
+    for (std::string notice = Recovery->TakeNotice(); !notice.empty(); notice = Recovery->TakeNotice())
+      MessageBox(notice, mfWarning | mfOKButton);
   }
   if (Sound_ == nullptr || SoundFaultShown_) return;
   // Said once, in whatever loop runs now; the program goes on without the sound.

@@ -72,8 +72,9 @@ class TTimbreApp : public TApplication {
   // menu's). Once a signal has ended the run, what recovery holds back is written first.
   void GetEvent(TEvent& event) override;
   // The framework's, then the MIDI messages that came (and the end of the input, once, in
-  // a box), then the sound output's failure, should it have failed since, and a recovery
-  // file that could not be written.
+  // a box), then the sound output's failure, should it have failed since, a recovery file
+  // that could not be written, and a bank just opened that another running copy of the
+  // program has open too.
   void Idle() override;
 
   // Screen mode: 1 is 43/50 lines, anything else 25 lines. 43/50 lines show while the
