@@ -1,9 +1,10 @@
 // bench_startup: the program as a terminal meets it, on a pty that answers as xterm does:
 //
-//  - start-up: from exec to the About box on the screen, with the emulated card (its
-//    fanfare, 1.2 s of chords that the program must play before the box, taken off) and
-//    with --card=none, each the median of several runs, and the ratio of the two; with the
-//    program's CPU time for the whole short run (start, About box, Alt-X);
+//  - start-up: from exec to the About box on the screen, with the emulated card and with
+//    --card=none, each the median of several runs, and the ratio of the two; with the
+//    program's CPU time for the whole short run (start, About box, Alt-X). With
+//    --audio=none nothing hears the card's fanfare, so the program does not wait for it; a
+//    build that still does (1.2 s of chords before the box) has that time taken off;
 //  - bytes: what the terminal receives up to the About box (the desktop and the box, in the
 //    first frame with --card=none), and a full redraw (after SIGWINCH) of a bank window and
 //    of the busiest screen, the EDIT TIMBRE dialog over it; and the same redraws for a
@@ -34,7 +35,7 @@
 namespace {
 
 constexpr int Runs = 15;
-constexpr double FanfareMs = 1200;   // three chords of 400 ms, before the About box
+constexpr double FanfareMs = 1200;   // three chords of 400 ms, before the About box, where heard
 
 struct TStartup {
   double Ms = 0;        // median exec -> About box
@@ -166,11 +167,15 @@ TToolRun Tool(const std::vector<std::string>& args) {
 void Report(const char* who, const std::string& binary, const std::filesystem::path& dir) {
   const TStartup none = Startup(binary, "none", dir);
   const TStartup card = Startup(binary, "sb", dir);
-  const double cardMs = card.Ms - FanfareMs;
+  // No start-up takes the fanfare's time but by waiting for it.
+  const bool waited = card.Ms >= FanfareMs;
+  const double cardMs = waited ? card.Ms - FanfareMs : card.Ms;
   std::printf("%s (%s), %d runs each, medians:\n", who, binary.c_str(), Runs);
-  std::printf("  start-up to the About box: --card=none %.1f ms; emulated card %.1f ms, %.1f ms without "
-              "the fanfare's %.0f ms: %.2fx --card=none (goal <= 1.30)\n",
-              none.Ms, card.Ms, cardMs, FanfareMs, cardMs / none.Ms);
+  std::printf("  start-up to the About box: --card=none %.1f ms; emulated card %.1f ms%s: %.2fx --card=none "
+              "(goal <= 1.30)\n",
+              none.Ms, card.Ms, waited ? ", less the fanfare it waited for, which nothing hears" : ", no fanfare waited for",
+              cardMs / none.Ms);
+  if (waited) std::printf("    (%.1f ms without the fanfare's %.0f ms)\n", cardMs, FanfareMs);
   std::printf("  CPU of a run (start, About box, Alt-X): --card=none %.1f ms, emulated card %.1f ms: %.2fx\n",
               none.CpuMs, card.CpuMs, card.CpuMs / none.CpuMs);
   const TRedraws redraws = BusyRedraws(binary, dir);

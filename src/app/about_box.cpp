@@ -30,19 +30,19 @@ std::unique_ptr<TDialog> MakeAboutBox() {
   return box;
 }
 
-void PlayFanfare(TFmUnit& fm, TClock& clock) {
+void PlayFanfare(TFmUnit& fm, TClock& clock, bool heard) {
   fm.LoadTimbre(DefaultTimbre.Bytes);
   for (const auto& chord : FanfareChords) {
     fm.PlayChord(chord, 64);
-    clock.SleepMicros(400'000);
+    if (heard) clock.SleepMicros(400'000);
     fm.PlayChord(chord, 0);
   }
   // Its notes are off: nothing rings on (the release would keep the chip busy for seconds).
   fm.SilenceFm();
 }
 
-void ShowAbout(TGroup& desktop, TFmUnit& fm, TClock& clock) {
+void ShowAbout(TGroup& desktop, TFmUnit& fm, TClock& clock, bool heard) {
   std::unique_ptr<TDialog> box = MakeAboutBox();
-  if (fm.FmCardPresent()) PlayFanfare(fm, clock);
+  if (fm.FmCardPresent()) PlayFanfare(fm, clock, heard);
   desktop.ExecView(box.get());
 }

@@ -26,9 +26,11 @@ std::string AboutMemoryText(std::uint64_t bytes);
 std::unique_ptr<TDialog> MakeAboutBox();
 
 // The default timbre loaded, then each chord at velocity 64 for 400 ms on `clock`. The
-// program takes no input meanwhile (1.2 s). Does nothing audible without a card.
-void PlayFanfare(TFmUnit& fm, TClock& clock);
+// program takes no input meanwhile (1.2 s). Does nothing audible without a card. Where
+// nothing hears the card (`heard` false: no sound output) the chords are keyed and released
+// without the wait, so the card ends as after the fanfare and nobody waits for silence.
+void PlayFanfare(TFmUnit& fm, TClock& clock, bool heard = true);
 
 // Builds the box (measuring the memory first), plays the fanfare when a card is present,
 // runs the box modally on `desktop` and destroys it.
-void ShowAbout(TGroup& desktop, TFmUnit& fm, TClock& clock);
+void ShowAbout(TGroup& desktop, TFmUnit& fm, TClock& clock, bool heard = true);

@@ -45,7 +45,7 @@ Expected<void> ParseSharedOption(const std::string& arg, TOptions& options) {
   const std::string_view a = arg;
   const auto equals = a.find('=');
   if (equals == std::string_view::npos)
-    return MakeUnexpected(-1, arg + " needs a value (" + arg + "=..., see timbrix --help)");
+    return MakeUnexpected(-1, arg + " needs a value (" + arg + "=...)");
   const std::string_view name = a.substr(0, equals), v = a.substr(equals + 1);
   const auto bad = [&](const std::string& good) {
     return MakeUnexpected(-1, "bad value for " + std::string(name) + ": '" + std::string(v) +
@@ -105,6 +105,15 @@ std::optional<TAction> ToolAction(std::string_view word) {
 
 }  // namespace
 
+bool IsSetOption(const std::string& arg) { return StartsWith(arg, "--set=") || arg == "--set"; }
+
+Expected<TOp2Set> ParseSetOption(const std::string& arg) {
+  if (arg == "--set=melodic") return TOp2Set::Melodic;
+  if (arg == "--set=drums") return TOp2Set::Percussion;
+  if (arg == "--set") return MakeUnexpected(-1, "--set needs a value (--set=melodic or --set=drums)");
+  return MakeUnexpected(-1, "bad value for --set: '" + arg.substr(6) + "' (melodic or drums)");
+}
+
 Expected<TCommandLine> ParseCommandLine(const std::vector<std::string>& args) {
   TCommandLine line;
   std::size_t i = 0;
@@ -116,6 +125,13 @@ Expected<TCommandLine> ParseCommandLine(const std::vector<std::string>& args) {
       if (line.Options.Files.empty() && !onlyFiles && tool) {
         line.Action = *tool;
         line.ToolArgs.assign(args.begin() + std::ptrdiff_t(i) + 1, args.end());
+        // "timbrix render --help" asks for the help, as it would before the tool's name.
+        for (const std::string& toolArg : line.ToolArgs) {
+          if (toolArg == "--") break;
+          if (toolArg == "--help" || toolArg == "-h") line.Action = TAction::Help;
+          else if ((toolArg == "--version" || toolArg == "-V") && line.Action != TAction::Help)
+            line.Action = TAction::Version;
+        }
         return line;
       }
       line.Options.Files.push_back(arg);
@@ -146,15 +162,18 @@ std::string UsageText() {
     if (name == TOptions().Core) what += " (the default)";
     cores += "      " + Column(name, 12) + what + "\n";
   }
-  return "Usage: timbrix [OPTION]... [FILE.IBK]...\n"
+  return "Usage: timbrix [OPTION]... [FILE]...\n"
          "       timbrix dump [--fields] [--set=drums] FILE...\n"
          "       timbrix convert IN OUT [--timbre N] [--set=drums] [--drums-from=FILE]\n"
          "       timbrix diff [--set=drums] A B\n"
-         "       timbrix render BANK.IBK --timbre N [--note N] [--velocity N] [--chord]\n"
-         "                      [--hold MS] [--tail MS] -o OUT.wav\n"
+         "       timbrix render BANK --timbre N [--set=drums] [--note N] [--velocity N]\n"
+         "                      [--chord] [--hold MS] [--tail MS] -o OUT.wav\n"
+         "       timbrix render --song FILE.mid BANK [--drums FILE] -o OUT.wav\n"
          "\n"
          "A text-mode editor of FM instrument banks (IBK files) for the OPL2 chip,\n"
-         "with sound from an emulated Sound Blaster or AdLib card.\n"
+         "with sound from an emulated Sound Blaster or AdLib card. The editor and its\n"
+         "commands read SBI instruments, OP2 banks (#OPL_II#), AdLib BNK banks and WOPL\n"
+         "banks too, and the instruments of TMB, GTL (.ad, .opl), INS and CMF files.\n"
          "\n"
          "Options, anywhere on the line (also after dump or render):\n"
          "  --audio=auto|none|wav:FILE  where the editor's sound goes:\n"
@@ -181,8 +200,8 @@ std::string UsageText() {
          "  --                          the rest are files, even those beginning with -\n"
          "\n"
          "Commands:\n"
-         "  dump      list the 128 timbres of each bank with their bytes, or with\n"
-         "            --fields in the editor's words (for git diff: see the README)\n"
+         "  dump      list the timbres of each bank with their bytes, or with --fields\n"
+         "            in the editor's words (for git diff: see man timbrix)\n"
          "  convert   a bank or an instrument into another format (IBK, SBI, OP2, BNK,\n"
          "            WOPL; TMB, GTL, INS and CMF are read too; IN is told by its\n"
          "            content, OUT by its extension)\n"
@@ -190,15 +209,29 @@ std::string UsageText() {
          "  render    write what a timbre sounds like to a WAV file, through the emulated\n"
          "            Sound Blaster and --core (--audio and --card are for the editor):\n"
          "      --timbre N       the timbre, 0 to 127; or several, as 0-127 or 1,5,9-12,\n"
-         "                       each into its own file, in one run\n"
+         "                       each into its own file, in one run (an SBI or INS file\n"
+         "                       needs none: it holds one instrument)\n"
+         "      --set=drums      the percussion of an OP2 or WOPL bank, keys 35-81 as\n"
+         "                       timbres 0-46, instead of its melodic set\n"
          "      --note N         the note, 0 to 127 (default 60, middle C)\n"
          "      --velocity N     1 to 127 (default 100; 64 with --chord)\n"
          "      --chord          the editor's six-note chord instead of one note\n"
          "      --hold MS        from the note-on to the release, 0 to 600000 (default 1000)\n"
          "      --tail MS        what sounds after the release, 0 to 600000 (default 1000)\n"
-         "      -o, --output OUT.wav  the WAV file to write; %d in it (or %03d, zeros to\n"
-         "                       three digits) stands for the timbre's number, as it must\n"
-         "                       with several timbres: -o OUT-%03d.wav\n";
+         "      -o, --output OUT.wav  the WAV file to write, or - for the standard output;\n"
+         "                       %d in it (or %03d, zeros to three digits) stands for the\n"
+         "                       timbre's number, as it must with several timbres:\n"
+         "                       -o OUT-%03d.wav\n"
+         "      --song FILE      instead of a timbre, a whole song (a MIDI file, type 0 or\n"
+         "                       1, or a MUS file) through BANK's instruments: a program\n"
+         "                       change picks BANK's slot, MIDI channel 10 the percussion\n"
+         "                       of an OP2 or WOPL BANK or of --drums\n"
+         "      --drums FILE     the percussion: a drum bank whose slots 0-46 are the keys\n"
+         "                       35-81, or an OP2 or WOPL bank's percussion set\n"
+         "  On a terminal, a render that takes more than a moment shows its progress.\n"
+         "\n"
+         "Exit status: 0 done, 1 a command failed (a file it could not read or write),\n"
+         "2 a bad command line; diff exits 0 when the banks are equal, 1 when they differ.\n";
 }
 
 std::string VersionText() { return "timbrix 1.0\n"; }

@@ -1,11 +1,12 @@
 // app/command_line.h: the program's command line.
 //
 //   timbrix [--audio=auto|none|wav:FILE] [--card=sb|adlib|none|ports] [--core=NAME]
-//           [--latency=MS] [--midi=auto|none|PATH] [FILE.IBK...]
+//           [--latency=MS] [--midi=auto|none|PATH] [FILE...]
 //   timbrix dump [--fields] [--set=drums] FILE...
 //   timbrix convert IN OUT [--timbre N] [--set=drums] [--drums-from=FILE]
 //   timbrix diff [--set=drums] A B
-//   timbrix render BANK.IBK --timbre N [...] -o OUT.wav
+//   timbrix render BANK --timbre N [--set=drums] [...] -o OUT.wav|-
+//   timbrix render --song FILE.mid BANK [--drums FILE] -o OUT.wav
 //   timbrix --help | --version
 //
 // --audio, --card, --core, --latency and --midi are the shared options: taken anywhere on the
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bank/op2_codec.h"
 #include "platform/os/expected.h"
 
 enum class TAudioChoice { Auto, None, Wav };
@@ -40,8 +42,9 @@ struct TCommandLine {
   std::vector<std::string> ToolArgs;   // the arguments after the tool's name
 };
 
-// An unknown or malformed option gives an error whose message is one line
-// ("unknown option '--frob'"), for the caller to print with the usage.
+// An unknown or malformed option gives an error whose message is one line that names the
+// problem ("unknown option '--frob'"). --help or --version among a tool's arguments (before
+// "--") asks for the help or the version instead of the tool.
 Expected<TCommandLine> ParseCommandLine(const std::vector<std::string>& args);
 
 // Whether `arg` is one of the shared options (--audio=..., --card=..., --core=...,
@@ -50,6 +53,11 @@ bool IsSharedOption(const std::string& arg);
 // Sets the shared option `arg` in `options`; a bad value gives a one-line error that
 // lists the good ones.
 Expected<void> ParseSharedOption(const std::string& arg, TOptions& options);
+
+// --set=melodic and --set=drums, the set of an OP2 bank that a tool reads; anything else
+// that begins with --set gives a one-line error that lists the good values.
+bool IsSetOption(const std::string& arg);
+Expected<TOp2Set> ParseSetOption(const std::string& arg);
 
 std::string UsageText();
 std::string VersionText();

@@ -13,9 +13,10 @@
 // stderr, one line a kind, and the conversion still succeeds, unless part of IN could not
 // be read (a BNK name entry that points past the data): OUT is written without it and the
 // exit status is 1. OUT is written atomically, as the editor saves; it is never IN itself,
-// by whatever path. Every error is one line on stderr and exit status 1, with OUT untouched.
-#include <charconv>
+// by whatever path. Every error is one line on stderr, with OUT untouched: exit status 2
+// for a command line that cannot run, 1 for a file that cannot be read or written.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -55,12 +56,10 @@ Expected<TConvertArgs> ParseConvertArgs(const std::vector<std::string>& args) {
       auto n = ParseTimbre(a == "--timbre" ? std::string_view(args[++i]) : std::string_view(a).substr(9));
       if (!n) return MakeUnexpected(n.error());
       r.Timbre = *n;
-    } else if (a == "--set=drums") {
-      r.Set = TOp2Set::Percussion;
-    } else if (a == "--set=melodic") {
-      r.Set = TOp2Set::Melodic;
-    } else if (a.starts_with("--set=")) {
-      return MakeUnexpected(-1, "bad value for --set: '" + a.substr(6) + "' (melodic or drums)");
+    } else if (IsSetOption(a)) {
+      auto set = ParseSetOption(a);
+      if (!set) return MakeUnexpected(set.error());
+      r.Set = *set;
     } else if (a == "--drums-from" || a.starts_with("--drums-from=")) {
       if (a == "--drums-from" && i + 1 >= args.size()) return MakeUnexpected(-1, "--drums-from needs a file");
       r.DrumsFrom = a == "--drums-from" ? args[++i] : a.substr(13);
@@ -82,15 +81,10 @@ Expected<TConvertArgs> ParseConvertArgs(const std::vector<std::string>& args) {
   return r;
 }
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "timbrix convert: %s\n", message.c_str());
-  return 1;
-}
+constexpr std::string_view Who = "timbrix convert";
 
-// "PATH: reason" for a file that could not be read as a bank.
-std::string Unreadable(const std::string& path, const TError& error) {
-  return ShownText(path) + ": " + (error.Code > 0 ? "" : "not a bank: ") + ReasonText(error.Message);
-}
+int Fail(const std::string& message) { return ToolFailure(Who, message); }
+int BadLine(const std::string& problem) { return CommandLineError(Who, problem); }
 
 // The percussion that --drums-from gives: the file's own percussion set, or keys 35-81
 // made from slots 0-46 of a bank that has none.
@@ -100,40 +94,40 @@ TOplSet DrumsOf(const TDecodedFile& file) {
 }
 
 void SayLosses(const TLosses& losses, int slot = -1, const std::string& prefix = "") {
-  for (const std::string& line : LossLines(losses, slot))
-    std::fprintf(stderr, "timbrix convert: %s%s\n", prefix.c_str(), line.c_str());
+  for (const std::string& line : LossLines(losses, slot)) ToolMessage(Who, prefix + line);
 }
 
 }  // namespace
 
 int RunConvertTool(const std::vector<std::string>& argList) {
   auto args = ParseConvertArgs(argList);
-  if (!args) return Fail(ShownText(args.error().Message) + " (see timbrix --help)");
+  if (!args) return BadLine(args.error().Message);
+  // What OUT's name and the options ask for must make sense before any file is read.
   const std::optional<TBankFormat> outFormat = BankFormatOfName(args->Out);
   if (!outFormat)
-    return Fail(ShownText(args->Out) + ": the name does not say the format (" + WritableExtensions() + ")");
+    return BadLine(args->Out + ": the name does not say the format (" + WritableExtensions() + ")");
   if (!IsWritableFormat(*outFormat))
-    return Fail(ShownText(args->Out) + ": " + std::string(BankFormatName(*outFormat)) +
-                " files are read, not written (write " + WritableExtensions() + ")");
+    return BadLine(args->Out + ": " + std::string(BankFormatName(*outFormat)) +
+                   " files are read, not written (write " + WritableExtensions() + ")");
   if (*outFormat == TBankFormat::Sbi && args->Timbre < 0)
-    return Fail("an SBI file holds one timbre: say which with --timbre N");
+    return BadLine("an SBI file holds one timbre: say which with --timbre N");
   if (*outFormat != TBankFormat::Sbi && args->Timbre >= 0)
-    return Fail("--timbre takes one timbre into an SBI file; " + ShownText(args->Out) + " is a bank");
+    return BadLine("--timbre takes one timbre into an SBI file; " + args->Out + " is a bank");
   const bool drumsOut = *outFormat == TBankFormat::Op2 || *outFormat == TBankFormat::Wopl;
   if (!drumsOut && !args->DrumsFrom.empty())
-    return Fail("--drums-from gives an OP2 or WOPL file its percussion; " + ShownText(args->Out) + " is not one");
+    return BadLine("--drums-from gives an OP2 or WOPL file its percussion; " + args->Out + " is not one");
   if (IsSameFile(args->In, args->Out))
-    return Fail(ShownText(args->Out) + " is the bank being converted; write to a file of its own");
+    return Fail(args->Out + " is the bank being converted; write to a file of its own");
 
   auto in = ReadBankFile(args->In);
-  if (!in) return Fail(Unreadable(args->In, in.error()));
+  if (!in) return Fail(UnreadableBankText(args->In, in.error()));
   if (args->Set == TOp2Set::Percussion && in->Bank.Find(TOp2Set::Percussion) == nullptr)
-    return Fail("--set=drums reads a bank's percussion set; " + ShownText(args->In) + " is " +
+    return Fail("--set=drums reads a bank's percussion set; " + args->In + " is " +
                 std::string(BankFormatName(in->Format)) + ", which has none");
   std::optional<TDecodedFile> drums;
   if (!args->DrumsFrom.empty()) {
     auto read = ReadBankFile(args->DrumsFrom);
-    if (!read) return Fail(Unreadable(args->DrumsFrom, read.error()));
+    if (!read) return Fail(UnreadableBankText(args->DrumsFrom, read.error()));
     drums = std::move(*read);
   }
 
@@ -180,12 +174,10 @@ int RunConvertTool(const std::vector<std::string>& argList) {
 
   // An SBI output holds one timbre: only what that one lost is said.
   SayLosses(readLosses, *outFormat == TBankFormat::Sbi ? args->Timbre : -1);
-  if (drums) SayLosses(drums->Losses, -1, ShownText(args->DrumsFrom) + ": ");
+  if (drums) SayLosses(drums->Losses, -1, args->DrumsFrom + ": ");
   SayLosses(out->Losses);
   // What could not be read is missing from OUT: that is no success.
-  if (HasUnread(readLosses) || (drums && HasUnread(drums->Losses))) {
-    std::fprintf(stderr, "timbrix convert: %s lacks what could not be read\n", ShownText(args->Out).c_str());
-    return 1;
-  }
-  return 0;
+  if (HasUnread(readLosses) || (drums && HasUnread(drums->Losses)))
+    return Fail(args->Out + " lacks what could not be read");
+  return ExitDone;
 }

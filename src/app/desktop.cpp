@@ -58,7 +58,7 @@ int RunDesktop(const TOptions& options) {
   {
     TTimbreApp app(**terminal, SystemClock(),
                    TTimbreAppSetup{&(*sound)->FmUnit(), std::nullopt, &(*sound)->Output(), midi.get(),
-                                   RecoveryDirectory()});
+                                   RecoveryDirectory(), (*sound)->CardHeard()});
     if (!(*sound)->NoSoundReason().empty() && !app.Terminated()) {
       // A WAV file that was asked for and may not be written is an error; no device is not.
       const std::uint16_t kind = options.Audio == TAudioChoice::Wav ? mfError : mfInformation;

@@ -11,6 +11,7 @@
 // the banks are equal, 1 when they differ, 2 on an error (one line on stderr).
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "app/tool_output.h"
 #include "app/tool_text.h"
@@ -19,10 +20,11 @@
 
 namespace {
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "timbrix diff: %s\n", message.c_str());
-  return 2;
-}
+constexpr std::string_view Who = "timbrix diff";
+
+// diff's own status for a trouble, as diff(1)'s: 2, whether the command line or a file.
+constexpr int ExitTrouble = 2;
+static_assert(ExitTrouble == ExitBadCommandLine);
 
 // The lines for one slot, empty when it is the same in both banks.
 std::string SlotDifferences(const TBankImage& a, const TBankImage& b, int n) {
@@ -51,28 +53,35 @@ int RunDiffTool(const std::vector<std::string>& args) {
   TOptions options;
   bool onlyFiles = false;
   for (const std::string& arg : args) {
-    if (onlyFiles || arg.size() < 2 || arg[0] != '-') files.push_back(arg);
-    else if (arg == "--") onlyFiles = true;
-    else if (arg == "--set=drums") set = TOp2Set::Percussion;
-    else if (arg == "--set=melodic") set = TOp2Set::Melodic;
-    else if (!IsSharedOption(arg)) return Fail("unknown option '" + ShownText(arg) + "' (see timbrix --help)");
-    else if (auto parsed = ParseSharedOption(arg, options); !parsed) return Fail(ShownText(parsed.error().Message));
+    if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
+      files.push_back(arg);
+    } else if (arg == "--") {
+      onlyFiles = true;
+    } else if (IsSetOption(arg)) {
+      auto parsed = ParseSetOption(arg);
+      if (!parsed) return CommandLineError(Who, parsed.error().Message);
+      set = *parsed;
+    } else if (!IsSharedOption(arg)) {
+      return CommandLineError(Who, "unknown option '" + arg + "'");
+    } else if (auto parsed = ParseSharedOption(arg, options); !parsed) {
+      return CommandLineError(Who, parsed.error().Message);
+    }
   }
-  if (files.size() != 2) return Fail("needs two banks, A and B (see timbrix --help)");
+  if (files.size() != 2) return CommandLineError(Who, "needs two banks, A and B");
   TBankImage images[2];
   for (int i = 0; i < 2; ++i) {
     auto file = ReadBankFile(files[std::size_t(i)]);
     if (!file) {
-      return Fail(ShownText(files[std::size_t(i)]) + ": " + (file.error().Code > 0 ? "" : "not a bank: ") +
-                  ReasonText(file.error().Message));
+      ToolMessage(Who, UnreadableBankText(files[std::size_t(i)], file.error()));
+      return ExitTrouble;
     }
     const TOp2Set kind = file->Bank.Find(set) != nullptr ? set : TOp2Set::Melodic;
     images[i] = ImageOfFile(*file, kind).Image;
     // The image holds a four-operator instrument's first pair: what is compared is said.
     if (const auto four = FourOperatorSlots(file->Bank, kind); !four.empty()) {
-      std::fprintf(stderr, "timbrix diff: %s: %zu four-operator instrument%s compared by %s first pair\n",
-                   ShownText(files[std::size_t(i)]).c_str(), four.size(), four.size() == 1 ? "" : "s",
-                   four.size() == 1 ? "its" : "their");
+      ToolMessage(Who, files[std::size_t(i)] + ": " + std::to_string(four.size()) + " four-operator instrument" +
+                           (four.size() == 1 ? "" : "s") + " compared by " + (four.size() == 1 ? "its" : "their") +
+                           " first pair");
     }
   }
   int differing = 0;
@@ -83,6 +92,6 @@ int RunDiffTool(const std::vector<std::string>& args) {
     std::fputs(lines.c_str(), stdout);
   }
   if (differing > 0) std::printf("%d of %d slots differ\n", differing, BankTimbreCount);
-  if (!FinishStandardOutput()) return 2;
+  if (!FinishStandardOutput()) return ExitTrouble;
   return differing > 0 ? 1 : 0;
 }

@@ -49,7 +49,8 @@ void TFileCommands::NewBank() {
 }
 
 void TFileCommands::OpenBank() {
-  TFileDialog dialog("*.IBK", "Open a File", "~N~ame", fdOpenButton, OpenHistory);
+  // Every format it reads, not IBK alone: the others open as new banks.
+  TFileDialog dialog(BankFilesWildcard(), "Open a File", "~N~ame", fdOpenButton, OpenHistory);
   if (Program_.DeskTop->ExecView(&dialog) == cmCancel) return;
   if (OpenBankFile(dialog.GetFileName())) Program_.EnableCommands(BankCommands);
 }
@@ -79,8 +80,9 @@ bool TFileCommands::OpenBankFile(const std::string& fileName) {
 }
 
 // A file of another format opens as a new bank, modified and without a file name, so that
-// saving asks where to put it and never writes IBK over the file that was opened. Its title
-// is the file's with the extension ".IBK"; what the conversion lost is shown in a box.
+// saving asks where to put it and never writes IBK over the file that was opened. Its title,
+// and the name Save As offers, is the file's with the extension ".IBK"; what the conversion
+// lost is shown in a box.
 bool TFileCommands::ImportBankFile(const std::string& name, TBankFormat format) {
   auto bank = ReadAnyBank(name);
   if (!bank) {
@@ -92,13 +94,14 @@ bool TFileCommands::ImportBankFile(const std::string& name, TBankFormat format) 
   FitCascade();
   auto window = Windows_.MakeBankWindow(std::make_unique<TBank>(bank->Image), std::string());
   window->Title = Banks_.AddBank(window.get(), base + ".IBK");
+  window->SuggestedFileName = base + ".IBK";
   InsertBankWindow(std::move(window));
   const std::vector<std::string> losses = LossLines(bank->Losses);
   if (!losses.empty()) {
     std::string text = NamePart(name) + " is " + std::string(BankFormatArticle(format)) + " " +
                        std::string(BankFormatName(format)) + " file; it opens as a new bank.\n" +
                        "Lost in the conversion:";
-    for (const std::string& line : losses) text += "\n" + line;
+    for (const std::string& line : losses) text += "\n" + UpperFirst(line);
     MessageBox(text, mfInformation | mfOKButton);
   }
   return true;
@@ -120,17 +123,25 @@ TBankWindow& TFileCommands::OpenMadeBank(std::unique_ptr<TBank> bank, const TScr
 }
 
 void TFileCommands::SaveBank(TBankWindow& window) {
+  // Another program (or another copy of this one) has saved the file since: its changes
+  // are written over only when the user says so. No leaves the bank modified.
+  if (window.Bank->ChangedOnDisk() &&
+      MessageBox("File %s has changed since it was opened.  Overwrite it?", {window.Bank->FileName},
+                 mfWarning | mfYesButton | mfNoButton) != cmYes)
+    return;
   if (!window.Bank->Save()) {
     // The reason goes on a line of its own, under the name of the file.
     const int code = window.Bank->Status;
     MessageBox(code > 0 ? "Couldn't Save File: %s.\n%s" : "Couldn't Save File: %s.",
-               {window.Bank->FileName, ErrnoText(code)},
+               {window.Bank->FileName, WriteErrorText(code, window.Bank->FileName)},
                mfError | mfOKButton);
   }
 }
 
 std::uint16_t TFileCommands::SaveBankAs(TBankWindow& window) {
   TFileDialog dialog("*.IBK", "Save File As", "~S~ave file as", fdOkButton, SaveAsHistory);
+  if (window.Bank->FileName.empty() && !window.SuggestedFileName.empty())
+    dialog.FileName->ShowPath(window.SuggestedFileName);
   std::uint16_t result = cmCancel;
   std::string name;
   for (;;) {
@@ -146,7 +157,7 @@ std::uint16_t TFileCommands::SaveBankAs(TBankWindow& window) {
       continue;
     }
     if (!PathExists(name) || window.HoldsFile(name)) break;
-    if (MessageBox("File %s exists.  Overwrite it?", {name},
+    if (MessageBox("File '%s' exists.  Overwrite it?", {name},
                    mfWarning | mfYesButton | mfNoButton) == cmYes)
       break;
     // The name stays, selected, so that typing another replaces it.

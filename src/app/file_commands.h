@@ -35,8 +35,8 @@ class TFileCommands {
   // New and Open
   // A new bank in a window titled NONAME.IBK (or its first free number).
   void NewBank();
-  // The "Open a File" dialog, then OpenBankFile; Save and Save as are enabled when a
-  // window was inserted.
+  // The "Open a File" dialog, listing the files of every format it reads, then
+  // OpenBankFile; Save and Save as are enabled when a window was inserted.
   void OpenBank();
   // Opens `fileName` in a new bank window unless a window already holds that file (it then
   // comes to the front). True when a window was inserted. A file that cannot be opened has
@@ -53,11 +53,14 @@ class TFileCommands {
 
   // Save and Save as
   // Saves the window's bank under its file name; a failure is shown (with its reason), the
-  // window stays modified.
+  // window stays modified. A file that has changed since the bank was loaded from it or
+  // saved to it (another program saved there) is written over only after a Yes; No saves
+  // nothing and the window stays modified.
   void SaveBank(TBankWindow& window);
   // Asks for a file name (another file of that name is replaced only when the user says
-  // so), gives the window the title that Open would give that file, then saves there;
-  // cmCancel when the dialog was cancelled.
+  // so; a bank read from another format is offered its IBK name), gives the window the
+  // title that Open would give that file, then saves there; cmCancel when the dialog was
+  // cancelled.
   std::uint16_t SaveBankAs(TBankWindow& window);
   // cmSaveBank on one window: Save As for a bank without a file name, else Save (cmOK).
   std::uint16_t SaveBankCommand(TBankWindow& window);

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "platform/os/directory.h"
+#include "util/text.h"
+#include "platform/os/own_directory.h"
 
 // The recovery of one bank: its file (claimed at the first write), whether the bank holds
 // a change the file does not, and when the file was last written.
@@ -13,6 +15,7 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
  public:
   TGuard(TRecoveryKeeper& keeper, TBank& bank) : Keeper_(&keeper), Bank_(bank) {
     Listener_ = bank.AddListener([this](const TBankChange& change) { Hear(change); });
+    MarkOpen();
   }
 
   ~TGuard() override {
@@ -28,6 +31,7 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
     StopTimer();
     Bank_.RemoveListener(Listener_);
     File_.reset();
+    Mark_.reset();
   }
 
   void Hear(const TBankChange& change) {
@@ -37,6 +41,7 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
       StopTimer();
       if (File_) File_->Remove();
       File_.reset();
+      if (Bank_.FileName != MarkedName_) MarkOpen();   // saved as another file
       return;
     }
     Dirty_ = true;
@@ -55,14 +60,18 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
 
   // Writes the bank now, when it holds a change the file does not.
   void Write() {
-    if (!Dirty_) return;
+    if (!Dirty_ || Keeper_->Off_) return;
     StopTimer();
     // A failed write counts for the throttle too: a full disk is not hammered.
     LastWrite_ = Keeper_->Program_.Clock().NowMicros();
     if (!File_) {
       auto claimed = Keeper_->Store_.Claim(Bank_.FileName.empty() ? "NONAME.IBK" : NamePart(Bank_.FileName));
+      if (!claimed && claimed.error().Code == NotOwnDirectory) {
+        Keeper_->TurnOff(claimed.error());
+        return;
+      }
       if (!claimed) {
-        Keeper_->Fail("Couldn't Save Recovery File in " + Keeper_->Store_.Directory() + ".\n" +
+        Keeper_->Fail("Couldn't save a recovery file in '" + Keeper_->Store_.Directory() + "'.\n" +
                       ReasonOf(claimed.error()));
         return;
       }
@@ -70,7 +79,7 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
     }
     TRecoveryRecord record{OriginalPath(), std::int64_t(std::time(nullptr)), Bank_.Image};
     if (auto written = File_->Write(record); !written) {
-      Keeper_->Fail("Couldn't Save Recovery File: " + File_->Path() + ".\n" + ReasonOf(written.error()));
+      Keeper_->Fail("Couldn't save the recovery file '" + File_->Path() + "'.\n" + ReasonOf(written.error()));
       return;
     }
     Dirty_ = false;
@@ -88,6 +97,16 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
   TRecoveryKeeper* Keeper_;
 
  private:
+  // Marks the bank's file open in this program, and tells when another one has it open too.
+  void MarkOpen() {
+    Mark_.reset();
+    MarkedName_ = Bank_.FileName;
+    if (MarkedName_.empty() || Keeper_->Off_) return;
+    Mark_.emplace(Keeper_->Store_.MarkOpen(OriginalPath()));
+    if (Mark_->HeldElsewhere())
+      Keeper_->Notices_.push_back("File " + MarkedName_ + " is open in another Timbrix as well.\n" +
+                                  "Saving here asks first if it has been saved there.");
+  }
   void StopTimer() {
     if (Timer_ != 0) Keeper_->Program_.KillTimer(Timer_);
     Timer_ = 0;
@@ -102,12 +121,14 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
     // The system's reason alone; the box names the file already.
     if (error.Code > 0) return ErrnoText(error.Code);
     const std::size_t colon = error.Message.rfind(": ");
-    return colon == std::string::npos ? error.Message : error.Message.substr(colon + 2);
+    return UpperFirst(colon == std::string::npos ? error.Message : error.Message.substr(colon + 2));
   }
 
   TBank& Bank_;
   int Listener_ = -1;
   std::optional<TRecoveryFile> File_;
+  std::optional<TOpenMark> Mark_;
+  std::string MarkedName_;   // the file name Mark_ was made for
   bool Dirty_ = false;
   std::optional<std::int64_t> LastWrite_;
   TTimerId Timer_ = 0;
@@ -139,6 +160,27 @@ void TRecoveryKeeper::WritePending() {
 }
 
 std::string TRecoveryKeeper::TakeFault() { return std::exchange(Fault_, std::string()); }
+
+std::string TRecoveryKeeper::TakeNotice() {
+  if (Notices_.empty()) return "";
+  std::string notice = std::move(Notices_.front());
+  Notices_.erase(Notices_.begin());
+  return notice;
+}
+
+std::string TRecoveryKeeper::CheckStore() {
+  if (Off_) return "";
+  auto checked = Store_.Check();
+  if (checked || checked.error().Code != NotOwnDirectory) return "";
+  TurnOff(checked.error());
+  return TakeFault();
+}
+
+void TRecoveryKeeper::TurnOff(const TError& refusal) {
+  if (Off_) return;
+  Off_ = true;
+  Fault_ = "Recovery is off for this run.\n" + refusal.Message + ".";
+}
 
 void TRecoveryKeeper::Fail(const std::string& text) {
   if (Failing_) return;

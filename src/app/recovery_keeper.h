@@ -11,8 +11,14 @@
 // writes what the throttle still holds back; a window that goes while its bank is modified
 // leaves its file for the next start.
 //
+// The keeper also marks each bank file open (bank/recovery_file.h) for as long as its window
+// is, and under its new name after a Save As: a file that another running copy of the
+// program has open is told of once when it opens (TakeNotice).
+//
 // A write that fails is told once (TakeFault), until one succeeds again; the program runs
-// on, and the next change tries again.
+// on, and the next change tries again. A directory that must not be used (a symbolic link,
+// another user's: see bank/recovery_file.h), found at the start or at a write, turns
+// recovery off for the rest of the run, told in one box.
 #pragma once
 
 #include <cstdint>
@@ -46,16 +52,29 @@ class TRecoveryKeeper {
   // The failure to tell the user, once ("" when there is none new): a text of two lines,
   // what failed and why.
   std::string TakeFault();
+  // The next notice to show the user ("" when there is none): a bank file just opened that
+  // another running copy of the program has open too.
+  std::string TakeNotice();
+  // Looks at the directory before anything is offered from it: one that must not be used
+  // turns recovery off, and the text of the one box that says so is returned ("" while
+  // recovery is on, or when it was told already).
+  std::string CheckStore();
+  // Recovery is off for this run: nothing is written, and nothing offered.
+  bool Off() const { return Off_; }
 
   const TRecoveryStore& Store() const { return Store_; }
 
  private:
   class TGuard;
   void Fail(const std::string& text);
+  // Turns recovery off for the run because of `refusal`; the box is shown once.
+  void TurnOff(const TError& refusal);
 
   TProgram& Program_;
   TRecoveryStore Store_;
   std::vector<TGuard*> Guards_;
   std::string Fault_;
+  std::vector<std::string> Notices_;
   bool Failing_ = false;   // the last write failed and was told
+  bool Off_ = false;
 };

@@ -29,6 +29,12 @@ bool Ended() { return TProgram::Application == nullptr || TProgram::Application-
 }  // namespace
 
 void OfferRecoveredBanks(TRecoveryKeeper& keeper, TFileCommands& files, const TOpenBanks& banks) {
+  // A directory that is not the user's own would say which files to save over.
+  if (const std::string refused = keeper.CheckStore(); !refused.empty()) {
+    MessageBox(refused, mfError | mfOKButton);
+    return;
+  }
+  if (keeper.Off()) return;
   std::vector<TLeftover> leftovers = keeper.Store().Leftovers();
   std::vector<std::string> invalid;
   for (TLeftover& leftover : leftovers) {
@@ -48,14 +54,18 @@ void OfferRecoveredBanks(TRecoveryKeeper& keeper, TFileCommands& files, const TO
     auto bank = std::make_unique<TBank>(record.Image);   // modified: it is not in its file
     // A window that holds the file already (it was recovered twice) keeps it: this copy is
     // saved only where the user says, never over that window's file.
-    if (!record.OriginalPath.empty() && banks.FindFileEntry(record.OriginalPath) == nullptr)
+    if (!record.OriginalPath.empty() && banks.FindFileEntry(record.OriginalPath) == nullptr) {
       bank->FileName = record.OriginalPath;
+      // What the file holds now is what F2 saves over; a change from outside after this
+      // is asked about, as for a bank opened from it.
+      bank->TakeDiskState();
+    }
     TBankWindow& window =
         files.OpenMadeBank(std::move(bank), record.OriginalPath.empty() ? "NONAME.IBK" : NamePart(record.OriginalPath));
     keeper.Adopt(*window.Bank, std::move(leftover.File));
   }
   if (invalid.empty() || Ended()) return;
-  std::string text = "Recovery files in " + keeper.Store().Directory() + " that hold no bank are left as they are:";
+  std::string text = "Recovery files in " + keeper.Store().Directory() + " that cannot be offered are left as they are:";
   for (std::size_t i = 0; i < invalid.size() && i < MaxNamed; ++i) text += "\n" + invalid[i];
   if (invalid.size() > MaxNamed) text += "\nand " + std::to_string(invalid.size() - MaxNamed) + " more";
   MessageBox(text, mfWarning | mfOKButton);

@@ -5,8 +5,10 @@
 // changes of FILE from TIME were recovered.  Open them?". Yes opens the bank in a window,
 // modified, titled as its file would be (NONAME.IBK for a new bank), whose F2 saves to
 // that file and whose changes go on to the same recovery file; No deletes the file; Cancel
-// (or Esc) keeps it for the next start. Recovery files that hold no bank are told of in
-// one box, and left alone.
+// (or Esc) keeps it for the next start. Recovery files that cannot be offered (they hold no
+// bank, or a symbolic link stands where they or their lock files should be) are told of in
+// one box, and left alone. A recovery directory that must not be used is told of instead,
+// and recovery is off for the run.
 #pragma once
 
 #include "app/file_commands.h"

@@ -9,8 +9,12 @@
 // timbres (--timbre 0-127, or a list) render in one run, each into its own file, named by
 // the number in OUT (-o OUT-%03d.wav). The output follows the output-file rules
 // (platform/os/file_io.h); each file is flushed to the disk before it takes its name, and
-// the directories of a batch are flushed once, before the run reports anything. Every
-// failure gives one line on stderr and exit status 1, and leaves no output file behind; a
+// the directories of a batch are flushed once, before the run reports anything; -o - writes
+// the WAV to the standard output (never to a terminal). The bank is read in any format the
+// editor opens (a bank of several sets gives its first melodic set, or with --set=drums its
+// percussion, keys 35-81 as timbres 0-46; a four-operator instrument its first pair; an SBI
+// or INS file is its one instrument, timbre 0). Every failure gives one line on stderr and
+// exit status 1 (2 for a command line that cannot run), and leaves no output file behind; a
 // batch stops at its first failure, and the files already written stay as they are.
 #include <algorithm>
 #include <array>
@@ -20,9 +24,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/progress_line.h"
+#include "app/song_render_tool.h"
 #include "app/tool_output.h"
 #include "app/tools.h"
 #include "bank/bank.h"
+#include "bank/bank_format.h"
 #include "card/emulated_card.h"
 #include "chip/opl2_core.h"
 #include "fm/fm_unit.h"
@@ -41,7 +48,8 @@ constexpr std::int64_t BlockMicros = 1'000'000;
 
 struct TRenderArgs {
   std::string Bank, Output;
-  std::vector<int> Timbres;   // in the order given, each once
+  std::vector<int> Timbres;   // in the order given, each once; none given: empty
+  TOp2Set Set = TOp2Set::Melodic;
   int Note = 60;
   std::optional<int> Velocity;
   bool Chord = false;
@@ -126,63 +134,92 @@ Expected<std::optional<TOutputPattern>> ParseOutputPattern(const std::string& ou
   return std::optional<TOutputPattern>(std::move(p));
 }
 
-// The render's own arguments, and the shared options (--core above all) among them.
+// The render's own arguments, and the shared options (--core above all) among them. A
+// value follows its option as the next word or after "=" (--timbre 5, --timbre=5).
 Expected<TRenderArgs> ParseRenderArgs(const std::vector<std::string>& args, TOptions& options) {
   TRenderArgs r;
   bool onlyBank = false;
-  auto number = [&](std::size_t& i, const std::string& name, int low, int high,
-                    auto&& store) -> Expected<void> {
-    if (i + 1 >= args.size()) return MakeUnexpected(-1, name + " needs a number");
-    const auto v = ParseInt(args[++i]);
-    if (!v || *v < low || *v > high)
-      return MakeUnexpected(-1, name + " must be a number from " + std::to_string(low) + " to " +
-                                    std::to_string(high) + ", not '" + args[i] + "'");
-    store(*v);
-    return {};
-  };
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (onlyBank || a.empty() || a[0] != '-') {
-      if (!r.Bank.empty()) return MakeUnexpected(-1, "only one bank at a time ('" + a + "')");
-      r.Bank = a;
+    const std::string& word = args[i];
+    if (onlyBank || word.size() < 2 || word[0] != '-') {
+      if (!r.Bank.empty()) return MakeUnexpected(-1, "only one bank at a time ('" + word + "')");
+      r.Bank = word;
       continue;
     }
+    if (word == "--") {
+      onlyBank = true;
+      continue;
+    }
+    if (word == "--chord") {
+      r.Chord = true;
+      continue;
+    }
+    if (IsSetOption(word)) {
+      auto set = ParseSetOption(word);
+      if (!set) return MakeUnexpected(set.error());
+      r.Set = *set;
+      continue;
+    }
+    if (IsSharedOption(word)) {
+      if (auto ok = ParseSharedOption(word, options); !ok) return MakeUnexpected(ok.error());
+      continue;
+    }
+    const std::size_t equals = word.starts_with("--") ? word.find('=') : std::string::npos;
+    const std::string name = word.substr(0, equals);
+    constexpr std::string_view Valued[] = {"--timbre", "--note", "--velocity", "--hold", "--tail", "-o", "--output"};
+    if (std::find(std::begin(Valued), std::end(Valued), name) == std::end(Valued))
+      return MakeUnexpected(-1, "unknown option '" + word + "'");
+    const bool isOutput = name == "-o" || name == "--output";
+    if (equals == std::string::npos && i + 1 >= args.size())
+      return MakeUnexpected(-1, name + (isOutput ? " needs a file name" : " needs a number"));
+    const std::string value = equals == std::string::npos ? args[++i] : word.substr(equals + 1);
+    const auto number = [&](int low, int high, auto&& store) -> Expected<void> {
+      const auto v = ParseInt(value);
+      if (!v || *v < low || *v > high)
+        return MakeUnexpected(-1, name + " must be a number from " + std::to_string(low) + " to " +
+                                      std::to_string(high) + ", not '" + value + "'");
+      store(*v);
+      return {};
+    };
     Expected<void> ok;
-    if (a == "--") onlyBank = true;
-    else if (a == "--timbre") {
-      if (i + 1 >= args.size()) return MakeUnexpected(-1, a + " needs a number");
-      const auto timbres = ParseTimbres(args[++i]);
+    if (isOutput) {
+      if (value.empty()) return MakeUnexpected(-1, name + " needs a file name");
+      r.Output = value;
+    } else if (name == "--timbre") {
+      const auto timbres = ParseTimbres(value);
       if (!timbres)
-        return MakeUnexpected(-1, "--timbre must be a number from 0 to 127, not '" + args[i] +
+        return MakeUnexpected(-1, "--timbre must be a number from 0 to 127, not '" + value +
                                       "' (or a range such as 0-127, or a list such as 1,5,9-12)");
       r.Timbres = *timbres;
-    }
-    else if (a == "--note") ok = number(i, a, 0, 127, [&](int v) { r.Note = v; });
-    else if (a == "--velocity") ok = number(i, a, 1, 127, [&](int v) { r.Velocity = v; });
-    else if (a == "--hold") ok = number(i, a, 0, 600000, [&](int v) { r.HoldMs = v; });
-    else if (a == "--tail") ok = number(i, a, 0, 600000, [&](int v) { r.TailMs = v; });
-    else if (a == "--chord") r.Chord = true;
-    else if (a == "-o" || a == "--output") {
-      if (i + 1 >= args.size() || args[i + 1].empty())
-        return MakeUnexpected(-1, a + " needs a file name");
-      r.Output = args[++i];
-    } else if (IsSharedOption(a)) {
-      ok = ParseSharedOption(a, options);
+    } else if (name == "--note") {
+      ok = number(0, 127, [&](int v) { r.Note = v; });
+    } else if (name == "--velocity") {
+      ok = number(1, 127, [&](int v) { r.Velocity = v; });
+    } else if (name == "--hold") {
+      ok = number(0, 600000, [&](int v) { r.HoldMs = v; });
     } else {
-      return MakeUnexpected(-1, "unknown option '" + a + "'");
+      ok = number(0, 600000, [&](int v) { r.TailMs = v; });
     }
     if (!ok) return MakeUnexpected(ok.error());
   }
   if (r.Bank.empty()) return MakeUnexpected(-1, "no bank given");
-  if (r.Timbres.empty()) return MakeUnexpected(-1, "no timbre given (--timbre N, 0 to 127)");
-  if (r.Output.empty()) return MakeUnexpected(-1, "no output file given (-o OUT.wav)");
+  if (r.Output.empty()) return MakeUnexpected(-1, "no output file given (-o OUT.wav, or -o - for standard output)");
   return r;
 }
 
-// The message names paths and arguments as given: shown with escapes, never raw.
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "timbrix render: %s\n", ShownText(message).c_str());
-  return 1;
+constexpr std::string_view Who = "timbrix render";
+
+int Fail(const std::string& message) { return ToolFailure(Who, message); }
+int BadLine(const std::string& problem) { return CommandLineError(Who, problem); }
+
+// The output of one timbre: the file `out`, or the standard output for "-".
+Expected<std::unique_ptr<TWavWriter>> MakeWavOutput(const std::string& out, TOutputRules rules) {
+  // Samples on a terminal would only garble it.
+  rules.RefuseTerminals = true;
+  if (out != "-") return TWavWriter::Create(out, RenderRate, 1, std::move(rules));
+  auto file = TOutputFile::StandardOutput(rules);
+  if (!file) return MakeUnexpected(file.error());
+  return TWavWriter::Create(std::move(*file), RenderRate, 1);
 }
 
 // Renders one timbre into `out`, block by block; the error, when there is one, names the
@@ -192,7 +229,7 @@ Expected<void> RenderTimbre(const TRenderArgs& args, const TTimbre& timbre, cons
                             TOpl2Core& core, TOutputRules rules, TDirectoryFlushes& flushes) {
   // Made first, so that an output that may not be written fails before any work; removed
   // unless everything succeeds.
-  auto wav = TWavWriter::Create(out, RenderRate, 1, std::move(rules));
+  auto wav = MakeWavOutput(out, std::move(rules));
   if (!wav) return MakeUnexpected(wav.error());
 
   core.Reset();
@@ -229,22 +266,33 @@ Expected<void> RenderTimbre(const TRenderArgs& args, const TTimbre& timbre, cons
 }  // namespace
 
 int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given) {
+  if (IsSongRender(argList)) return RunSongRenderTool(argList, given);
   TOptions options = given;
   auto args = ParseRenderArgs(argList, options);
-  // One line, as every error: the usage is in timbrix --help.
-  if (!args) return Fail(args.error().Message + " (see timbrix --help)");
+  if (!args) return BadLine(args.error().Message);
   auto pattern = ParseOutputPattern(args->Output);
-  if (!pattern) return Fail(pattern.error().Message + " (see timbrix --help)");
+  if (!pattern) return BadLine(pattern.error().Message);
   if (!*pattern && args->Timbres.size() > 1)
-    return Fail("several timbres need the number in the output name, as in -o OUT-%03d.wav (see timbrix --help)");
-  auto bank = ReadBankImage(args->Bank);
-  if (!bank) return Fail(args->Bank + ": not an IBK bank (" + bank.error().Message + ")");
+    return BadLine("several timbres need the number in the output name, as in -o OUT-%03d.wav");
+  TBankFormat format = TBankFormat::Ibk;
+  auto bank = ReadAnyBank(args->Bank, args->Set, &format);
+  if (!bank) return Fail(UnreadableBankText(args->Bank, bank.error()));
+  // An SBI or INS file holds one instrument, timbre 0 of the bank it is read into: it needs
+  // no --timbre, and has no other.
+  if (format == TBankFormat::Sbi || format == TBankFormat::Ins) {
+    if (args->Timbres.empty()) args->Timbres = {0};
+    if (args->Timbres != std::vector<int>{0})
+      return BadLine(args->Bank + " is " + std::string(BankFormatArticle(format)) + " " +
+                     std::string(BankFormatName(format)) + " file, one instrument: --timbre 0, or no --timbre");
+  }
+  if (args->Timbres.empty()) return BadLine("no timbre given (--timbre N, 0 to 127)");
   // One core for every timbre, each render from its power-on state.
   auto core = MakeOpl2Core(options.Core, RenderRate);
   if (!core) return Fail(core.error().Message);
 
   std::size_t written = 0;
   TDirectoryFlushes flushes;
+  TProgressLine progress(double(args->Timbres.size()), TProgressLine::TUnit::Timbres);
   for (const int t : args->Timbres) {
     const std::string out = *pattern ? (*pattern)->Name(t) : args->Output;
     // The bank itself, by any path, is never replaced, nor is a file that is not a WAV
@@ -252,7 +300,8 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
     TOutputRules rules;
     rules.Keep = {args->Bank};
     rules.KeepReason = "it is the bank itself";
-    if (auto r = RenderTimbre(*args, bank->Timbres[std::size_t(t)], out, **core, std::move(rules), flushes); !r) {
+    if (auto r = RenderTimbre(*args, bank->Image.Timbres[std::size_t(t)], out, **core, std::move(rules), flushes); !r) {
+      progress.Finish();
       flushes.Flush();   // the files written so far are on the disk when the failure is told
       std::string message = r.error().Message;
       if (args->Timbres.size() > 1)
@@ -260,8 +309,9 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
                    std::to_string(args->Timbres.size()) + " files written)";
       return Fail(message);
     }
-    ++written;
+    progress.Update(double(++written));
   }
+  progress.Finish();
   flushes.Flush();
-  return 0;
+  return ExitDone;
 }

@@ -25,6 +25,7 @@ Expected<std::unique_ptr<TSoundSystem>> TSoundSystem::Create(const TOptions& opt
     auto wav = OpenWavOutput(options.WavPath, *sound->Core_, clock, config, std::move(rules));
     if (wav) {
       sound->Output_ = std::move(*wav);
+      sound->CardHeard_ = true;
     } else {
       sound->NoSoundReason_ = "No sound: " + wav.error().Message;
       sound->Finished_ = MakeUnexpected(wav.error());
@@ -34,6 +35,7 @@ Expected<std::unique_ptr<TSoundSystem>> TSoundSystem::Create(const TOptions& opt
     auto device = OpenDeviceOutput(*sound->Core_, clock, config);
     if (device) {
       sound->Output_ = std::move(*device);
+      sound->CardHeard_ = true;
     } else {
       // The card is still there (detection, the driver, everything but the sound), and
       // the user can still hear it later from a file.
@@ -62,6 +64,7 @@ Expected<std::unique_ptr<TSoundSystem>> TSoundSystem::Create(const TOptions& opt
     case TCardChoice::Ports:
       if (auto ports = OpenRealPorts()) {
         sound->Bus_ = std::move(*ports);
+        sound->CardHeard_ = true;   // by its own loudspeaker
       } else {
         sound->NoSoundReason_ = "No sound: " + ports.error().Message;
         sound->Bus_ = std::make_unique<TEmptyBus>();

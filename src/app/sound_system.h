@@ -31,6 +31,9 @@ class TSoundSystem {
   TSoundSystem& operator=(const TSoundSystem&) = delete;
 
   TFmUnit& FmUnit() { return *Unit_; }
+  // Whether anything hears the card: an emulated card whose sound goes to a device or a
+  // WAV file, or a real card. Not with --audio=none, nor without a device or a card.
+  bool CardHeard() const { return CardHeard_; }
   // Empty while sound plays; otherwise why there is none ("No sound: no sound device ...").
   const std::string& NoSoundReason() const { return NoSoundReason_; }
   TAudioOutput& Output() { return *Output_; }
@@ -47,6 +50,7 @@ class TSoundSystem {
   std::unique_ptr<TPortBus> Bus_;
   std::unique_ptr<TFmUnit> Unit_;
   std::string NoSoundReason_;
+  bool CardHeard_ = false;
   Expected<void> Finished_;     // a WAV refused at the start, until Finish adds the rest
   bool FinishDone_ = false;
 };

@@ -63,7 +63,8 @@ TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup
                                   if (window == nullptr || window->List == nullptr) return;
                                   window->List->FocusItem(program);
                                   window->List->DrawView();
-                                }}) {
+                                }}),
+      CardHeard_(setup.CardHeard) {
   if (setup.RecoveryDirectory) {
     Recovery = std::make_unique<TRecoveryKeeper>(*this, TRecoveryStore(*setup.RecoveryDirectory));
     Windows.SetRecovery(Recovery.get());
@@ -71,8 +72,10 @@ TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup
   // The framework built the screen, the desktop and the status line; the menu bar is ours.
   // The settings were read by the member initialiser.
   InitProgram();
+  // 43/50 lines are kept on a terminal that has not the rows yet: the screen follows as
+  // soon as it has them.
   const std::optional<std::string> vmode = Settings.GetValue("VMODE");
-  if (vmode && *vmode == "43/50Lines" && HiResScreen()) {
+  if (vmode && *vmode == "43/50Lines") {
     VideoMode = 1;
     SetVideoMode(1);
   } else {
@@ -108,11 +111,8 @@ std::unique_ptr<TView> TTimbreApp::InitMenuBar(const TRect& extent) {
 }
 
 void TTimbreApp::SetVideoMode(std::uint16_t mode) {
-  if (mode == 1) {
-    if (HiResScreen()) SetScreenMode(smCO80 + smFont8x8);
-    return;
-  }
-  SetScreenMode(smCO80);
+  // The 8x8 font asks for 43/50 lines; the screen has them whenever the terminal does.
+  SetScreenMode(mode == 1 ? smCO80 + smFont8x8 : smCO80);
 }
 
 void TTimbreApp::ClearDesktop() {
@@ -227,6 +227,8 @@ void TTimbreApp::Idle() {
   if (Recovery) {
     if (const std::string fault = Recovery->TakeFault(); !fault.empty())
       MessageBox(fault, mfError | mfOKButton);
+    for (std::string notice = Recovery->TakeNotice(); !notice.empty(); notice = Recovery->TakeNotice())
+      MessageBox(notice, mfWarning | mfOKButton);
   }
   if (Sound_ == nullptr || SoundFaultShown_) return;
   // Said once, in whatever loop runs now; the program goes on without the sound.
@@ -240,7 +242,7 @@ void TTimbreApp::ShowAbout() {
   if (DeskTop == nullptr) return;
   // The fanfare holds the program for over a second: let the desktop show meanwhile.
   Repaint();
-  ::ShowAbout(*DeskTop, Fm, Clock());
+  ::ShowAbout(*DeskTop, Fm, Clock(), CardHeard_);
 }
 
 void TTimbreApp::WarnNoCard() {

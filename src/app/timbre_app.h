@@ -53,6 +53,9 @@ struct TTimbreAppSetup {
   TMidiInput* Midi = nullptr;
   // Where modified banks are kept for recovery (recovery_keeper.h); none: they are not.
   std::optional<std::string> RecoveryDirectory;
+  // Whether anything hears the card (a sound device, a WAV file, a real card); where
+  // nothing does (--audio=none), the about box's fanfare does not hold the program up.
+  bool CardHeard = true;
 };
 
 class TTimbreApp : public TApplication {
@@ -69,12 +72,14 @@ class TTimbreApp : public TApplication {
   // menu's). Once a signal has ended the run, what recovery holds back is written first.
   void GetEvent(TEvent& event) override;
   // The framework's, then the MIDI messages that came (and the end of the input, once, in
-  // a box), then the sound output's failure, should it have failed since, and a recovery
-  // file that could not be written.
+  // a box), then the sound output's failure, should it have failed since, a recovery file
+  // that could not be written, and a bank just opened that another running copy of the
+  // program has open too.
   void Idle() override;
 
-  // Screen mode: 1 is 43/50 lines (only where the terminal can show them), anything else
-  // 25 lines.
+  // Screen mode: 1 is 43/50 lines, anything else 25 lines. 43/50 lines show while the
+  // terminal has at least 43 rows; on a smaller one the screen keeps 25 lines until it grows
+  // (and goes back to 25 when it shrinks again), the mode staying as chosen.
   void SetVideoMode(std::uint16_t mode);
   // Sends cmClose to every view of the desktop, front-most first.
   void ClearDesktop();
@@ -100,7 +105,7 @@ class TTimbreApp : public TApplication {
  protected:
   std::unique_ptr<TView> InitMenuBar(const TRect& extent) override;
 
-  // The about box, with its fanfare when the card answered.
+  // The about box, with its fanfare when the card answered (waited for where it is heard).
   void ShowAbout();
   // "Sound Blaster/Adlib FM Card Not Found at %X (hex)" with the FM unit's port.
   void WarnNoCard();
@@ -122,6 +127,7 @@ class TTimbreApp : public TApplication {
   bool MidiEndShown_ = false;
   TMidiPlayer MidiPlayer_;
   bool KeysShown_ = false;
+  bool CardHeard_;
 };
 
 // Wakes the terminal's event loop when a sound output fails, so that Idle shows it at once.

@@ -16,18 +16,14 @@ int TimbrixMain(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   auto line = ParseCommandLine(args);
-  if (!line) {
-    std::fprintf(stderr, "timbrix: %s\n%s", ShownText(line.error().Message).c_str(),
-                 UsageText().c_str());
-    return 2;
-  }
+  if (!line) return CommandLineError("timbrix", line.error().Message);
   switch (line->Action) {
     case TAction::Help:
       std::fputs(UsageText().c_str(), stdout);
-      return FinishStandardOutput() ? 0 : 1;
+      return FinishStandardOutput() ? ExitDone : ExitFailed;
     case TAction::Version:
       std::fputs(VersionText().c_str(), stdout);
-      return FinishStandardOutput() ? 0 : 1;
+      return FinishStandardOutput() ? ExitDone : ExitFailed;
     case TAction::Dump:
       return RunDumpTool(line->ToolArgs);
     case TAction::Convert:

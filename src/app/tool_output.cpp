@@ -32,9 +32,23 @@ std::string ShownText(const std::string& text) { return Escaped(text, false); }
 
 std::string ShownName(const std::string& name) { return Escaped(name, true); }
 
-std::string ReasonText(std::string reason) {
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = char(reason[0] + 0x20);
-  return reason;
+void ToolMessage(std::string_view who, const std::string& message) {
+  std::fprintf(stderr, "%.*s: %s\n", int(who.size()), who.data(), ShownText(message).c_str());
+}
+
+int ToolFailure(std::string_view who, const std::string& message) {
+  ToolMessage(who, message);
+  return ExitFailed;
+}
+
+int CommandLineError(std::string_view who, const std::string& problem) {
+  std::fprintf(stderr, "%.*s: %s; see timbrix --help\n", int(who.size()), who.data(),
+               ShownText(problem).c_str());
+  return ExitBadCommandLine;
+}
+
+std::string UnreadableBankText(const std::string& path, const TError& error) {
+  return path + ": " + error.Message;
 }
 
 bool FinishStandardOutput() {

@@ -4,7 +4,9 @@
 #include <cassert>
 #include <cerrno>
 
+#include "bank/bank_format.h"
 #include "bank/ibk_codec.h"
+#include "platform/os/directory.h"
 #include "platform/os/file_io.h"
 #include "util/text.h"
 
@@ -28,12 +30,21 @@ void TBankImage::SetName(int n, std::string_view name) {
   CopyToZ(name, entry);
 }
 
-Expected<TBankImage> ReadBankImage(const std::string& path) {
-  const TFileContents contents = ReadFileBytes(path, BankImageSize);
+namespace {
+
+Expected<TBankImage> DecodeContents(const TFileContents& contents) {
   if (contents.Error != 0) {
     return MakeUnexpected(contents.Error > 0 ? contents.Error : -1, FileErrorText(contents.Error));
   }
+  // A file of no format at all is refused in the words every reader of banks uses.
+  if (!DetectBankFormat(contents.Bytes)) return MakeUnexpected(DecodeBank(contents.Bytes).error());
   return DecodeIbk(contents.Bytes);
+}
+
+}  // namespace
+
+Expected<TBankImage> ReadBankImage(const std::string& path) {
+  return DecodeContents(ReadFileBytes(path, BankImageSize));
 }
 
 TBank::TBank() : Image(TBankImage::New()) {}
@@ -46,7 +57,8 @@ TBank::TBank(const TBankImage& image) : Image(image), Modified_(true) {}
 
 bool TBank::Load() {
   if (FileName.empty()) return false;
-  auto image = ReadBankImage(FileName);
+  TFileContents contents = ReadFileBytes(FileName, BankImageSize);
+  auto image = DecodeContents(contents);
   if (!image) {
     Status = image.error().Code > 0 ? image.error().Code : 0;
     LoadError = UpperFirst(image.error().Message);
@@ -55,20 +67,46 @@ bool TBank::Load() {
   Status = 0;
   LoadError.clear();
   Image = *image;
+  Disk_ = TDiskState{FileName, contents.File, std::move(contents.Bytes)};
   return true;
 }
 
 bool TBank::Save() {
   if (FileName.empty()) return false;
   // Bytes beyond the image belong to whoever wrote them: the file keeps them.
-  auto written = ReplaceFileHead(FileName, EncodeIbk(Image));
+  std::vector<std::uint8_t> head = EncodeIbk(Image);
+  TFileStamp stamp;
+  auto written = ReplaceFileHead(FileName, head, &stamp);
   if (!written) {
     Status = written.error().Code > 0 ? written.error().Code : EIO;
     return false;
   }
   Status = 0;
-  SetModified(false);
+  Disk_ = TDiskState{FileName, stamp, std::move(head)};
+  if (Modified_) {
+    SetModified(false);
+  } else {
+    Notify(TBankChange{});
+  }
   return true;
+}
+
+bool TBank::ChangedOnDisk() const {
+  if (!Disk_ || FileName.empty()) return false;
+  // Saved as another file: that one is not the file this bank knows (Save As asked).
+  if (FileName != Disk_->Path && !IsSameFile(FileName, Disk_->Path)) return false;
+  const TFileContents now = ReadFileBytes(FileName, Disk_->Head.size());
+  if (!now.File.Known()) return false;
+  if (!now.File.SameFile(Disk_->File)) return true;
+  if (now.Error != 0) return false;
+  return now.File.Size != Disk_->File.Size || now.Bytes != Disk_->Head;
+}
+
+void TBank::TakeDiskState() {
+  Disk_.reset();
+  if (FileName.empty()) return;
+  TFileContents now = ReadFileBytes(FileName, BankImageSize);
+  if (now.Error == 0) Disk_ = TDiskState{FileName, now.File, std::move(now.Bytes)};
 }
 
 TBankSlot TBank::Slot(int n) const {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 
 #include "bank/timbre.h"
 #include "platform/os/expected.h"
+#include "platform/os/file_io.h"
 
 inline constexpr int BankTimbreCount = 128;
 inline constexpr std::size_t BankNameSize = 9;   // 8 characters and the zero
@@ -53,7 +55,8 @@ struct TBankSlot {
 
 // One change of a bank, as its listeners hear of it. Slot is the slot whose contents were
 // set (Before and After hold them; they may be equal), or -1 when only the Modified flag
-// changed (a load or a save).
+// changed (changes dropped) or the bank was saved (told for every save, also of a bank that
+// was not modified, since it may now belong to another file).
 struct TBankChange {
   int Slot = -1;
   TBankSlot Before, After;
@@ -64,8 +67,9 @@ struct TBankChange {
 // Reads the first 3204 bytes of `path` (opened for reading only) and checks the signature.
 // Only a regular file is read (after links): a device, a pipe or a terminal is refused
 // unread. The error's Code is the errno value when the system refused, -1 when the file
-// is not a bank or no regular file; its Message is the reason alone ("No such file or
-// directory", "Not a regular file", "too short: 100 of 3204 bytes", "wrong signature").
+// is not a bank or no regular file; its Message is the reason alone, as ReadAnyBank gives
+// it ("No such file or directory", "Not a regular file", "too short: 100 of 3204 bytes",
+// "not a bank (no IBK, SBI, ... signature, nor a GTL, INS or TMB layout)").
 Expected<TBankImage> ReadBankImage(const std::string& path);
 
 // One bank: its image, the file it belongs to and the result of the last load or save.
@@ -87,8 +91,20 @@ class TBank {
   // Replaces FileName's file with Image, keeping the bytes that the old file had beyond
   // the image (copied piece by piece, however many). False when FileName is empty (Status
   // left alone, no file touched) or on failure (Status is the errno value, never 0, and
-  // the old file keeps its contents). A successful save also clears Modified.
+  // the old file keeps its contents). A successful save also clears Modified, and is told to
+  // the listeners.
   bool Save();
+
+  // Whether FileName's file has changed since this bank loaded it or last saved to it:
+  // another file stands there now (another program saved over it), or the same file holds
+  // other bytes or has another length. False where a save could lose nothing of anyone's:
+  // the bank holds no record of that file (a new bank, or FileName names another file than
+  // the one loaded or saved), or no file can be opened there (a save makes it anew, or says
+  // why it cannot).
+  bool ChangedOnDisk() const;
+  // Takes FileName's file as it stands now for the one this bank holds (a bank made
+  // elsewhere and then given the name of the file it is to be saved over).
+  void TakeDiskState();
 
   // Changes. Every slot operation marks the bank modified, also when the slot ends up as
   // it was (an accepted edit counts as a change), and tells every listener once.
@@ -120,6 +136,14 @@ class TBank {
  private:
   void Notify(const TBankChange& change);
 
+  // The file as this bank last read or wrote it: its path then, its stamp, and its first
+  // bytes (those of the image).
+  struct TDiskState {
+    std::string Path;
+    TFileStamp File;
+    std::vector<std::uint8_t> Head;
+  };
+  std::optional<TDiskState> Disk_;
   bool Modified_ = false;
   std::vector<std::pair<int, TListener>> Listeners_;
   int NextListener_ = 0;

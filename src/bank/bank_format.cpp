@@ -60,7 +60,7 @@ bool EndsWith(std::string_view path, std::string_view extension) {
                     [](char x, char c) { return x == Lower(c); });
 }
 
-// "no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout"
+// "not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)"
 std::string UnknownFormat() {
   std::vector<std::string_view> signed_, laid;
   for (const TFormatEntry& e : Formats) (e.Signature.empty() ? laid : signed_).push_back(e.Name);
@@ -70,7 +70,7 @@ std::string UnknownFormat() {
       text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
     return text;
   };
-  return "no " + list(signed_) + " signature, nor a " + list(laid) + " layout";
+  return "not a bank (no " + list(signed_) + " signature, nor a " + list(laid) + " layout)";
 }
 
 }  // namespace
@@ -101,6 +101,19 @@ std::optional<TBankFormat> BankFormatOfName(std::string_view path) {
     for (std::string_view extension : e.Extensions)
       if (EndsWith(path, extension)) return e.Format;
   return std::nullopt;
+}
+
+std::string BankFilesWildcard() {
+  std::string wildcard;
+  for (const TFormatEntry& e : Formats) {
+    for (std::string_view extension : e.Extensions) {
+      if (extension.empty()) continue;
+      if (!wildcard.empty()) wildcard += ';';
+      wildcard += '*';
+      for (char c : extension) wildcard += c >= 'a' && c <= 'z' ? char(c - 0x20) : c;
+    }
+  }
+  return wildcard;
 }
 
 Expected<TDecodedFile> DecodeBankFile(std::span<const std::uint8_t> bytes, std::optional<TBankFormat> named) {

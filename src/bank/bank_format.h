@@ -37,6 +37,10 @@ std::string WritableExtensions();
 std::optional<TBankFormat> DetectBankFormat(std::span<const std::uint8_t> bytes);
 // The format named by the extension of `path`.
 std::optional<TBankFormat> BankFormatOfName(std::string_view path);
+// A file dialog's wildcard for the files of every format, each of its extensions:
+// "*.IBK;*.SBI;*.OP2;*.BNK;*.WOPL;*.CMF;*.AD;*.OPL;*.INS;*.TMB", IBK first (the extension
+// a name typed without one gets).
+std::string BankFilesWildcard();
 
 struct TDecodedFile {
   TOplBank Bank;
@@ -45,7 +49,8 @@ struct TDecodedFile {
   std::optional<TBankImage> Image;   // the image itself, for the formats that are one (IBK, SBI)
 };
 // The whole of `bytes`, whatever their format. Refused with Code -1 and the reason alone
-// when the bytes are of no known format or not a valid file of theirs. `named`, the format
+// when the bytes are of no known format ("not a bank (no IBK, SBI, ... signature, nor a
+// GTL, INS or TMB layout)") or not a valid file of theirs. `named`, the format
 // the file's name says, only explains a refusal: bytes of no known format whose name says
 // a format without a signature are refused with that format's reason ("too short: 3000 of
 // 3328 bytes").

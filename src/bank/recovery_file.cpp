@@ -12,12 +12,14 @@
 #include "bank/ibk_codec.h"
 #include "platform/os/directory.h"
 #include "platform/os/file_io.h"
+#include "platform/os/own_directory.h"
 
 namespace {
 
 constexpr std::string_view Signature = "TIMBRIX RECOVERY 1\n";
 constexpr std::string_view Suffix = ".recovery";
 constexpr std::string_view LockSuffix = ".lock";
+constexpr std::string_view OpenSuffix = ".open";
 // A path longer than any the system takes is no path of ours.
 constexpr std::size_t MaxPathLength = 4096;
 // A bank's name in a file name: room left for the number and the suffixes.
@@ -54,6 +56,16 @@ std::string FileNameFor(const std::string& name) {
   for (char c : name.substr(0, MaxNameLength)) out += (c == '/' || (unsigned char)c < 0x20) ? '_' : c;
   if (out.empty() || out == "." || out == "..") out = "NONAME.IBK";
   return out;
+}
+
+// 16 hexadecimal digits of the 64-bit FNV-1a hash of `text`: the same in every build.
+std::string Digest(std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : text) hash = (hash ^ std::uint8_t(c)) * 0x100000001b3ull;
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string digits(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) digits[std::size_t(i)] = Hex[hash & 0xF];
+  return digits;
 }
 
 }  // namespace
@@ -109,75 +121,120 @@ Expected<TRecoveryRecord> DecodeRecovery(std::span<const std::uint8_t> bytes) {
 // ---- TRecoveryFile ------------------------------------------------------------------------
 
 Expected<void> TRecoveryFile::Write(const TRecoveryRecord& record) {
-  return WriteFileAtomically(Path_, EncodeRecovery(record));
+  return Dir_->Replace(Name_, EncodeRecovery(record));
 }
 
 void TRecoveryFile::Remove() {
-  ::unlink(Path_.c_str());
+  Dir_->Remove(Name_);
   Lock_.Remove();
+}
+
+TOpenMark& TOpenMark::operator=(TOpenMark&& other) noexcept {
+  if (this != &other) {
+    Lock_.Remove();
+    Lock_ = std::move(other.Lock_);
+    HeldElsewhere_ = other.HeldElsewhere_;
+  }
+  return *this;
 }
 
 // ---- TRecoveryStore -----------------------------------------------------------------------
 
+Expected<std::shared_ptr<const TOwnDirectory>> TRecoveryStore::Open(bool create) const {
+  return TOwnDirectory::Open(Directory_, create);
+}
+
 Expected<void> TRecoveryStore::Prepare() const {
-  if (auto made = CreateDirectories(Directory_, 0700); !made) return made;
-  struct stat st {};
-  if (::stat(Directory_.c_str(), &st) != 0)
-    return MakeUnexpected(MakeSystemError(errno, "Cannot use directory " + Directory_));
-  if (st.st_uid != ::geteuid())
-    return MakeUnexpected(-1, "Cannot use directory " + Directory_ + ": it belongs to another user");
-  // Ours: a mode that lets others in is put right.
-  if ((st.st_mode & 077) != 0 && ::chmod(Directory_.c_str(), 0700) != 0)
-    return MakeUnexpected(MakeSystemError(errno, "Cannot use directory " + Directory_));
+  if (auto dir = Open(/*create=*/true); !dir) return MakeUnexpected(dir.error());
+  return {};
+}
+
+Expected<void> TRecoveryStore::Check() const {
+  auto dir = Open(/*create=*/false);
+  if (!dir && dir.error().Code != ENOENT) return MakeUnexpected(dir.error());
   return {};
 }
 
 Expected<TRecoveryFile> TRecoveryStore::Claim(const std::string& bankName) const {
-  if (auto ready = Prepare(); !ready) return MakeUnexpected(ready.error());
-  const std::string base = JoinPath(Directory_, FileNameFor(bankName));
+  auto dir = Open(/*create=*/true);
+  if (!dir) return MakeUnexpected(dir.error());
+  const std::string base = FileNameFor(bankName);
   for (int n = 1; n <= MaxSlots; ++n) {
-    const std::string path = base + (n == 1 ? "" : "." + std::to_string(n)) + std::string(Suffix);
-    auto lock = TFileLock::TryLock(path + std::string(LockSuffix));
+    const std::string name = base + (n == 1 ? "" : "." + std::to_string(n)) + std::string(Suffix);
+    auto lock = (*dir)->Lock(name + std::string(LockSuffix));
     if (!lock) {
-      if (lock.error().Code == EWOULDBLOCK) continue;   // another program's
+      // Another program's; or a link where the lock file should be, which the next start
+      // tells of when a recovery file goes with it.
+      if (lock.error().Code == EWOULDBLOCK || lock.error().Code == ELOOP) continue;
       return MakeUnexpected(lock.error());
     }
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) continue;    // left to recover: not ours to overwrite
-    return TRecoveryFile(path, std::move(*lock));
+    if ((*dir)->Exists(name)) continue;   // left to recover: not ours to overwrite
+    return TRecoveryFile(*dir, name, std::move(*lock));
   }
   return MakeUnexpected(-1, "Cannot claim a recovery file in " + Directory_ + ": all are taken");
 }
 
+TOpenMark TRecoveryStore::MarkOpen(const std::string& path) const {
+  auto dir = Open(/*create=*/true);
+  if (!dir) return {};
+  const Expected<std::string> real = CanonicalPath(path);
+  const std::string& key = real ? *real : path;
+  const std::string prefix = FileNameFor(NamePart(key)) + "." + Digest(key) + ".";
+  const std::string own = prefix + std::to_string(::getpid()) + std::string(OpenSuffix);
+  auto lock = (*dir)->Lock(own);
+  bool elsewhere = false;
+  if (auto names = (*dir)->Names()) {
+    for (const std::string& name : *names) {
+      if (name == own || name.rfind(prefix, 0) != 0 || !EndsWith(name, OpenSuffix)) continue;
+      auto other = (*dir)->Lock(name);
+      if (other) other->Remove();   // its program was killed
+      else if (other.error().Code == EWOULDBLOCK) elsewhere = true;
+    }
+  }
+  return TOpenMark(lock ? std::move(*lock) : TFileLock(), elsewhere);
+}
+
 std::vector<TLeftover> TRecoveryStore::Leftovers() const {
   std::vector<TLeftover> found;
-  auto entries = ReadDirectory(Directory_);
-  if (!entries) return found;
-  std::sort(entries->begin(), entries->end(),
-            [](const TDirEntry& a, const TDirEntry& b) { return a.Name < b.Name; });
-  for (const TDirEntry& entry : *entries) {
-    const std::string path = JoinPath(Directory_, entry.Name);
-    if (EndsWith(entry.Name, LockSuffix)) {
+  auto dir = Open(/*create=*/false);
+  if (!dir) return found;
+  auto names = (*dir)->Names();
+  if (!names) return found;
+  std::sort(names->begin(), names->end());
+  for (const std::string& name : *names) {
+    if (EndsWith(name, LockSuffix)) {
       // A lock without its file: nothing to recover, and nobody holds it.
-      const std::string file = path.substr(0, path.size() - LockSuffix.size());
-      struct stat st {};
-      if (EndsWith(file, Suffix) && ::lstat(file.c_str(), &st) != 0 && errno == ENOENT) {
-        if (auto lock = TFileLock::TryLock(path)) {
-          if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) lock->Remove();
+      const std::string file = name.substr(0, name.size() - LockSuffix.size());
+      if (EndsWith(file, Suffix) && !(*dir)->Exists(file)) {
+        if (auto lock = (*dir)->Lock(name)) {
+          if (!(*dir)->Exists(file)) lock->Remove();
         }
       }
       continue;
     }
-    if (!EndsWith(entry.Name, Suffix) || entry.IsDirectory) continue;
-    auto lock = TFileLock::TryLock(path + std::string(LockSuffix));
-    if (!lock) continue;   // a running program's, or a lock that cannot be taken
-    const TFileContents contents = ReadFileBytes(path, 2 * MaxPathLength + BankImageSize);
+    if (EndsWith(name, OpenSuffix)) {
+      if (auto lock = (*dir)->Lock(name)) lock->Remove();   // its program was killed
+      continue;
+    }
+    if (!EndsWith(name, Suffix) || (*dir)->Kind(name) == S_IFDIR) continue;
+    auto lock = (*dir)->Lock(name + std::string(LockSuffix));
+    if (!lock) {
+      // Somebody planted a link where its lock file should be: the file cannot be held, so
+      // it is not offered, and the user learns why.
+      if (lock.error().Code == ELOOP)
+        found.push_back(TLeftover{TRecoveryFile(*dir, name, TFileLock()), std::nullopt,
+                                  "its lock file is a symbolic link"});
+      continue;   // else a running program's, or a lock that cannot be taken
+    }
+    const TFileContents contents = (*dir)->Read(name, 2 * MaxPathLength + BankImageSize);
     if (contents.Error == ENOENT) {   // removed by its holder just before we looked
       lock->Remove();
       continue;
     }
-    TLeftover leftover{TRecoveryFile(path, std::move(*lock)), std::nullopt, {}};
-    if (contents.Error != 0) {
+    TLeftover leftover{TRecoveryFile(*dir, name, std::move(*lock)), std::nullopt, {}};
+    if (contents.Error == ELOOP) {
+      leftover.Error = "it is a symbolic link";
+    } else if (contents.Error != 0) {
       leftover.Error = FileErrorText(contents.Error);
     } else if (auto record = DecodeRecovery(contents.Bytes)) {
       leftover.Record = std::move(*record);

@@ -16,9 +16,19 @@
 // writes, and of every one it is asking about, so two programs never write one file nor
 // offer one to their users; a file whose lock nobody holds was left by a program that
 // ended without saving.
+//
+// The same directory holds what says which bank files running programs have open (an open
+// mark, "GM.IBK.0123456789abcdef.4242.open": the file's name, a digest of its real path, and
+// the process), each a lock file held while its bank's window is open: a program that opens
+// a bank another one has open learns so from it.
+//
+// The directory is the user's alone (platform/os/own_directory.h): one that is a symbolic
+// link or another user's is refused, and nothing in it is ever opened, created, replaced or
+// removed through a symbolic link.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +37,7 @@
 #include "bank/bank.h"
 #include "platform/os/expected.h"
 #include "platform/os/file_lock.h"
+#include "platform/os/own_directory.h"
 
 struct TRecoveryRecord {
   std::string OriginalPath;   // empty for a new bank
@@ -39,32 +50,56 @@ struct TRecoveryRecord {
 std::vector<std::uint8_t> EncodeRecovery(const TRecoveryRecord& record);
 Expected<TRecoveryRecord> DecodeRecovery(std::span<const std::uint8_t> bytes);
 
-// One recovery file whose lock this program holds.
+// One recovery file whose lock this program holds (or, for a leftover whose lock file
+// cannot be had, none).
 class TRecoveryFile {
  public:
-  TRecoveryFile(std::string path, TFileLock lock) : Path_(std::move(path)), Lock_(std::move(lock)) {}
+  TRecoveryFile(std::shared_ptr<const TOwnDirectory> dir, std::string name, TFileLock lock)
+      : Dir_(std::move(dir)), Name_(std::move(name)), Path_(Dir_->PathOf(Name_)), Lock_(std::move(lock)) {}
   // Lets go of the lock; the file stays for the next start.
   ~TRecoveryFile() = default;
   TRecoveryFile(TRecoveryFile&&) noexcept = default;
   TRecoveryFile& operator=(TRecoveryFile&&) noexcept = default;
 
-  // Replaces the file with `record`, as a save replaces a bank (a temporary file, flushed,
-  // renamed over it): the old one stays whole when this fails.
+  // Replaces the file with `record`, as a save replaces a bank (a new file, flushed, renamed
+  // over it): the old one stays whole when this fails. A symbolic link put at its name is
+  // replaced, never written through.
   Expected<void> Write(const TRecoveryRecord& record);
   // Removes the file and then its lock file: nothing is left to recover.
   void Remove();
   const std::string& Path() const { return Path_; }
 
  private:
-  std::string Path_;
+  std::shared_ptr<const TOwnDirectory> Dir_;
+  std::string Name_, Path_;
   TFileLock Lock_;
+};
+
+// That this program has a bank file open, for as long as the mark lives; its lock file goes
+// with it.
+class TOpenMark {
+ public:
+  TOpenMark() = default;
+  TOpenMark(TFileLock lock, bool heldElsewhere) : Lock_(std::move(lock)), HeldElsewhere_(heldElsewhere) {}
+  ~TOpenMark() { Lock_.Remove(); }
+  TOpenMark(TOpenMark&&) noexcept = default;
+  TOpenMark& operator=(TOpenMark&& other) noexcept;
+  TOpenMark(const TOpenMark&) = delete;
+  TOpenMark& operator=(const TOpenMark&) = delete;
+
+  // Whether another running program had the file open when the mark was made.
+  bool HeldElsewhere() const { return HeldElsewhere_; }
+
+ private:
+  TFileLock Lock_;   // not held when it could not be taken
+  bool HeldElsewhere_ = false;
 };
 
 // A recovery file that an earlier run left: its lock held while the user is asked.
 struct TLeftover {
   TRecoveryFile File;
-  std::optional<TRecoveryRecord> Record;   // none when the file is no valid recovery file
-  std::string Error;                       // why not
+  std::optional<TRecoveryRecord> Record;   // none when it cannot be offered:
+  std::string Error;                       // why ("its lock file is a symbolic link", ...)
 };
 
 // The directory of recovery files.
@@ -72,21 +107,32 @@ class TRecoveryStore {
  public:
   explicit TRecoveryStore(std::string directory) : Directory_(std::move(directory)) {}
 
-  // Creates the directory (and its parents) with mode 0700 where it is missing. A directory
-  // that someone else owns, or that others may write, is refused: its files would say which
-  // file to save over.
+  // Creates the directory (and its parents) with mode 0700 where it is missing, and closes
+  // it to others. A directory that is a symbolic link or someone else's is refused (Code
+  // NotOwnDirectory): its files would say which file to save over.
   Expected<void> Prepare() const;
+  // The same checks without creating anything: a missing directory is fine.
+  Expected<void> Check() const;
   // A new recovery file for a bank named `bankName` (its file's name, "NONAME.IBK" for a
   // new bank): the first of "NAME.recovery", "NAME.2.recovery" ... that no program holds
   // and that holds nothing left to recover. Nothing is written yet.
   Expected<TRecoveryFile> Claim(const std::string& bankName) const;
-  // The recovery files that no running program holds, oldest first and the invalid ones
-  // after them. Lock files that have lost their recovery file are cleared away.
+  // Marks the bank file `path` open in this program, and tells whether another running
+  // program has it open. Paths that lead to one file (links, other spellings) share their
+  // marks. Where the directory cannot be used the mark holds nothing and tells nothing.
+  TOpenMark MarkOpen(const std::string& path) const;
+  // The recovery files that no running program holds, oldest first and the ones that cannot
+  // be offered after them (no valid recovery file, or a symbolic link where it or its lock
+  // file should be). Lock files that have lost their recovery file are cleared away. None
+  // in a directory that is missing or refused. Open marks that no program holds any more
+  // (their program was killed) are cleared away too.
   std::vector<TLeftover> Leftovers() const;
 
   const std::string& Directory() const { return Directory_; }
 
  private:
+  Expected<std::shared_ptr<const TOwnDirectory>> Open(bool create) const;
+
   std::string Directory_;
 };
 

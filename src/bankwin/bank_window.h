@@ -77,6 +77,9 @@ class TBankWindow : public TDialog {
 
   std::unique_ptr<TBank> Bank;
   TTimbreListBox* List = nullptr;   // nullptr when the bank failed to load
+  // For a bank without a file name, the name (without a directory) that Save As offers:
+  // "NAME.IBK" for a bank read from NAME.OP2; empty: none, the dialog shows its wildcard.
+  std::string SuggestedFileName;
   // What the Edit button runs: the application attaches the EDIT TIMBRE dialog. Without
   // one nothing opens and the bank stays as it was.
   TTimbreEditor Editor;

@@ -145,7 +145,7 @@ bool TCopyDialog::Valid(std::uint16_t command) {
   if (index < 0) {
     TargetName->Select();
     TargetName->SelectAll(true);   // so that typing replaces the refused text
-    MessageBox(TScreenText::Glyphs(FormatStr("No open bank is titled %s.", {TargetName->Data})), mfError | mfOKButton);
+    MessageBox(TScreenText::Glyphs(FormatStr("No open bank is titled '%s'.", {TargetName->Data})), mfError | mfOKButton);
     return false;
   }
   List->FocusItem(index);

@@ -7,7 +7,7 @@
 // while the copy lands in another: a key or click that moves the list's focus writes the
 // focused bank's title into the line (the number stays); OK with a title typed into the
 // line that names an open bank moves the list to that bank first, and OK with a text that
-// names none is refused ("No open bank is titled %s.", the line takes the focus). A
+// names none is refused ("No open bank is titled '%s'.", the line takes the focus). A
 // double-click on a bank fills "Into:" with its title and "At Timbre Number" with the
 // timbre focused in that bank's window, and leaves the focus on "Into:". The line is
 // empty when the dialog opens, so OK at once says "This field cannot be empty.".

@@ -105,11 +105,13 @@ void TEnvelopeView::Draw() {
       WriteLine(0, y, Size.X, 1, b);
     }
   }
-  // The axis: a mark every quarter of the span, labelled in milliseconds; "^" where the
-  // key goes up.
+  // The axis: labelled in milliseconds every quarter of the span, with a triangle where the
+  // key goes up. The triangle always shows: a label that would cover it, or stand right
+  // against it, is left out (the key goes up at most three quarters along, so the last
+  // label, with the unit, always stays).
   std::string axis(std::size_t(std::max(0, width)), char(0xC4));
   const int keyOff = int(KeyOffMs_ / SpanMs_ * width);
-  if (keyOff >= 0 && keyOff < width) axis[std::size_t(keyOff)] = char(0x1E);
+  const bool keyOffShown = keyOff >= 0 && keyOff < width;
   for (int mark = 0; mark <= 4; ++mark) {
     char label[16];
     std::snprintf(label, sizeof label, "%.0f", SpanMs_ * mark / 4);
@@ -117,9 +119,11 @@ void TEnvelopeView::Draw() {
     int x = mark * width / 4;
     if (mark == 4) x = width - int(text.size());
     else if (mark > 0) x -= int(text.size()) / 2;
+    if (keyOffShown && keyOff >= x - 1 && keyOff <= x + int(text.size())) continue;
     for (std::size_t i = 0; i < text.size() && x + int(i) < width; ++i)
       if (x + int(i) >= 0) axis[std::size_t(x) + i] = text[i];
   }
+  if (keyOffShown) axis[std::size_t(keyOff)] = char(0x1E);
   b.MoveChar(0, ' ', AxisColor, Size.X);
   b.MoveStr(LabelWidth, axis, AxisColor);
   WriteLine(0, y++, Size.X, 1, b);

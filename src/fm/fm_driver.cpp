@@ -1,6 +1,9 @@
 // fm/fm_driver.cpp: register sequences of the FM driver.
 #include "fm/fm_driver.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "fm/fm_tables.h"
 
 namespace {
@@ -15,7 +18,8 @@ constexpr std::uint8_t RecordRegister(int i, int v) {
   if (i == 10) return std::uint8_t(0xC0 + v);
   return std::uint8_t(OperatorRegisters[std::size_t(i / 2)] + OperatorOffset[std::size_t(v)] + (i % 2) * 3);
 }
-constexpr int CarrierLevelByte = 3;
+constexpr int ModulatorLevelByte = 2, CarrierLevelByte = 3;
+constexpr std::uint8_t FastRelease = 0x0F;   // sustain level 0, release rate 15
 
 constexpr TInstrument PadToRecord(const std::array<std::uint8_t, 11>& bytes) {
   TInstrument r{};
@@ -135,10 +139,27 @@ std::uint16_t TFmDriver::FmDriverReset() {
 
 // --- Instruments ---------------------------------------------------------------------
 
+void TFmDriver::WriteVoiceByte(int v, int i, std::uint8_t value) {
+  WriteFmRegister(RecordRegister(i, v), value);
+  Voices_[v].Chip[std::size_t(i)] = value;
+}
+
+void TFmDriver::UpdateVoiceByte(int v, int i, std::uint8_t value) {
+  if (Voices_[v].Chip[std::size_t(i)] != value) WriteVoiceByte(v, i, value);
+}
+
+void TFmDriver::WriteKey(int v, bool on) {
+  TVoice& voice = Voices_[v];
+  voice.KeyOn = on;
+  WriteFmRegister(0xB0 + v, std::uint8_t((on ? KeyOn : 0) | voice.FreqHigh));
+}
+
 void TFmDriver::ResetVoices() {
   Programs_.fill(0);
   for (int v = 0; v < 9; ++v) {
     Voices_[v].State = TOwnerState::Free;
+    Voices_[v].Direct = false;
+    Touch(Voices_[v]);
     WriteFmRegister(0xBD, RhythmOff);
     RhythmRegister_ = RhythmOff;
     WriteFmRegister(0x08, 0x00);
@@ -163,28 +184,27 @@ void TFmDriver::LoadRecord(int v, const TInstrument& r) {
   voice.CarrierKsl = r[CarrierLevelByte] & 0xC0;
   voice.CarrierLevel = 63 - (r[CarrierLevelByte] & 0x3F);
   for (int i = 0; i < 11; ++i) {
-    WriteFmRegister(RecordRegister(i, v), r[std::size_t(i)]);
+    WriteVoiceByte(v, i, r[std::size_t(i)]);
     voice.Loaded[std::size_t(i)] = r[std::size_t(i)];
   }
 }
 
 void TFmDriver::WriteCarrierLevel(int v) {
   const TVoice& voice = Voices_[v];
-  // Velocity scales the carrier's level: 1 gives 129/256 of it, 127 gives 255/256.
-  const unsigned scaled = (unsigned(voice.CarrierLevel) * unsigned(voice.Velocity | 0x80)) / 256;
-  WriteFmRegister(RecordRegister(CarrierLevelByte, v), std::uint8_t(voice.CarrierKsl | (63 - scaled)));
+  const unsigned scaled = VelocityScaledLevel(voice.CarrierLevel, voice.Velocity);
+  WriteVoiceByte(v, CarrierLevelByte, std::uint8_t(voice.CarrierKsl | (63 - scaled)));
 }
 
 std::uint16_t TFmDriver::InstrumentChanged(std::uint8_t program) {
   const TInstrument& r = Record(program);
   for (int v = 0; v < 9; ++v) {
     TVoice& voice = Voices_[v];
-    if (voice.State == TOwnerState::Free || Programs_[voice.Channel] != program) continue;
+    if (voice.State == TOwnerState::Free || voice.Direct || Programs_[voice.Channel] != program) continue;
     for (int i = 0; i < 11; ++i) {
       if (voice.Loaded[std::size_t(i)] == r[std::size_t(i)]) continue;
       voice.Loaded[std::size_t(i)] = r[std::size_t(i)];
       if (i != CarrierLevelByte) {
-        WriteFmRegister(RecordRegister(i, v), r[std::size_t(i)]);
+        WriteVoiceByte(v, i, r[std::size_t(i)]);
         continue;
       }
       // The carrier's level stays scaled by the velocity the note was struck with.
@@ -201,7 +221,7 @@ std::uint16_t TFmDriver::ProgramChange(std::uint8_t channel, std::uint8_t progra
   Programs_[channel] = program;
   for (int v = 0; v < 9; ++v) {
     TVoice& voice = Voices_[v];
-    if (voice.Channel != channel) continue;
+    if (voice.Channel != channel || voice.Direct) continue;
     if (voice.State == TOwnerState::Released) voice.State = TOwnerState::Free;
     else if (voice.State == TOwnerState::Sounding) LoadInstrument(v, program);
   }
@@ -219,7 +239,7 @@ int TFmDriver::ChooseVoice(std::uint8_t channel) {
     if (Voices_[v].State == TOwnerState::Released) return v;
   // Every voice is sounding: cut voice 0 at its own pitch.
   WriteFmRegister(0xA0, Voices_[0].FreqLow);
-  WriteFmRegister(0xB0, Voices_[0].FreqHigh);
+  WriteKey(0, false);
   return 0;
 }
 
@@ -228,8 +248,10 @@ std::uint16_t TFmDriver::NoteOn(std::uint8_t channel, std::uint8_t note, std::ui
   if (velocity == 0) return NoteOff(channel, note, 0);
   const int v = ChooseVoice(channel);
   TVoice& voice = Voices_[v];
-  const bool sameOwner = voice.State != TOwnerState::Free && voice.Channel == channel;
+  const bool sameOwner = voice.State != TOwnerState::Free && !voice.Direct && voice.Channel == channel;
   voice.State = TOwnerState::Sounding;
+  voice.Direct = false;
+  Touch(voice);
   voice.Channel = channel;
   if (!sameOwner) LoadInstrument(v, Programs_[channel]);
 
@@ -244,7 +266,7 @@ std::uint16_t TFmDriver::NoteOn(std::uint8_t channel, std::uint8_t note, std::ui
   voice.FreqLow = std::uint8_t(f & 0xFF);
   voice.FreqHigh = std::uint8_t(block << 2 | f >> 8);
   WriteFmRegister(0xA0 + v, voice.FreqLow);
-  WriteFmRegister(0xB0 + v, KeyOn | voice.FreqHigh);
+  WriteKey(v, true);
   return 0;
 }
 
@@ -252,11 +274,13 @@ std::uint16_t TFmDriver::NoteOff(std::uint8_t channel, std::uint8_t note, std::u
   if (channel > 15) return 1;
   for (int v = 0; v < 9; ++v) {
     TVoice& voice = Voices_[v];
-    if (voice.State != TOwnerState::Sounding || voice.Channel != channel || voice.Note != note)
+    if (voice.State != TOwnerState::Sounding || voice.Direct || voice.Channel != channel ||
+        voice.Note != note)
       continue;
     voice.State = TOwnerState::Released;
+    Touch(voice);
     WriteFmRegister(0xA0 + v, voice.FreqLow);
-    WriteFmRegister(0xB0 + v, voice.FreqHigh);
+    WriteKey(v, false);
     return 0;
   }
   return 0;
@@ -265,7 +289,11 @@ std::uint16_t TFmDriver::NoteOff(std::uint8_t channel, std::uint8_t note, std::u
 std::uint16_t TFmDriver::AllNotesOff() {
   RhythmRegister_ &= 0xE0;
   WriteFmRegister(0xBD, RhythmRegister_);
-  for (int v = 8; v >= 0; --v) WriteFmRegister(0xB0 + v, 0x00);
+  for (int v = 8; v >= 0; --v) {
+    WriteFmRegister(0xB0 + v, 0x00);
+    // A voice keyed off here has changed under its owner's feet: its serial says so.
+    if (std::exchange(Voices_[v].KeyOn, false)) Touch(Voices_[v]);
+  }
   return 0;
 }
 
@@ -273,9 +301,80 @@ std::uint16_t TFmDriver::SilenceVoices() {
   AllNotesOff();
   for (int v = 0; v < 9; ++v) {
     // Sustain level 0, release rate 15: a released note dies within milliseconds.
-    WriteFmRegister(0x80 + OperatorOffset[v], 0x0F);
-    WriteFmRegister(0x83 + OperatorOffset[v], 0x0F);
+    WriteVoiceByte(v, 6, FastRelease);
+    WriteVoiceByte(v, 7, FastRelease);
     Voices_[v].State = TOwnerState::Free;
+    Voices_[v].Direct = false;
+    Touch(Voices_[v]);
   }
   return 0;
+}
+
+// --- Voices chosen by the caller -----------------------------------------------------
+
+std::uint32_t TFmDriver::KeyOnVoice(int v, const TInstrument& record, TVoiceLevels levels,
+                                    TVoiceTone tone, std::uint8_t channel, std::uint8_t note) {
+  TVoice& voice = Voices_[v];
+  if (voice.KeyOn) WriteKey(v, false);   // the envelope starts again only from key-off
+  for (int i = 0; i < 11; ++i) {
+    if (i == ModulatorLevelByte || i == CarrierLevelByte) continue;
+    UpdateVoiceByte(v, i, record[std::size_t(i)]);
+  }
+  UpdateVoiceByte(v, ModulatorLevelByte, levels.Modulator);
+  UpdateVoiceByte(v, CarrierLevelByte, levels.Carrier);
+  std::copy_n(record.begin(), 11, voice.Loaded.begin());
+  voice.CarrierKsl = record[CarrierLevelByte] & 0xC0;
+  voice.CarrierLevel = 63 - (record[CarrierLevelByte] & 0x3F);
+  if (voice.FreqLow != tone.FreqLow) WriteFmRegister(0xA0 + v, tone.FreqLow);
+  voice.FreqLow = tone.FreqLow;
+  voice.FreqHigh = tone.FreqHigh;
+  voice.State = TOwnerState::Sounding;
+  voice.Direct = true;
+  voice.Channel = channel;
+  voice.Note = note;
+  WriteKey(v, true);
+  Touch(voice);
+  return voice.Serial;
+}
+
+std::uint32_t TFmDriver::KeyOffVoice(int v) {
+  TVoice& voice = Voices_[v];
+  if (voice.KeyOn) WriteKey(v, false);
+  if (voice.State == TOwnerState::Sounding) voice.State = TOwnerState::Released;
+  Touch(voice);
+  return voice.Serial;
+}
+
+void TFmDriver::RetuneVoice(int v, TVoiceTone tone) {
+  TVoice& voice = Voices_[v];
+  if (voice.FreqLow != tone.FreqLow) WriteFmRegister(0xA0 + v, tone.FreqLow);
+  const bool high = voice.FreqHigh != tone.FreqHigh;
+  voice.FreqLow = tone.FreqLow;
+  voice.FreqHigh = tone.FreqHigh;
+  if (high) WriteKey(v, voice.KeyOn);
+}
+
+void TFmDriver::SetVoiceLevels(int v, TVoiceLevels levels) {
+  UpdateVoiceByte(v, ModulatorLevelByte, levels.Modulator);
+  UpdateVoiceByte(v, CarrierLevelByte, levels.Carrier);
+}
+
+void TFmDriver::ReloadVoice(int v, const TInstrument& record, TVoiceLevels levels) {
+  for (int i = 0; i < 11; ++i) {
+    if (i == ModulatorLevelByte || i == CarrierLevelByte) continue;
+    UpdateVoiceByte(v, i, record[std::size_t(i)]);
+  }
+  SetVoiceLevels(v, levels);
+  std::copy_n(record.begin(), 11, Voices_[v].Loaded.begin());
+}
+
+std::uint32_t TFmDriver::CutVoice(int v) {
+  TVoice& voice = Voices_[v];
+  if (voice.KeyOn) WriteKey(v, false);
+  UpdateVoiceByte(v, 6, FastRelease);
+  UpdateVoiceByte(v, 7, FastRelease);
+  voice.State = TOwnerState::Free;
+  voice.Direct = false;
+  Touch(voice);
+  return voice.Serial;
 }

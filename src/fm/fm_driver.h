@@ -42,6 +42,36 @@ class TFmDriver {
   // on, and frees every voice so that the next note loads its instrument again.
   std::uint16_t SilenceVoices();
 
+  // Voices for a player that chooses them by rules of its own (the song player). These
+  // write only the registers whose value changes, so that a voice that already holds a
+  // timbre sounds its next note with three writes; a voice so sounded is Direct, and the
+  // channel operations above (ProgramChange, InstrumentChanged) leave it alone. Each
+  // returns the voice's new Serial, by which the player knows the voice is still its own:
+  // any other operation that sounds, releases or frees the voice changes it.
+  struct TVoiceLevels {
+    std::uint8_t Modulator = 0, Carrier = 0;   // registers 0x40 + m and 0x43 + m: KSL and TL
+  };
+  struct TVoiceTone {
+    std::uint8_t FreqLow = 0;    // register 0xA0 + v: F-number bits 7-0
+    std::uint8_t FreqHigh = 0;   // register 0xB0 + v without key-on: block, F-number bits 9-8
+  };
+  // Loads `record` (bytes 0-10; its levels are `levels`) into voice v and keys it on at
+  // `tone`, sounding for `channel` and `note`. A voice whose key is on is keyed off first,
+  // so that its envelope starts again.
+  std::uint32_t KeyOnVoice(int v, const TInstrument& record, TVoiceLevels levels, TVoiceTone tone,
+                           std::uint8_t channel, std::uint8_t note);
+  // Keys voice v off at its own pitch: it rings on by its release rate.
+  std::uint32_t KeyOffVoice(int v);
+  // Voice v's pitch, its key kept as it is (pitch bend).
+  void RetuneVoice(int v, TVoiceTone tone);
+  // Voice v's two levels (volume, expression).
+  void SetVoiceLevels(int v, TVoiceLevels levels);
+  // Voice v takes `record` in place (an edit while it sounds): the registers that differ are
+  // written, its key and pitch stay.
+  void ReloadVoice(int v, const TInstrument& record, TVoiceLevels levels);
+  // Keys voice v off with the fastest release (all sound off) and frees it.
+  std::uint32_t CutVoice(int v);
+
   // Inspection
   enum class TOwnerState : std::uint8_t { Free, Sounding, Released };
   struct TVoice {
@@ -54,6 +84,10 @@ class TFmDriver {
     std::uint8_t FreqLow = 0;       // register 0xA0 + v
     std::uint8_t FreqHigh = 0;      // register 0xB0 + v without the key-on bit
     std::array<std::uint8_t, 11> Loaded{};   // bytes 0-10 of the record last loaded, as stored
+    std::array<std::uint8_t, 11> Chip{};     // what the voice's registers hold, in record order
+    bool KeyOn = false;                      // bit 5 of register 0xB0 + v
+    bool Direct = false;                     // sounded through KeyOnVoice
+    std::uint32_t Serial = 0;                // the driver's count of key changes at the last one
   };
   const TVoice& Voice(int v) const { return Voices_[v]; }
   std::uint8_t Program(int channel) const { return Programs_[channel]; }
@@ -67,6 +101,11 @@ class TFmDriver {
 
  private:
   void WriteFmRegister(std::uint8_t reg, std::uint8_t data);
+  // Byte i (0-10, record order) of voice v: always written, or only when it changes.
+  void WriteVoiceByte(int v, int i, std::uint8_t value);
+  void UpdateVoiceByte(int v, int i, std::uint8_t value);
+  void WriteKey(int v, bool on);
+  void Touch(TVoice& voice) { voice.Serial = ++Serial_; }
   void LoadInstrument(int voice, std::uint8_t program);
   void LoadRecord(int voice, const TInstrument& record);
   const TInstrument& Record(std::uint8_t program) const;
@@ -87,4 +126,5 @@ class TFmDriver {
   std::array<std::uint8_t, 16> Programs_{};
   std::array<TVoice, 9> Voices_{};
   std::uint8_t RhythmRegister_ = 0;   // the driver's record of register 0xBD
+  std::uint32_t Serial_ = 0;
 };

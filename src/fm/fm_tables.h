@@ -38,3 +38,9 @@ inline constexpr std::array<std::uint8_t, 128> NoteCodeTable = [] {
   }
   return table;
 }();
+
+// The driver's velocity rule: a voice's carrier level (63 - total level) scaled by the
+// velocity, 1 giving 129/256 of it and 127 giving 255/256.
+constexpr std::uint8_t VelocityScaledLevel(std::uint8_t level, std::uint8_t velocity) {
+  return std::uint8_t((unsigned(level) * unsigned(velocity | 0x80)) / 256);
+}

@@ -28,10 +28,15 @@ bool TInputLine::CanScroll(int delta) const {
 
 void TInputLine::AdjustFirstPos() {
   const int width = std::max(1, Size.X - 2);
+  const int length = int(Data.size());
+  // Inside the text the cursor keeps off the last column, where the mark of the text
+  // beyond it goes. At the end of the text nothing lies beyond: the cursor may stand in
+  // that column, so a text as wide as the field (MaxLen in a field of MaxLen + 2) shows
+  // whole, and End still shows where typing goes.
+  const int room = CurPos == length ? width : width - 1;
   if (FirstPos > CurPos) FirstPos = CurPos;
-  if (CurPos - FirstPos >= width) FirstPos = CurPos - width + 1;
-  // Keep the last column after the text in view, so End shows where typing goes.
-  FirstPos = std::clamp(FirstPos, 0, std::max(0, int(Data.size()) - width + 1));
+  if (CurPos - FirstPos > room) FirstPos = CurPos - room;
+  FirstPos = std::clamp(FirstPos, 0, std::max(0, length - width));
   if (FirstPos > CurPos) FirstPos = CurPos;
 }
 

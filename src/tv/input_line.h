@@ -6,7 +6,8 @@
 // line gets the focus (on entry, and back after a message box) its whole text is
 // selected, so typing replaces it. Text longer than the
 // field scrolls sideways, with arrow marks at the ends that are cut off (a click on a mark
-// scrolls while the button is held). Characters below 0x20 and 0x7F are never taken in,
+// scrolls while the button is held); a text as wide as the field between its mark columns
+// shows whole, the cursor after it in the last column. Characters below 0x20 and 0x7F are never taken in,
 // so pasted control codes do not reach the text; typing stops at MaxLen characters.
 //
 // Data transfer: a length byte, then MaxLen characters (TStringRec<MaxLen>). MaxLen is at

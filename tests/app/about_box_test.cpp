@@ -36,14 +36,21 @@ struct AboutFixture : ::testing::Test {
   TCellBuffer Shot;
   std::int64_t ShownAt = -1;
 
-  void Show() {
+  void Show(bool heard = true) {
     TApplication app(Term, Term.Clock());
     Term.Then([&] {
       Shot = Term.Screen();
       ShownAt = Term.Clock().NowMicros();
     });
     Term.Key(kbEnter);
-    ShowAbout(*app.DeskTop, Fm, Term.Clock());
+    ShowAbout(*app.DeskTop, Fm, Term.Clock(), heard);
+  }
+  // The times of the key-on writes of the chords.
+  std::vector<std::int64_t> KeyOns() const {
+    std::vector<std::int64_t> times;
+    for (const auto& w : Sink.Writes)
+      if (w.Reg >= 0xB0 && w.Reg <= 0xB5 && (w.Value & 0x20)) times.push_back(w.TimeMicros);
+    return times;
   }
 };
 
@@ -102,6 +109,19 @@ TEST_F(AboutFixture, WithACardThreeChordsSoundBeforeTheBoxAndTheDefaultTimbreSta
   // (every carrier and modulator of voice 0 with the fastest release).
   EXPECT_EQ(Card.Register(0x80), 0x0F);
   EXPECT_EQ(Card.Register(0x83), 0x0F);
+}
+
+// Where nothing hears the card (no sound output), the chords go by without their 400 ms
+// each: the box comes up at once, and the card is left as the fanfare leaves it.
+TEST_F(AboutFixture, AFanfareNobodyHearsHoldsNothingUp) {
+  ASSERT_TRUE(Fm.InitFmCard(0x380));
+  Sink.Writes.clear();
+  const std::int64_t start = Term.Clock().NowMicros();
+  Show(false);
+  EXPECT_EQ(KeyOns().size(), 18u);
+  EXPECT_LT(ShownAt - start, 50'000) << "only the driver's pauses between its writes";
+  EXPECT_EQ(Fm.TimbreBuffer(), DefaultTimbre.Bytes);
+  EXPECT_EQ(Card.Register(0x80), 0x0F);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/terminal/headless_terminal.h"
 #include "support/screen_text.h"
 #include "tv/desktop.h"
+#include "tv/static_text.h"
 
 namespace testing_support {
 
@@ -67,6 +68,16 @@ class TAppTest : public ::testing::Test {
   TMidiInput* Midi = nullptr;
   // Whether the screen shows `text` now.
   bool Shows(std::string_view text) { return Find(Term().Screen(), text).X != -1; }
+  // The text of the message box in front, when one is ("" otherwise).
+  std::string BoxText() {
+    std::string text;
+    if (auto* box = dynamic_cast<TGroup*>(App->DeskTop->Current))
+      box->ForEach([&](TView* v) {
+        if (auto* t = dynamic_cast<TStaticText*>(v)) text = t->Text;
+      });
+    std::erase(text, '\x03');   // without the centring marks
+    return text;
+  }
 
   TTempDir Dir;
   TCountingSink Sink;

@@ -2,7 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "bank/bank_format.h"
+#include "support/optional_tools.h"
+
 namespace {
+
+std::string SourceFile(const std::string& relative) {
+  std::ifstream in(std::string(TIMBRIX_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 TEST(CommandLine, NoArgumentsRunsTheDesktopWithDefaults) {
   auto line = ParseCommandLine({});
@@ -50,12 +65,12 @@ TEST(CommandLine, BadOptionsAreOneLineErrorsThatListTheGoodValues) {
       {"--card=gus", "bad value for --card: 'gus' (sb, adlib, none or ports)"},
       {"--core=", "bad value for --core: '' (nuked, mame or woody)"},
       {"--core=opl3", "bad value for --core: 'opl3' (nuked, mame or woody)"},
-      {"--core", "--core needs a value (--core=..., see timbrix --help)"},
+      {"--core", "--core needs a value (--core=...)"},
       {"--cards=sb", "unknown option '--cards=sb'"},
       {"--latency=0", "bad value for --latency: '0' (milliseconds, 1 to 1000)"},
       {"--latency=20ms", "bad value for --latency: '20ms' (milliseconds, 1 to 1000)"},
       {"--latency=1001", "bad value for --latency: '1001' (milliseconds, 1 to 1000)"},
-      {"--latency", "--latency needs a value (--latency=..., see timbrix --help)"},
+      {"--latency", "--latency needs a value (--latency=...)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Arg);
@@ -89,6 +104,53 @@ TEST(CommandLine, TheHelpListsTheValuesOfEveryOption) {
   for (const char* value : {"auto", "none", "wav:FILE", "sb", "adlib", "ports", "nuked",
                             "mame", "woody"})
     EXPECT_NE(help.find("\n      " + std::string(value) + " "), std::string::npos) << value;
+}
+
+// The README shows the help as the program prints it, to the character.
+TEST(CommandLine, TheReadmesHelpIsWhatHelpPrints) {
+  const std::string readme = SourceFile("README.md");
+  const std::string intro = "`timbrix --help` prints:\n\n```\n";
+  const std::size_t start = readme.find(intro);
+  ASSERT_NE(start, std::string::npos) << "no help block in the README";
+  const std::size_t from = start + intro.size();
+  const std::size_t end = readme.find("```\n", from);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(readme.substr(from, end - from), UsageText());
+}
+
+// The manual page names every option, value and command that the help names, and groff
+// reads it without a warning.
+TEST(CommandLine, TheManualPageCoversTheHelp) {
+  std::string page = SourceFile("share/man/timbrix.1");
+  ASSERT_FALSE(page.empty());
+  // As it reads: roff's escapes of the minus sign and of fonts dropped.
+  page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+  page = std::regex_replace(page, std::regex(R"(\\f[BIRP]|\\c)"), "");
+  page = std::regex_replace(page, std::regex(R"(\n\.[A-Z]+ )"), "\n");
+  const std::string help = UsageText();
+  std::set<std::string> words;
+  const std::regex option(R"((^|[ ,\[|])(--?[a-z][a-z-]*=?))");
+  for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
+    words.insert((*it)[2]);
+  for (const char* value : {"auto", "none", "wav:", "sb", "adlib", "ports", "nuked", "mame", "woody", "PATH",
+                            "dump", "convert", "diff", "render", "%03d", "drums"})
+    words.insert(value);
+  ASSERT_GT(words.size(), 25u);
+  for (const std::string& word : words) EXPECT_NE(page.find(word), std::string::npos) << word;
+  if (!testing_support::OnPath("groff")) GTEST_SKIP() << "groff is not installed (scripts/setup installs groff-base)";
+  const std::string check = "groff -man -Tutf8 -ww -z " + std::string(TIMBRIX_SOURCE_DIR) +
+                            "/share/man/timbrix.1 2>&1 | grep -q .";
+  EXPECT_NE(std::system(check.c_str()), 0) << "groff warns about the manual page";
+}
+
+// Bash completes the files of every format the program reads, as Open lists them.
+TEST(CommandLine, TheCompletionOffersTheFilesOfEveryFormat) {
+  const std::string script = SourceFile("share/bash-completion/timbrix");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(script, found, std::regex("\n_timbrix_banks=\"([a-z0-9 ]*)\"\n")));
+  std::string wildcard;
+  for (const char c : BankFilesWildcard()) wildcard += c == ';' ? ' ' : c >= 'A' && c <= 'Z' ? char(c + 0x20) : c;
+  EXPECT_EQ(std::regex_replace(wildcard, std::regex(R"(\*\.)"), ""), found[1].str());
 }
 
 }  // namespace

@@ -84,11 +84,14 @@ TEST(ConvertTool, OneGameBankThroughWoplAndBackIsTheSameFile) {
   // dump and diff read it as they read the OP2.
   EXPECT_EQ(RunTimbrix(dir, {"dump", dir.File("genmidi.wopl")}).Out, RunTimbrix(dir, {"dump", GenMidi}).Out);
   EXPECT_EQ(RunTimbrix(dir, {"diff", "--set=drums", dir.File("genmidi.wopl"), GenMidi}).Exit, 0);
-  // The formats that are only read are refused as outputs.
+  // The formats that are only read are refused as outputs, as a command line that cannot run.
   const TRun toTmb = Convert(dir, {GenMidi, dir.File("x.tmb")});
-  EXPECT_EQ(toTmb.Exit, 1);
-  EXPECT_EQ(Lines(toTmb.Err), std::vector<std::string>{"timbrix convert: " + dir.File("x.tmb") +
-                                                       ": TMB files are read, not written (write .ibk, .sbi, .op2, .bnk or .wopl)"});
+  EXPECT_EQ(toTmb.Exit, 2);
+  EXPECT_EQ(Lines(toTmb.Err),
+            std::vector<std::string>{"timbrix convert: " + dir.File("x.tmb") +
+                                     ": TMB files are read, not written (write .ibk, .sbi, .op2, .bnk or .wopl)"
+                                     "; see timbrix --help"});
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x.tmb")));
 }
 
 TEST(ConvertTool, FourOperatorInstrumentsAreSaidByDumpAndDiff) {
@@ -141,7 +144,7 @@ TEST(ConvertTool, ABnkBankConvertsWithItsNamesAndSaysWhatItCouldNotRead) {
   const TRun dump = RunTimbrix(dir, {"dump", dir.File("broken.bnk")});
   EXPECT_EQ(dump.Exit, 1);
   EXPECT_EQ(Lines(dump.Out).size(), 128u);
-  EXPECT_EQ(Lines(dump.Err), std::vector<std::string>{"timbrix: " + dir.File("broken.bnk") +
+  EXPECT_EQ(Lines(dump.Err), std::vector<std::string>{"timbrix dump: " + dir.File("broken.bnk") +
       ": name entries skipped: their instrument lies past the end of the file (1 entry)"});
 }
 
@@ -207,27 +210,33 @@ TEST(ConvertTool, ErrorsAreOneLineAndWriteNothing) {
   ::symlink(dir.File("copy.ibk").c_str(), dir.File("link.ibk").c_str());
   ::symlink(dir.File("copy.ibk").c_str(), dir.File("link.op2").c_str());
   ::mkdir(dir.File("ro").c_str(), 0555);
-  struct TCase { std::vector<std::string> Args; std::string Err; std::string Out; };
+  // What the command line asks cannot be done (2), or a file cannot be read or written (1).
+  struct TCase { std::vector<std::string> Args; std::string Err; std::string Out; int Exit = 1; };
+  const std::string help = "; see timbrix --help";
   const TCase cases[] = {
       {{Melodic, dir.File("x.wav")},
-       "timbrix convert: " + dir.File("x.wav") + ": the name does not say the format (.ibk, .sbi, .op2, .bnk or .wopl)", "x.wav"},
-      {{Melodic, dir.File("x.sbi")}, "timbrix convert: an SBI file holds one timbre: say which with --timbre N", "x.sbi"},
+       "timbrix convert: " + dir.File("x.wav") + ": the name does not say the format (.ibk, .sbi, .op2, .bnk or .wopl)" + help,
+       "x.wav", 2},
+      {{Melodic, dir.File("x.sbi")}, "timbrix convert: an SBI file holds one timbre: say which with --timbre N" + help,
+       "x.sbi", 2},
       {{Melodic, dir.File("x.bnk"), "--timbre", "3"},
-       "timbrix convert: --timbre takes one timbre into an SBI file; " + dir.File("x.bnk") + " is a bank", "x.bnk"},
+       "timbrix convert: --timbre takes one timbre into an SBI file; " + dir.File("x.bnk") + " is a bank" + help,
+       "x.bnk", 2},
       {{Melodic, dir.File("x.sbi"), "--timbre", "128"},
-       "timbrix convert: --timbre must be a number from 0 to 127, not '128' (see timbrix --help)", "x.sbi"},
+       "timbrix convert: --timbre must be a number from 0 to 127, not '128'" + help, "x.sbi", 2},
       {{Melodic, dir.File("x.ibk"), "--drums-from=" + Drums},
-       "timbrix convert: --drums-from gives an OP2 or WOPL file its percussion; " + dir.File("x.ibk") + " is not one", "x.ibk"},
+       "timbrix convert: --drums-from gives an OP2 or WOPL file its percussion; " + dir.File("x.ibk") + " is not one" + help,
+       "x.ibk", 2},
       {{Melodic, dir.File("x.ibk"), "--set=drums"},
        "timbrix convert: --set=drums reads a bank's percussion set; " + Melodic + " is IBK, which has none", "x.ibk"},
-      {{Melodic}, "timbrix convert: needs IN and OUT, the bank and the file to write (see timbrix --help)", ""},
-      {{Melodic, dir.File("x.ibk"), "--frob"}, "timbrix convert: unknown option '--frob' (see timbrix --help)", "x.ibk"},
+      {{Melodic}, "timbrix convert: needs IN and OUT, the bank and the file to write" + help, "", 2},
+      {{Melodic, dir.File("x.ibk"), "--frob"}, "timbrix convert: unknown option '--frob'" + help, "x.ibk", 2},
       {{dir.File("missing.op2"), dir.File("x.ibk")},
-       "timbrix convert: " + dir.File("missing.op2") + ": no such file or directory", "x.ibk"},
+       "timbrix convert: " + dir.File("missing.op2") + ": No such file or directory", "x.ibk"},
       {{dir.File("text.ibk"), dir.File("x.bnk")},
-       "timbrix convert: " + dir.File("text.ibk") + ": not a bank: no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout", "x.bnk"},
+       "timbrix convert: " + dir.File("text.ibk") + ": not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)", "x.bnk"},
       {{GenMidi, dir.File("x.op2"), "--drums-from", dir.File("text.ibk")},
-       "timbrix convert: " + dir.File("text.ibk") + ": not a bank: no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout", "x.op2"},
+       "timbrix convert: " + dir.File("text.ibk") + ": not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)", "x.op2"},
       {{dir.File("link.ibk"), dir.File("copy.ibk")},
        "timbrix convert: " + dir.File("copy.ibk") + " is the bank being converted; write to a file of its own", ""},
       {{dir.File("copy.ibk"), dir.File("ro/../copy.ibk")},
@@ -238,11 +247,11 @@ TEST(ConvertTool, ErrorsAreOneLineAndWriteNothing) {
       {{GenMidi, dir.File("link.op2"), "--drums-from", dir.File("copy.ibk")},
        "timbrix convert: Cannot write " + dir.File("link.op2") + ": it is a bank being converted", ""},
       {{GenMidi, dir.File("x.op2"), "--drums-from", dir.File("x.op2")},
-       "timbrix convert: " + dir.File("x.op2") + ": no such file or directory", "x.op2"},
+       "timbrix convert: " + dir.File("x.op2") + ": No such file or directory", "x.op2"},
   };
   for (const TCase& c : cases) {
     const TRun run = Convert(dir, c.Args);
-    EXPECT_EQ(run.Exit, 1) << c.Err;
+    EXPECT_EQ(run.Exit, c.Exit) << c.Err;
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(Lines(run.Err), std::vector<std::string>{c.Err});
     if (!c.Out.empty()) {
@@ -321,11 +330,11 @@ TEST(DiffTool, EqualBanksInAnyFormatAndErrors) {
   WriteAll(dir.File("short.ibk"), Bytes(100, 'I'));
   struct TCase { std::vector<std::string> Args; std::string Err; };
   const TCase cases[] = {
-      {{Melodic}, "timbrix diff: needs two banks, A and B (see timbrix --help)"},
-      {{Melodic, dir.File("none.ibk")}, "timbrix diff: " + dir.File("none.ibk") + ": no such file or directory"},
+      {{Melodic}, "timbrix diff: needs two banks, A and B; see timbrix --help"},
+      {{Melodic, dir.File("none.ibk")}, "timbrix diff: " + dir.File("none.ibk") + ": No such file or directory"},
       {{dir.File("short.ibk"), Melodic},
-       "timbrix diff: " + dir.File("short.ibk") + ": not a bank: no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout"},
-      {{"-x", Melodic, Drums}, "timbrix diff: unknown option '-x' (see timbrix --help)"},
+       "timbrix diff: " + dir.File("short.ibk") + ": not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)"},
+      {{"-x", Melodic, Drums}, "timbrix diff: unknown option '-x'; see timbrix --help"},
   };
   for (const TCase& c : cases) {
     run = Diff(dir, c.Args);

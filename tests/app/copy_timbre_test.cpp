@@ -225,7 +225,7 @@ TEST_F(CopyTimbreTest, ATypedTitleRetargetsAndAnUnknownOneIsRefusedWithTheFocusO
   Term().Key(kbShiftTab);
   Term().Text("NOSUCH.IBK");
   Term().Key(kbEnter);                // OK from the line itself
-  Term().Then([&] { refused = Shows("No open bank is titled NOSUCH.IBK."); });
+  Term().Then([&] { refused = Shows("No open bank is titled") && Shows("'NOSUCH.IBK'."); });
   Term().Key(kbEnter);
   Look(afterRefusal);
   Term().Text("NONAME.IBK<01>");      // typed over the refused text, selected
@@ -253,7 +253,7 @@ TEST_F(CopyTimbreTest, TheSourceNameAndATypedTitleShowAsTheirGlyphs) {
   Term().Key(kbTab);   // to "Into:"
   Term().Text("\xC3\xA9");
   Term().Key(kbEnter);
-  Term().Then([&] { refused = Shows("No open bank is titled \xC3\xA9."); });
+  Term().Then([&] { refused = Shows("No open bank is titled '\xC3\xA9'."); });
   Term().Key(kbEnter);
   Term().Key(kbEsc);
   Run();

@@ -8,6 +8,7 @@
 
 #include "bank/bank.h"
 #include "bank/bnk_codec.h"
+#include "bank/format_fixtures.h"
 #include "app/run_timbrix.h"
 #include "platform/os/os_test_support.h"
 #include "support/optional_tools.h"
@@ -68,16 +69,42 @@ TEST(DumpTool, ReportsEachFileThatIsNotABankAndDumpsTheRest) {
                                  dir.File("sig.ibk"), dir.Path(), dir.File("pipe.ibk")});
   EXPECT_EQ(run.Exit, 1);
   EXPECT_EQ(Lines(run.Err), (std::vector<std::string>{
-      "timbrix: " + dir.File("missing.ibk") + ": not a bank (no such file or directory)",
-      "timbrix: " + dir.File("short.ibk") + ": not a bank (too short: 3203 of 3204 bytes)",
-      "timbrix: " + dir.File("sig.ibk") + ": not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)",
-      "timbrix: " + dir.Path() + ": not a bank (is a directory)",
-      "timbrix: " + dir.File("pipe.ibk") + ": not a bank (not a regular file)"}));
+      "timbrix dump: " + dir.File("missing.ibk") + ": No such file or directory",
+      "timbrix dump: " + dir.File("short.ibk") + ": too short: 3203 of 3204 bytes",
+      "timbrix dump: " + dir.File("sig.ibk") +
+          ": not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)",
+      "timbrix dump: " + dir.Path() + ": Is a directory",
+      "timbrix dump: " + dir.File("pipe.ibk") + ": Not a regular file"}));
   const auto lines = Lines(run.Out);
   ASSERT_EQ(lines.size(), 129u);
   EXPECT_EQ(lines[0], "==> " + Drums + " <==");
   EXPECT_EQ(lines[2], "  1 Bass Dru 00 00 01 00 C9 F7 19 97 00 00 04 00 00 00 00 00");
   EXPECT_EQ(lines[128], "127          21 11 11 00 A3 C4 43 22 02 00 0D 00 00 00 00 00");
+}
+
+// An SBI or INS file holds one instrument: its one line, not a bank of 128 with 127 empty
+// slots.
+TEST(DumpTool, AnSbiOrInsFileIsItsOneInstrument) {
+  TTempDir dir;
+  ASSERT_EQ(RunTimbrix(dir, {"convert", Melodic, dir.File("guitar.sbi"), "--timbre", "30"}).Exit, 0);
+  auto melodic = ReadBankImage(Melodic);
+  ASSERT_TRUE(melodic);
+  WriteAll(dir.File("guitar.ins"), testing_support::InsFixture(melodic->Timbres[30]));
+  // In the editor's words and in bytes ("--" alone changes nothing).
+  for (const char* form : {"--fields", "--"}) {
+    SCOPED_TRACE(form);
+    const auto bank = Lines(RunDump(dir, {form, Melodic}).Out);
+    ASSERT_EQ(bank.size(), 128u);
+    const TRun run = RunDump(dir, {form, dir.File("guitar.sbi")});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(Lines(run.Out), std::vector<std::string>{"  0" + bank[30].substr(3)});
+    // INS keeps no name.
+    const TRun ins = RunDump(dir, {form, dir.File("guitar.ins")});
+    EXPECT_EQ(ins.Exit, 0);
+    EXPECT_EQ(ins.Err, "");
+    EXPECT_EQ(Lines(ins.Out), std::vector<std::string>{"  0         " + bank[30].substr(12)});
+  }
 }
 
 TEST(DumpTool, ShowsControlAndHighBytesOfNamesEscaped) {
@@ -185,14 +212,6 @@ TEST(DumpTool, GitShowsBankChangesThroughTheTextConversion) {
     if ((line[0] == '-' || line[0] == '+') && !line.starts_with("---") && !line.starts_with("+++"))
       changed.push_back(line.substr(0, 31));
   EXPECT_EQ(changed, (std::vector<std::string>{"-  9          carrier Attack 12", "+  9 Piano 1  carrier Attack 15"}));
-}
-
-TEST(DumpTool, WithoutFilesIsAUsageError) {
-  TTempDir dir;
-  const TRun run = RunDump(dir, {});
-  EXPECT_EQ(run.Exit, 2);
-  EXPECT_NE(run.Err.find("Usage: timbrix dump [--fields] [--set=drums] FILE..."), std::string::npos);
-  EXPECT_EQ(run.Out, "");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_timbrix.h"
 #include "app/timbre_app.h"
 #include "bankwin/bank_window.h"
 #include "card/emulated_card.h"
@@ -29,6 +30,7 @@
 #include "tv/desktop.h"
 #include "tv/file_dialog.h"
 #include "tv/static_text.h"
+#include "util/text.h"
 
 namespace {
 
@@ -216,24 +218,31 @@ TEST_F(FileCommandsTest, AfterTheScreenShrinksTheNextWindowStartsTheCascadeAgain
 }
 
 TEST_F(FileCommandsTest, AFailedOpenLeavesNoTraceAndUsesNoPosition) {
+  const TTempDir toolOutput;   // where the dump tool's stdout and stderr go
   const std::string good = WriteBank("GOOD.IBK");
   const std::string other = WriteBank("OTHER.IBK");
   testing_support::WriteAll(Root + "/SHORT.IBK", std::string_view("IBK\x1a too short"));
   testing_support::WriteAll(Root + "/TEXT.IBK", std::string(3204, 'x'));
+  testing_support::WriteAll(Root + "/JUNK.IBK", std::string(12, 'x'));
   // A named pipe with a writer that never writes held the program in read for ever, as a
   // link to the terminal did (reading the user's keys as the bank); a link to a device.
   ASSERT_EQ(::mkfifo((Root + "/PIPE.IBK").c_str(), 0600), 0);
   const int silentWriter = ::open((Root + "/PIPE.IBK").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(silentWriter, 0);
   fs::create_symlink("/dev/zero", Root + "/DEVICE.IBK");
+  // Each reason in the words the command-line tools use for the same file, which the box
+  // begins with a capital.
   struct TCase {
     const char* Name;
     bool BankOpenBefore;
     std::string Reason;
   };
+  const std::string noBank =
+      "not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)";
   const TCase cases[] = {{"MISSING.IBK", false, "No such file or directory"},
-                         {"SHORT.IBK", false, "Too short: 14 of 3204 bytes"},
-                         {"TEXT.IBK", true, "Wrong signature"},
+                         {"SHORT.IBK", false, "too short: 14 of 3204 bytes"},
+                         {"TEXT.IBK", true, noBank},
+                         {"JUNK.IBK", false, noBank},
                          {"MISSING.IBK", true, "No such file or directory"},
                          {"PIPE.IBK", false, "Not a regular file"},
                          {"DEVICE.IBK", true, "Not a regular file"}};
@@ -255,7 +264,10 @@ TEST_F(FileCommandsTest, AFailedOpenLeavesNoTraceAndUsesNoPosition) {
     term.Key(kbAltX);
     App->Run();
     EXPECT_FALSE(App->Terminated());
-    EXPECT_EQ(boxes, std::vector<std::string>{"Error: Couldn't open File: " + Root + "/" + c.Name + ".\n" + c.Reason});
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error: Couldn't open File: " + Root + "/" + c.Name + ".\n" +
+                                              UpperFirst(c.Reason)});
+    const testing_support::TRun dump = testing_support::RunTimbrix(toolOutput, {"dump", c.Name});
+    EXPECT_EQ(dump.Err, "timbrix dump: " + std::string(c.Name) + ": " + c.Reason + "\n");
     const std::vector<TBankWindow*> windows = Windows();
     ASSERT_EQ(windows.size(), c.BankOpenBefore ? 2u : 1u);
     EXPECT_EQ(windows.back()->Origin, c.BankOpenBefore ? TPoint(3, 2) : TPoint(2, 1));
@@ -425,10 +437,10 @@ TEST_F(FileCommandsTest, OtherFormatsOpenAsNewModifiedBanksAndSaveAsIbkElsewhere
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0], "Information: GENMIDI.op2 is an OP2 file; it opens as a new bank.\n"
                       "Lost in the conversion:\n"
-                      "names cut to 8 characters (96 instruments)\n"
-                      "second voices dropped (2 instruments)\n"
-                      "note offsets ignored (121 instruments)\n"
-                      "the percussion set is not converted (47 instruments)");
+                      "Names cut to 8 characters (96 instruments)\n"
+                      "Second voices dropped (2 instruments)\n"
+                      "Note offsets ignored (121 instruments)\n"
+                      "The percussion set is not converted (47 instruments)");
   EXPECT_EQ(boxes[1], "Error: Couldn't open File: " + Root + "/BROKEN.OP2.\nToo short: 500 of 11908 bytes");
   EXPECT_EQ(boxes[2], "");
   const std::vector<TBankWindow*> windows = Windows();
@@ -469,8 +481,8 @@ TEST_F(FileCommandsTest, TheGameDriversFormatsOpenByContentAndSayWhatWasNotRead)
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0], "Information: PARTIAL.BNK is a BNK file; it opens as a new bank.\n"
                       "Lost in the conversion:\n"
-                      "used flags of the name list dropped (127 instruments)\n"
-                      "name entries skipped: their instrument lies past the end of the file (1 entry)");
+                      "Used flags of the name list dropped (127 instruments)\n"
+                      "Name entries skipped: their instrument lies past the end of the file (1 entry)");
   EXPECT_EQ(boxes[1], "");   // its percussion set is empty
 }
 
@@ -651,7 +663,7 @@ TEST_F(FileCommandsTest, SaveAsOverAnotherFileAsksFirst) {
     App->Run();
     EXPECT_FALSE(App->Terminated());
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen[0], "Warning: File " + real + " exists.  Overwrite it?");
+    EXPECT_EQ(seen[0], "Warning: File '" + real + "' exists.  Overwrite it?");
     if (c.Overwrites) {
       EXPECT_EQ(seen.size(), 1u);
       EXPECT_EQ(ReadAll(real), edited);
@@ -749,8 +761,12 @@ TEST_F(FileCommandsTest, AFailedSaveSaysWhyAndKeepsTheWindowModified) {
     bool Limited;   // under a file-size limit of 1000 bytes, in a child
     std::string Reason;
   };
+  // A named pipe that nothing reads: the system's words would be "No such device or address".
+  const TTempDir pipeDir;
+  ASSERT_EQ(::mkfifo(pipeDir.File("pipe.ibk").c_str(), 0600), 0);
   std::vector<TCase> cases = {{"/etc/passwd/x.ibk", false, "Not a directory"},
-                              {Root + "/A.IBK", true, "File too large"}};
+                              {Root + "/A.IBK", true, "File too large"},
+                              {pipeDir.File("pipe.ibk"), false, "Nothing is reading the named pipe"}};
   if (haveFull) cases.push_back({"/dev/full", false, "No space left on device"});
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Reason);

@@ -1,13 +1,20 @@
 // The "Keys" box: F1 anywhere (the desktop, over a dialog, in a menu), two columns that
-// name every key, Esc or Enter to close, and the status line as it was.
+// name every key, Esc or Enter to close, and the status line as it was; and every key it
+// names, tried where the box says it works, does what the box says.
 #include "app/keys_box.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/app_fixture.h"
 #include "bankwin/bank_window.h"
+#include "editor/timbre_dialog.h"
+#include "fm/fm_test_support.h"
 
 namespace {
 
@@ -85,6 +92,297 @@ TEST_F(KeysBoxTest, TwoColumnsNameEveryKeyAndFitTheScreen) {
     for (const TKeyLine& line : *column) {
       EXPECT_LE(1 + 16 + line.What.size(), 38u) << line.What;
       EXPECT_LE(1 + line.Keys.size(), 38u) << line.Keys;
+    }
+}
+
+// Each line of the box, tried on a fresh program with one new bank window in front.
+class KeysWorkTest : public KeysBoxTest {
+ protected:
+  void Fresh() {
+    App.reset();
+    UseRows(25);
+    Start();
+    NewBank();
+  }
+  void NewBank() {
+    Term().Key(kbAltF);
+    Term().Text("n");
+  }
+  TBankWindow* Front() { return static_cast<TBankWindow*>(App->CurrentBankWindow()); }
+  TTimbreDialog* Editor() { return dynamic_cast<TTimbreDialog*>(App->DeskTop->Current); }
+  // The EDIT TIMBRE field at `order` of its layout (the carrier's Attack is 2, Decay 4).
+  std::string FieldText(int order) {
+    auto* line = Editor() != nullptr ? dynamic_cast<TInputLine*>(Editor()->ViewAt(order)) : nullptr;
+    return line != nullptr ? line->Data : "";
+  }
+  std::vector<int> Sounding() { return SoundingNotes(Fm->Driver()); }
+  bool Modified() { return Front() != nullptr && Front()->Modified(); }
+  // Records `what` at this point of the script into `into`.
+  void See(bool& into, std::function<bool()> what) {
+    Term().Then([&into, what = std::move(what)] { into = what(); });
+  }
+  // An accepted edit of the focused timbre: the carrier's Attack one down.
+  void Edit() {
+    Term().Key(kbEnter);
+    Term().Text("-");
+    Term().Key(kbEnter);
+  }
+  // What a try remembers between its steps.
+  TBankWindow* First = nullptr;
+  TBankWindow* Second = nullptr;
+  TPoint Was;
+};
+
+TEST_F(KeysWorkTest, EveryKeyTheBoxNamesDoesWhatItSays) {
+  // Each try queues its keys and sets its flags; the line works when every flag is true.
+  using TTry = std::function<void(std::deque<bool>&)>;
+  const std::map<std::string, TTry> tries = {
+      {"F10|the menu bar", [&](auto& ok) {
+         ok.resize(1);
+         Term().Key(kbF10);
+         Term().Key(kbEnter);   // drops the menu it highlights: the system menu
+         See(ok[0], [&] { return Shows("Clear Desktop"); });
+         Term().Key(kbEsc);
+         Term().Key(kbEsc);
+       }},
+      {"Alt-F, Alt-C|File, Config menu", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbAltF);
+         See(ok[0], [&] { return Shows("Change Dir"); });
+         Term().Key(kbEsc);
+         Term().Key(kbEsc);
+         Term().Key(kbAltC);
+         See(ok[1], [&] { return Shows("Save Setup"); });
+         Term().Key(kbEsc);
+         Term().Key(kbEsc);
+       }},
+      {"Alt-Space|system menu (About)", [&](auto& ok) {
+         ok.resize(1);
+         Term().Key(0x0200);
+         See(ok[0], [&] { return Shows("Clear Desktop"); });
+         Term().Key(kbEsc);
+         Term().Key(kbEsc);
+       }},
+      {"F3, F2|open, save a bank", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbF3);
+         See(ok[0], [&] { return Shows(" Open a File "); });
+         Term().Key(kbEsc);
+         Term().Key(kbF2);   // a new bank: saving asks where
+         See(ok[1], [&] { return Shows(" Save File As "); });
+         Term().Key(kbEsc);
+       }},
+      {"Alt-X|exit", [&](auto& ok) {
+         ok.assign(1, true);
+         Term().Key(kbAltX);
+         See(ok[0], [] { return false; });   // never reached: the program has ended
+       }},
+      {"F6, Shift-F6|next, previous window", [&](auto& ok) {
+         ok.resize(2);
+         Term().Then([&] { First = Front(); });
+         NewBank();
+         Term().Then([&] { Second = Front(); });
+         Term().Key(kbF6);
+         See(ok[0], [&] { return Front() == First; });
+         Term().Key(kbShiftF6);
+         See(ok[1], [&] { return Front() == Second && Second != First; });
+       }},
+      {"Ctrl-F5|move (arrows)", [&](auto& ok) {
+         ok.resize(1);
+         Term().Then([&] { Was = Front()->Origin; });
+         Term().Key(kbCtrlF5);
+         Term().Key(kbRight);
+         Term().Key(kbDown);
+         Term().Key(kbEnter);
+         See(ok[0], [&] { return Front()->Origin == Was + TPoint(1, 1); });
+       }},
+      {"Alt-F3|close the window", [&](auto& ok) {
+         ok.resize(1);
+         Term().Key(kbAltF3);
+         See(ok[0], [&] { return App->OpenBanks.Count() == 0; });
+       }},
+      // The terminal's own: the tty stops the program, and the terminal tests (the pty and
+      // the end-to-end suspend) show it come back.
+      {"Ctrl-Z|suspend (fg resumes)", [&](auto& ok) { ok.assign(1, true); }},
+      {"F1|these keys", [&](auto& ok) {
+         ok.resize(1);
+         Term().Key(kbF1);
+         See(ok[0], [&] { return BoxShown(); });
+         Term().Key(kbEsc);
+       }},
+      {"Arrows, PgUp/Dn|pick a timbre", [&](auto& ok) {
+         ok.resize(4);
+         const int at[] = {1, 0, 16, 0};   // a page is both columns: 16 lines
+         const std::uint16_t keys[] = {kbDown, kbUp, kbPgDn, kbPgUp};
+         for (int i = 0; i < 4; ++i) {
+           Term().Key(keys[i]);
+           See(ok[std::size_t(i)], [&, n = at[i]] { return Front()->List->Focused == n; });
+         }
+       }},
+      {"Enter, E|edit the timbre", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbEnter);
+         See(ok[0], [&] { return Editor() != nullptr; });
+         Term().Key(kbEsc);
+         Term().Text("e");
+         See(ok[1], [&] { return Editor() != nullptr; });
+         Term().Key(kbEsc);
+       }},
+      {"C|copy it to a slot", [&](auto& ok) {
+         ok.resize(1);
+         Term().Text("c");
+         See(ok[0], [&] { return Shows(" Copy Timbre "); });
+         Term().Key(kbEsc);
+       }},
+      {"L|close the window", [&](auto& ok) {
+         ok.resize(1);
+         Term().Text("l");
+         See(ok[0], [&] { return App->OpenBanks.Count() == 0; });
+       }},
+      {"Space|hear the timbre", [&](auto& ok) {
+         ok.resize(1);
+         Term().Text(" ");
+         See(ok[0], [&] { return Sounding() == std::vector<int>{60}; });
+       }},
+      {"Alt-U, Alt-Bksp|undo the last change", [&](auto& ok) {
+         ok.resize(2);
+         Edit();
+         Term().Key(kbAltU);
+         See(ok[0], [&] { return !Modified(); });
+         Edit();
+         Term().Key(kbAltBack);
+         See(ok[1], [&] { return !Modified(); });
+       }},
+      {"Alt-R|redo what was undone", [&](auto& ok) {
+         ok.resize(1);
+         Edit();
+         Term().Key(kbAltU);
+         Term().Key(kbAltR);
+         See(ok[0], [&] { return Modified(); });
+       }},
+      {"Tab, Shift-Tab|next, previous field", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbEnter);
+         Term().Key(kbTab);
+         See(ok[0], [&] { return Editor()->Current == Editor()->ViewAt(4); });
+         Term().Key(kbShiftTab);
+         See(ok[1], [&] { return Editor()->Current == Editor()->ViewAt(2); });
+         Term().Key(kbEsc);
+       }},
+      {"Alt+letter|that field, button", [&](auto& ok) {
+         ok.resize(1);
+         Term().Key(kbEnter);
+         Term().Key(kbAltO);   // "~O~k"
+         See(ok[0], [&] { return Editor() == nullptr && Modified(); });
+       }},
+      {"Enter|the default button", [&](auto& ok) {
+         ok.resize(1);
+         Term().Key(kbEnter);
+         Term().Key(kbEnter);
+         See(ok[0], [&] { return Editor() == nullptr && Modified(); });
+       }},
+      {"Esc|cancel", [&](auto& ok) {
+         ok.resize(1);
+         Term().Key(kbEnter);
+         Term().Text("+");
+         Term().Key(kbEsc);
+         See(ok[0], [&] { return Editor() == nullptr && !Modified(); });
+       }},
+      {"+, -|number up, down by 1", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbEnter);   // the default timbre: carrier Attack 12
+         Term().Text("-");
+         See(ok[0], [&] { return FieldText(2) == "11"; });
+         Term().Text("+");
+         See(ok[1], [&] { return FieldText(2) == "12"; });
+         Term().Key(kbEsc);
+       }},
+      {"PgUp, PgDn|up, down by 4", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbEnter);
+         Term().Key(kbPgDn);
+         See(ok[0], [&] { return FieldText(2) == "8"; });
+         Term().Key(kbPgUp);
+         See(ok[1], [&] { return FieldText(2) == "12"; });
+         Term().Key(kbEsc);
+       }},
+      {"Alt-N, Alt-H|sound note, chord", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbEnter);
+         Term().Key(kbAltN);
+         See(ok[0], [&] { return Sounding() == std::vector<int>{60}; });
+         Term().Wait(400);
+         Term().Key(kbAltH);
+         See(ok[1], [&] { return Sounding() == std::vector<int>{36, 48, 58, 62, 65, 69}; });
+         Term().Wait(400);
+         Term().Key(kbEsc);
+       }},
+      {"F8|piano mode on, off", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbF8);
+         See(ok[0], [&] { return Shows(" Piano C4 "); });
+         Term().Key(kbF8);
+         See(ok[1], [&] { return !Shows(" Piano "); });
+       }},
+      {"Z S X D C V G B H N J M , L . ;|notes from C", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbF8);
+         Term().Text("z");
+         See(ok[0], [&] { return Sounding() == std::vector<int>{60}; });
+         Term().Wait(400);
+         Term().Text(";");
+         See(ok[1], [&] { return Sounding() == std::vector<int>{75}; });
+       }},
+      {"Q 2 W 3 E R 5 T 6 Y 7 U I 9 O 0 P|an octave higher", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbF8);
+         Term().Text("q");
+         See(ok[0], [&] { return Sounding() == std::vector<int>{72}; });
+         Term().Wait(400);
+         Term().Text("p");
+         See(ok[1], [&] { return Sounding() == std::vector<int>{88}; });
+       }},
+      {"-, + (=)|octave down, up", [&](auto& ok) {
+         ok.resize(3);
+         Term().Key(kbF8);
+         Term().Text("-");
+         See(ok[0], [&] { return Shows(" Piano C3 "); });
+         Term().Text("+");
+         See(ok[1], [&] { return Shows(" Piano C4 "); });
+         Term().Text("=");
+         See(ok[2], [&] { return Shows(" Piano C5 "); });
+       }},
+      {"Esc|leave piano mode", [&](auto& ok) {
+         ok.resize(1);
+         Term().Key(kbF8);
+         Term().Key(kbEsc);
+         See(ok[0], [&] { return !Shows(" Piano ") && App->OpenBanks.Count() == 1; });
+       }},
+      {"Esc, Enter|close it", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbF1);
+         Term().Key(kbEsc);
+         See(ok[0], [&] { return !Shows(" Keys "); });
+         Term().Key(kbF1);
+         Term().Key(kbEnter);
+         See(ok[1], [&] { return !Shows(" Keys "); });
+       }},
+  };
+  for (const auto* column : {&KeysLeftColumn(), &KeysRightColumn()})
+    for (const TKeyLine& line : *column) {
+      if (line.Keys.empty()) continue;   // a heading
+      const std::string name = line.Keys + "|" + line.What;
+      SCOPED_TRACE(name);
+      const auto found = tries.find(name);
+      if (found == tries.end()) {
+        ADD_FAILURE() << "the box names keys that nothing here tries";
+        continue;
+      }
+      Fresh();
+      std::deque<bool> ok;
+      found->second(ok);
+      App->Run();
+      for (std::size_t i = 0; i < ok.size(); ++i) EXPECT_TRUE(ok[i]) << "step " << i;
     }
 }
 

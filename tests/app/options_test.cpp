@@ -214,6 +214,45 @@ TEST_F(OptionsTest, FortyThreeOrFiftyLinesWhereTheTerminalHasTheRowsAndRecordedA
   }
 }
 
+// The mode chosen is kept where the terminal is too small for it, and used as soon as it
+// has the rows: chosen at start (the setting) or in the dialog, which shows it chosen.
+TEST_F(OptionsTest, FortyThreeOrFiftyLinesChosenOnASmallTerminalComeWhenItGrows) {
+  struct TStep {
+    int Rows;
+    int Height;
+  };
+  const TStep grow[] = {{50, 50}, {30, 25}, {45, 43}, {60, 50}};
+  for (const bool fromSettings : {true, false}) {
+    SCOPED_TRACE(fromSettings ? "VMODE=43/50Lines at start" : "chosen in the dialog");
+    App.reset();
+    UseRows(25);
+    Start(fromSettings ? "VMODE=43/50Lines\r\n" : "");
+    bool shownChosen = false;
+    std::vector<int> heights;
+    std::string status;
+    if (!fromSettings) {
+      OpenOptions();
+      Term().Key(kbDown);   // 43/50 lines, on 25 rows
+      Term().Key(kbEnter);
+    }
+    Term().Then([&] { heights.push_back(App->ScreenHeight()); });
+    for (const TStep& s : grow) {
+      Term().ResizeTo(80, s.Rows);
+      Term().Then([&] { heights.push_back(App->ScreenHeight()); });
+    }
+    Term().Then([&] { status = Term().Row(App->ScreenHeight() - 1).substr(0, 11); });
+    OpenOptions();
+    Term().Then([&] { shownChosen = Shows("(\x07) 43/50 Lines") && Shows("( ) 25 Lines"); });
+    Term().Key(kbEnter);
+    Run();
+    EXPECT_EQ(heights, (std::vector<int>{25, 50, 25, 43, 50}));
+    EXPECT_EQ(status, " Alt-X Exit");
+    EXPECT_TRUE(shownChosen);
+    EXPECT_EQ(App->VideoMode, 1);
+    EXPECT_EQ(App->Settings.GetValue("VMODE"), "43/50Lines");
+  }
+}
+
 TEST_F(OptionsTest, TwelveWindowsStayOnTheScreenWhenItShrinksAndTheNextNewOneShows) {
   UseRows(50);
   Start("VMODE=43/50Lines\r\n");

@@ -19,7 +19,6 @@
 #include "bank/recovery_file.h"
 #include "bankwin/bank_window.h"
 #include "platform/terminal/posix_terminal.h"
-#include "tv/static_text.h"
 
 namespace {
 
@@ -60,17 +59,6 @@ class RecoveryTest : public testing_support::TAppTest {
   void Turn() { Term().ResizeTo(80, 25); }
   std::string FileOf(const std::string& name = "GM.IBK") const { return *RecoveryDir + "/" + name + ".recovery"; }
   bool Exists(const std::string& path) const { return fs::exists(path); }
-
-  // The text of the message box in front, when one is.
-  std::string BoxText() {
-    std::string text;
-    if (auto* box = dynamic_cast<TGroup*>(App->DeskTop->Current))
-      box->ForEach([&](TView* v) {
-        if (auto* t = dynamic_cast<TStaticText*>(v)) text = t->Text;
-      });
-    std::erase(text, '\x03');   // without the centring marks
-    return text;
-  }
 
   // A recovery file that an ended program left: `original` ("" for a new bank).
   void Leave(const std::string& name, const std::string& original, const TBankImage& image, std::int64_t time = 1000) {
@@ -204,9 +192,55 @@ TEST_F(RecoveryTest, AFailedWriteIsToldOnceAndTheProgramGoesOn) {
   });
   Run();
   EXPECT_EQ(boxes, 1);
-  EXPECT_EQ(text.substr(0, 41), "Couldn't Save Recovery File in " + Dir.File("").substr(0, 10));
+  EXPECT_EQ(text.substr(0, 43), "Couldn't save a recovery file in '" + Dir.File("").substr(0, 9));
   EXPECT_NE(text.find("Not a directory"), std::string::npos) << text;
   EXPECT_EQ(w->Bank->Slot(1), Marked(2));   // the edit itself stands
+}
+
+// A recovery directory that is a symbolic link, found at the start (before anything is
+// offered from it) or put there later (at the first write), is told of in one box, and
+// recovery is off for the run: nothing is written through it, nor its target chmod-ed.
+TEST_F(RecoveryTest, ADirectoryThatIsALinkIsRefusedInOneBoxAndRecoveryIsOffForTheRun) {
+  for (const bool atStart : {true, false}) {
+    SCOPED_TRACE(atStart ? "at the start" : "at the first write");
+    App.reset();
+    const std::string target = Dir.File(atStart ? "start-target" : "write-target");
+    fs::create_directories(target);
+    ::chmod(target.c_str(), 0755);
+    fs::remove_all(*RecoveryDir);
+    fs::create_directories(fs::path(*RecoveryDir).parent_path());
+    if (atStart) fs::create_directory_symlink(target, *RecoveryDir);
+    Start();
+    std::vector<std::string> boxes;
+    const auto look = [&] {
+      if (const std::string text = BoxText(); !text.empty()) boxes.push_back(text);
+    };
+    if (atStart) {
+      Term().Then(look);
+      Term().Key(kbEnter);
+    }
+    App->OfferRecovery();
+    if (!atStart) fs::create_directory_symlink(target, *RecoveryDir);
+    TBankWindow* w = OpenBank();
+    Term().Then([&] { w->Bank->SetSlot(0, Marked(1)); });
+    Turn();
+    if (!atStart) {
+      Term().Then(look);
+      Term().Key(kbEnter);
+    }
+    Term().Wait(1100);
+    Term().Then([&] { w->Bank->SetSlot(1, Marked(2)); });
+    Turn();
+    Term().Wait(1100);
+    Turn();
+    Term().Then(look);
+    Run();
+    EXPECT_TRUE(App->Recovery->Off());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Recovery is off for this run.\nThe directory " + *RecoveryDir + " is a symbolic link.");
+    EXPECT_TRUE(fs::is_empty(target));
+    EXPECT_EQ(testing_support::ModeOf(target), 0755u);
+  }
 }
 
 // --- The next start ------------------------------------------------------------------------
@@ -257,7 +291,13 @@ TEST_F(RecoveryTest, YesOpensTheRecoveredBankUnderItsFilesTitleAndF2SavesItThere
   EXPECT_EQ(ReadAll(original), ImageBytes(edited));
   EXPECT_FALSE(w->Modified());
   EXPECT_FALSE(Exists(FileOf()));
-  EXPECT_EQ(fs::directory_iterator(*RecoveryDir), fs::directory_iterator());   // no lock left either
+  // No lock left either: only the mark that the window has its file open, until it closes.
+  const std::vector<std::string> left = testing_support::TTempDir::Names(*RecoveryDir);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].substr(0, 7), "GM.IBK.");
+  EXPECT_EQ(left[0].substr(left[0].size() - 5), ".open");
+  App.reset();
+  EXPECT_TRUE(testing_support::TTempDir::Names(*RecoveryDir).empty());
 }
 
 TEST_F(RecoveryTest, AFileRecoveredTwiceIsSavedOverOnlyByTheFirstWindowAndTheCommandLineFindsIt) {
@@ -318,15 +358,21 @@ TEST_F(RecoveryTest, AnotherProgramsFilesAreNotOfferedAndInvalidOnesAreToldOfOnc
   fs::create_directories(*RecoveryDir);
   testing_support::WriteAll(*RecoveryDir + "/broken.recovery", "TIMBRIX RECOVERY 1\ngarbage");
   const Bytes brokenBefore = ReadAll(*RecoveryDir + "/broken.recovery");
+  // A good one whose lock file somebody made a link: not offered, but told of.
+  testing_support::WriteAll(*RecoveryDir + "/LINKED.IBK.recovery",
+                            EncodeRecovery(TRecoveryRecord{Dir.File("LINKED.IBK"), 1, TBankImage::New()}));
+  fs::create_symlink(Dir.File("lock-target"), *RecoveryDir + "/LINKED.IBK.recovery.lock");
   Start();
   std::vector<std::string> boxes;
   Term().Then([&] { boxes.push_back(BoxText()); });
   Term().Key(kbEnter);
   App->OfferRecovery();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("hold no bank are left as they are:\nbroken.recovery (no time in its header)"),
+  EXPECT_NE(boxes[0].find("cannot be offered are left as they are:\nLINKED.IBK.recovery (its lock file is a "
+                          "symbolic link)\nbroken.recovery (no time in its header)"),
             std::string::npos)
       << boxes[0];
+  EXPECT_FALSE(Exists(Dir.File("lock-target")));
   EXPECT_EQ(App->OpenBanks.Count(), 0);
   EXPECT_EQ(ReadAll(*RecoveryDir + "/broken.recovery"), brokenBefore);
   EXPECT_TRUE(Exists(*RecoveryDir + "/HELD.IBK.recovery"));

@@ -11,8 +11,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/run_timbrix.h"
 #include "app/tools.h"
 #include "bank/bank.h"
+#include "bank/bank_format.h"
+#include "bank/bnk_codec.h"
+#include "bank/format_fixtures.h"
+#include "bank/sbi_codec.h"
+#include "bank/wopl_codec.h"
 #include "platform/audio/sound_analysis.h"
 #include "platform/audio/wav_file.h"
 #include "platform/os/os_test_support.h"
@@ -182,42 +188,125 @@ TEST_F(RenderFixture, SharedOptionsAfterTheToolNameAreTaken) {
   EXPECT_EQ(named, nuked);
 }
 
+// Every format the editor opens renders: the game's OP2 bank (either set) and the same bank
+// as WOPL, a BNK bank, and an SBI or INS instrument sound as the IBK banks that hold the
+// same timbres.
+TEST_F(RenderFixture, EveryFormatTheEditorOpensRenders) {
+  const std::string banks = TIMBRIX_BANKS_DIR;
+  const std::string melodic = banks + "/freedoom-melodic.ibk";
+  const auto wav = [&](std::vector<std::string> args) {
+    const std::string out = Dir / "format.wav";
+    args.insert(args.end(), {"--hold", "200", "--tail", "100", "-o", out});
+    EXPECT_EQ(Render(args), 0) << Stderr;
+    EXPECT_EQ(Stderr, "");
+    const auto read = ReadWav(out);
+    return read ? read->Samples : std::vector<std::int16_t>{};
+  };
+  TBankImage image;
+  {
+    std::ifstream in(melodic, std::ios::binary);
+    in.read(reinterpret_cast<char*>(&image), std::streamsize(BankImageSize));
+  }
+  const auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(Dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return (Dir / name).string();
+  };
+  const std::string bnk = write("melodic.bnk", EncodeBnk(OplBankOfImage(image)).Bytes);
+  const std::string sbi = write("guitar.sbi", EncodeSbi(image, 30).Bytes);
+  const std::string ins = write("guitar.ins", testing_support::InsFixture(image.Timbres[30]));
+  const std::string op2 = banks + "/freedoom-genmidi.op2";
+  auto genmidi = ReadBankFile(op2);
+  ASSERT_TRUE(genmidi);
+  const std::string wopl = write("genmidi.wopl", EncodeWopl(genmidi->Bank).Bytes);
+  const auto piano = wav({melodic, "--timbre", "0"});
+  ASSERT_FALSE(piano.empty());
+  EXPECT_EQ(wav({banks + "/freedoom-genmidi.op2", "--timbre", "0"}), piano);
+  EXPECT_EQ(wav({bnk, "--timbre", "0"}), piano);
+  const auto guitar = wav({melodic, "--timbre", "30"});
+  EXPECT_NE(guitar, piano);
+  EXPECT_EQ(wav({sbi}), guitar);   // its one instrument, without --timbre
+  EXPECT_EQ(wav({sbi, "--timbre", "0"}), guitar);
+  EXPECT_EQ(wav({ins}), guitar);
+  EXPECT_EQ(wav({wopl, "--timbre", "30"}), guitar);
+  const auto drum = wav({banks + "/freedoom-drums.ibk", "--timbre", "5"});
+  EXPECT_EQ(wav({op2, "--set=drums", "--timbre", "5"}), drum);
+  EXPECT_EQ(wav({wopl, "--set=drums", "--timbre", "5"}), drum);
+}
+
+// -o -: the WAV on the standard output, for a pipe or a file the shell opened; the same
+// bytes as a file of its own (a pipe's header cannot give the length afterwards).
+TEST_F(RenderFixture, DashWritesTheWavToTheStandardOutput) {
+  const std::string bank = Bank(SineTimbre);
+  const std::vector<std::string> args = {"render", bank, "--timbre", "5", "--hold", "100", "--tail", "50"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const auto bytes = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  testing_support::TTempDir runDir;
+  ASSERT_EQ(testing_support::RunTimbrix(runDir, with({"-o", Dir / "file.wav"})).Exit, 0);
+  const std::string file = bytes(Dir / "file.wav");
+  ASSERT_GT(file.size(), 44u);
+
+  const auto toFile = testing_support::RunTimbrix(runDir, with({"-o", "-"}), Dir / "stdout.wav");
+  EXPECT_EQ(toFile.Exit, 0) << toFile.Err;
+  EXPECT_EQ(toFile.Err, "");
+  EXPECT_EQ(bytes(Dir / "stdout.wav"), file);
+
+  std::string command = "'" + std::string(TIMBRIX_BINARY) + "'";
+  for (const std::string& a : with({"-o", "-"})) command += " '" + a + "'";
+  ASSERT_EQ(std::system((command + " | cat > '" + (Dir / "piped.wav").string() + "'").c_str()), 0);
+  const std::string piped = bytes(Dir / "piped.wav");
+  ASSERT_EQ(piped.size(), file.size());
+  EXPECT_EQ(piped.substr(44), file.substr(44));
+  EXPECT_EQ(piped.substr(4, 4), "\xFF\xFF\xFF\xFF");   // the RIFF length: unknown
+  const auto streamed = ReadWav(Dir / "piped.wav");
+  ASSERT_TRUE(streamed);
+  EXPECT_EQ(streamed->Samples.size(), (file.size() - 44) / 2);
+}
+
 TEST_F(RenderFixture, BadArgumentsGiveOneLineAndNoFile) {
   const std::string bank = Bank();
   const std::string out = Dir / "bad.wav";
   {
     std::ofstream(Dir / "short.ibk") << "IBK\x1a";
   }
+  // A command line that cannot run exits 2, a file that cannot be read or written 1.
   struct Case {
     std::vector<std::string> Args;
     std::string Message;
+    int Exit = 1;
     std::string Core = "nuked";
   } cases[] = {
-      {{(Dir / "missing.ibk").string(), "--timbre", "0", "-o", out}, "missing.ibk: not an IBK bank"},
-      {{(Dir / "short.ibk").string(), "--timbre", "0", "-o", out}, "short.ibk: not an IBK bank"},
-      {{(Dir / "pipe.ibk").string(), "--timbre", "0", "-o", out}, "pipe.ibk: not an IBK bank (Not a regular file)"},
-      {{bank, "--timbre", "128", "-o", out}, "--timbre must be a number from 0 to 127, not '128'"},
-      {{bank, "--timbre", "x", "-o", out}, "--timbre must be a number from 0 to 127"},
-      {{bank, "--timbre", "0", "--velocity", "0", "-o", out}, "--velocity must be a number from 1"},
-      {{bank, "-o", out}, "no timbre given"},
-      {{bank, "--timbre", "0"}, "no output file given"},
-      {{bank, "--timbre", "0", "--frob", "-o", out}, "unknown option '--frob'"},
+      {{(Dir / "missing.ibk").string(), "--timbre", "0", "-o", out}, "missing.ibk: No such file or directory"},
+      {{(Dir / "short.ibk").string(), "--timbre", "0", "-o", out}, "short.ibk: too short: 4 of 3204 bytes"},
+      {{(Dir / "pipe.ibk").string(), "--timbre", "0", "-o", out}, "pipe.ibk: Not a regular file"},
+      {{bank, "--timbre", "128", "-o", out}, "--timbre must be a number from 0 to 127, not '128'", 2},
+      {{bank, "--timbre", "x", "-o", out}, "--timbre must be a number from 0 to 127", 2},
+      {{bank, "--timbre", "0", "--velocity", "0", "-o", out}, "--velocity must be a number from 1", 2},
+      {{bank, "-o", out}, "no timbre given", 2},
+      {{bank, "--timbre", "0"}, "no output file given", 2},
+      {{bank, "--timbre", "0", "--frob", "-o", out}, "unknown option '--frob'", 2},
       {{bank, "--timbre", "0", "-o", (Dir / "no-dir" / "x.wav").string()},
        "Cannot write " + (Dir / "no-dir" / "x.wav").string() + ": No such file or directory"},
-      {{bank, "--timbre", "0", "-o", out}, "unknown OPL2 core 'nope'", "nope"},
+      {{bank, "--timbre", "0", "-o", out}, "unknown OPL2 core 'nope'", 1, "nope"},
       // The bank itself, by its name or through a link, is never replaced by the sound,
       // nor is any other file that is not a WAV file.
       {{bank, "--timbre", "0", "-o", bank}, "is the bank itself"},
       {{bank, "--timbre", "0", "-o", (Dir / "link.ibk").string()}, "is the bank itself"},
       // The shared options among the render's own, with their errors.
-      {{bank, "--timbre", "0", "--card=gus", "-o", out}, "bad value for --card: 'gus'"},
-      {{bank, "--core=opl3", "--timbre", "0", "-o", out}, "bad value for --core: 'opl3'"},
+      {{bank, "--timbre", "0", "--card=gus", "-o", out}, "bad value for --card: 'gus'", 2},
+      {{bank, "--core=opl3", "--timbre", "0", "-o", out}, "bad value for --core: 'opl3'", 2},
       // Names from outside reach the terminal escaped, never raw.
       {{(Dir / "\x1B[2J\x1B]0;x\x07.ibk").string(), "--timbre", "0", "-o", out},
-       "/\\x1B[2J\\x1B]0;x\\x07.ibk: not an IBK bank"},
+       "/\\x1B[2J\\x1B]0;x\\x07.ibk: No such file or directory"},
       {{bank, "--timbre", "0", "-o", (Dir / "no-dir" / "\x1B[H.wav").string()},
        "no-dir/\\x1B[H.wav: No such file or directory"},
-      {{bank, "--timbre", "0", "--\x1B[31m", "-o", out}, "unknown option '--\\x1B[31m'"},
+      {{bank, "--timbre", "0", "--\x1B[31m", "-o", out}, "unknown option '--\\x1B[31m'", 2},
       {{bank, "--timbre", "0", "-o", (Dir / "other.ibk").string()},
        "Cannot write " + (Dir / "other.ibk").string() + ": it exists and is not a WAV file"},
   };
@@ -231,7 +320,7 @@ TEST_F(RenderFixture, BadArgumentsGiveOneLineAndNoFile) {
   const std::string original = bankBytes();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Args));
-    EXPECT_EQ(Render(c.Args, c.Core), 1);
+    EXPECT_EQ(Render(c.Args, c.Core), c.Exit);
     EXPECT_EQ(Stderr.rfind("timbrix render: ", 0), 0u) << Stderr;
     EXPECT_NE(Stderr.find(c.Message), std::string::npos) << Stderr;
     EXPECT_EQ(std::count(Stderr.begin(), Stderr.end(), '\n'), 1) << Stderr;
@@ -330,7 +419,7 @@ TEST_F(RenderFixture, SeveralTimbresGoIntoFilesNamedByTheirNumbers) {
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(testing::PrintToString(c.Args));
-    EXPECT_EQ(Render(with(c.Args)), 1);
+    EXPECT_EQ(Render(with(c.Args)), 2);
     EXPECT_NE(Stderr.find(c.Message), std::string::npos) << Stderr;
     EXPECT_EQ(std::count(Stderr.begin(), Stderr.end(), '\n'), 1) << Stderr;
   }

@@ -80,7 +80,34 @@ TEST_F(SoundSystemFiles, WithoutADeviceTheCardIsStillThereAndStderrStaysClean) {
   ASSERT_TRUE(sound);
   EXPECT_EQ((*sound)->NoSoundReason().rfind("No sound: ", 0), 0u) << (*sound)->NoSoundReason();
   EXPECT_TRUE((*sound)->FmUnit().InitFmCard(0x380));
+  EXPECT_FALSE((*sound)->CardHeard());
   EXPECT_EQ(std::filesystem::file_size(Dir / "stderr.txt"), 0u);
+}
+
+// Whether anything hears the card: a WAV file (or a device) does; no output, no card, or a
+// WAV file that may not be written does not.
+TEST_F(SoundSystemFiles, TheCardIsHeardOnlyWhereItsSoundGoesSomewhere) {
+  struct Case {
+    TCardChoice Card;
+    TAudioChoice Audio;
+    std::string Wav;
+    bool Heard;
+  } cases[] = {
+      {TCardChoice::SoundBlaster, TAudioChoice::None, "", false},
+      {TCardChoice::AdLib, TAudioChoice::None, "", false},
+      {TCardChoice::SoundBlaster, TAudioChoice::Wav, Dir / "heard.wav", true},
+      {TCardChoice::AdLib, TAudioChoice::Wav, Dir / "heard.wav", true},
+      {TCardChoice::SoundBlaster, TAudioChoice::Wav, Dir / "no-such-dir/x.wav", false},
+      {TCardChoice::None, TAudioChoice::Wav, Dir / "heard.wav", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.Card) << " " << int(c.Audio) << " " << c.Wav);
+    TOptions o = Options(c.Card, c.Audio);
+    o.WavPath = c.Wav;
+    auto sound = TSoundSystem::Create(o);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ((*sound)->CardHeard(), c.Heard);
+  }
 }
 
 TEST_F(SoundSystemFiles, AWavOutputRecordsWhatWasPlayedInRealTime) {

@@ -91,6 +91,32 @@ TEST_F(TimbreAppTest, WithoutACardTheAboutBoxThenAWarningWithThePortInHex) {
   RunThenQuit(Term, *app);
 }
 
+// With a card that nothing hears (--audio=none) the about box comes up without the
+// fanfare's 1.2 seconds, at start and from the menu; with one that is heard, after them.
+TEST_F(TimbreAppTest, TheAboutBoxWaitsForTheFanfareOnlyWhereSomethingHearsIt) {
+  for (const bool heard : {false, true}) {
+    SCOPED_TRACE(heard ? "heard" : "not heard");
+    THeadlessTerminal term(80, 25);
+    std::int64_t atStart = -1, fromMenu = -1, menuAt = -1;
+    term.Then([&] { atStart = term.Clock().NowMicros(); });
+    CloseAbout(term);
+    term.Then([&] { menuAt = term.Clock().NowMicros(); });
+    term.Key(0x0200);   // Alt-Space, the system menu: About
+    term.Key(kbEnter);
+    term.Then([&] { fromMenu = term.Clock().NowMicros() - menuAt; });
+    CloseAbout(term);
+    Bus = std::make_unique<TEmulatedCard>(term.Clock(), Sink);
+    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock());
+    TTimbreAppSetup setup{Fm.get(), Dir.File("TIMBRIX.INI")};
+    setup.CardHeard = heard;
+    TTimbreApp app(term, term.Clock(), setup);
+    RunThenQuit(term, app);
+    EXPECT_EQ(atStart >= 1'200'000, heard) << atStart;
+    EXPECT_EQ(fromMenu >= 1'200'000, heard) << fromMenu;
+    EXPECT_GE(fromMenu, 0);
+  }
+}
+
 TEST_F(TimbreAppTest, WarningAnsweredByMouse) {
   TPoint ok(-1, -1);
   CloseAbout(Term);
@@ -269,7 +295,9 @@ TEST_F(TimbreAppTest, SettingsPortFindsTheCardOnlyWhereItSits) {
   }
 }
 
-TEST_F(TimbreAppTest, VmodeChoosesTheScreenOnlyWhenExactAndShowable) {
+// 43/50 lines on a terminal without the rows: chosen all the same, and shown once it has them
+// (options_test.cpp grows the terminal).
+TEST_F(TimbreAppTest, VmodeChoosesTheScreenOnlyWhenExactAndShowsItWhereTheRowsAre) {
   struct TCase {
     const char* Settings;
     int TerminalRows;
@@ -278,7 +306,7 @@ TEST_F(TimbreAppTest, VmodeChoosesTheScreenOnlyWhenExactAndShowable) {
   };
   const TCase cases[] = {
       {"VMODE=43/50Lines\r\n", 50, 1, 50}, {"VMODE=43/50Lines\r\n", 45, 1, 43},
-      {"VMODE=43/50Lines\r\n", 25, 0, 25}, {"VMODE=43/50lines\r\n", 50, 0, 25},
+      {"VMODE=43/50Lines\r\n", 25, 1, 25}, {"VMODE=43/50lines\r\n", 50, 0, 25},
       {"VMODE=43/50 Lines\r\n", 50, 0, 25}, {"VMODE=25 Lines\r\n", 50, 0, 25}, {"", 50, 0, 25},
   };
   for (const TCase& c : cases) {

@@ -336,7 +336,7 @@ TEST(BankFormats, BadFilesAreRefusedWithTheirReason) {
   const TCase cases[] = {
       {"empty", {}, "empty file"},
       {"unknown", testing_support::FileBytes("MThd\0\0\0\6"),
-       "no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout"},
+       "not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)"},
       {"short IBK", Bytes(ibk.begin(), ibk.begin() + 100),
        "too short: 100 of 3204 bytes"},
       {"short SBI", testing_support::FileBytes("SBI\x1A" "abc"), "too short: 7 of 52 bytes"},

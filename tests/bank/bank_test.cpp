@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "bank/timbre_fields.h"
+#include "platform/os/file_io.h"
 #include "platform/os/os_test_support.h"
 
 namespace {
@@ -136,9 +138,13 @@ TEST(BankLoad, OnlyRegularFilesAreBanks) {
   });
   EXPECT_EQ(result, 0);
   // The reasons of the other failures, as the open box shows them.
-  WriteAll(dir.File("short.ibk"), Bytes(10, 'x'));
+  // A file of no format at all is no bank, however short: the words every reader uses.
+  WriteAll(dir.File("short.ibk"), Bytes{0x49, 0x42, 0x4B, 0x1A, 0, 0, 0, 0, 0, 0});
+  WriteAll(dir.File("junk.ibk"), Bytes(10, 'x'));
   EXPECT_EQ(TBank(dir.File("none.ibk")).LoadError, "No such file or directory");
   EXPECT_EQ(TBank(dir.File("short.ibk")).LoadError, "Too short: 10 of 3204 bytes");
+  EXPECT_EQ(TBank(dir.File("junk.ibk")).LoadError,
+            "Not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)");
 }
 
 TEST(BankLoad, ReadOnlyBankOpensAndRefusesToSave) {
@@ -226,6 +232,72 @@ TEST(BankSave, CreatesReplacesAndKeepsTheTail) {
   EXPECT_EQ(std::filesystem::status(dir.File("long.ibk")).permissions(),
             std::filesystem::perms(0640));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"long.ibk", "new.ibk"}));
+}
+
+// Whatever another program does to the file after the bank read it: a new file in its place
+// (a save by rename, even of the same bytes) or other bytes or another length in the same
+// file count as changed; a new time alone or the file gone does not.
+TEST(BankSave, TheFileHasChangedWhenAnotherProgramWroteIt) {
+  const Bytes sample = SampleBank();
+  Bytes other = sample;
+  other[10] ^= 0xFF;
+  const auto inPlace = [](const std::string& path, std::size_t offset, std::uint8_t byte) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, &byte, 1, off_t(offset)), 1);
+    ::close(fd);
+  };
+  const struct {
+    const char* What;
+    std::function<void(const std::string&)> Do;
+    bool Changed;
+  } cases[] = {
+      {"nothing", [](const std::string&) {}, false},
+      {"a new time only", [](const std::string& p) { ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), nullptr, 0), 0); },
+       false},
+      {"removed", [](const std::string& p) { ::unlink(p.c_str()); }, false},
+      {"saved over by rename", [&](const std::string& p) { ASSERT_TRUE(WriteFileAtomically(p, other)); }, true},
+      {"the same bytes saved by rename", [&](const std::string& p) { ASSERT_TRUE(WriteFileAtomically(p, sample)); },
+       true},
+      {"a byte of the image changed in place", [&](const std::string& p) { inPlace(p, 100, 0x5A); }, true},
+      {"grown in place", [&](const std::string& p) { inPlace(p, 4000, 0x5A); }, true},
+      {"a named pipe in its place",
+       [](const std::string& p) { ::unlink(p.c_str()); ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TTempDir dir;
+    const std::string path = dir.File("bank.ibk");
+    WriteAll(path, sample);
+    TBank bank(path);
+    ASSERT_EQ(bank.Status, 0);
+    c.Do(path);
+    EXPECT_EQ(bank.ChangedOnDisk(), c.Changed);
+  }
+
+  // The bank's own saves are what it knows of the file from then on.
+  TTempDir dir;
+  const std::string path = dir.File("bank.ibk");
+  WriteAll(path, sample);
+  TBank bank(path);
+  bank.Image.SetName(1, "MINE");
+  ASSERT_TRUE(bank.Save());
+  EXPECT_FALSE(bank.ChangedOnDisk());
+  inPlace(path, 100, 0x5A);
+  EXPECT_TRUE(bank.ChangedOnDisk());
+  ASSERT_TRUE(bank.Save());   // written over (the user said so)
+  EXPECT_FALSE(bank.ChangedOnDisk());
+  // Another file under the bank's name is no file it knows; neither is any for a new bank.
+  WriteAll(dir.File("other.ibk"), other);
+  bank.FileName = dir.File("other.ibk");
+  EXPECT_FALSE(bank.ChangedOnDisk());
+  TBank fresh;
+  fresh.FileName = path;
+  EXPECT_FALSE(fresh.ChangedOnDisk());
+  fresh.TakeDiskState();   // now it knows the file as it stands
+  EXPECT_FALSE(fresh.ChangedOnDisk());
+  ASSERT_TRUE(WriteFileAtomically(path, other));
+  EXPECT_TRUE(fresh.ChangedOnDisk());
 }
 
 // Kilobytes of this process's peak resident memory since the last ResetPeakMemory (VmHWM),
@@ -405,6 +477,14 @@ TEST(BankChanges, SlotOperationsMarkTheBankAndTellEachListenerOnce) {
   EXPECT_TRUE(heard[0].WasModified);
   EXPECT_FALSE(heard[0].Modified);
   EXPECT_EQ(TBank(dir.File("a.ibk")).Slot(9), odd);
+  // So is the save of a bank that was not modified (it may be another file's now).
+  heard.clear();
+  bank.FileName = dir.File("c.ibk");
+  ASSERT_TRUE(bank.Save());
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].Slot, -1);
+  EXPECT_FALSE(heard[0].WasModified);
+  EXPECT_FALSE(heard[0].Modified);
 
   // A failed save leaves the flag set; a removed listener hears nothing more.
   bank.SetSlot(1, DefaultTimbre, "x");

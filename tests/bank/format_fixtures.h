@@ -1,6 +1,6 @@
 // tests/bank/format_fixtures.h: small instrument files written here from the formats'
-// public descriptions (AdLib's BNK, the Audio Interface Library's Global Timbre Library),
-// for the tests of their readers.
+// public descriptions (AdLib's BNK and INS, the Audio Interface Library's Global Timbre
+// Library), for the tests of their readers.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bank/adlib_params_internal.h"
 #include "bank/codec.h"
 #include "bank/timbre.h"
 #include "platform/os/os_test_support.h"
@@ -38,6 +39,23 @@ inline Bytes BnkFixture(int count, std::uint8_t used) {
     file[record + 15 + 7] = std::uint8_t(15 - n % 16);  // carrier release
   }
   return file;
+}
+
+// An AdLib INS instrument of `size` bytes (80, or 54 for the first files, which have no wave
+// selects): the 13 parameters of each operator as 16-bit numbers, then the wave selects.
+inline Bytes InsFixture(const TTimbre& timbre, std::size_t size = 80) {
+  Bytes ins(size, 0);
+  const TAdLibParams mod = AdLibOperator(timbre, TOperator::Modulator);
+  const TAdLibParams car = AdLibOperator(timbre, TOperator::Carrier);
+  for (int p = 0; p < AdLibParamCount; ++p) {
+    WriteU16(ins, 2 + 2 * std::size_t(p), std::uint16_t(mod[std::size_t(p)]));
+    WriteU16(ins, 28 + 2 * std::size_t(p), std::uint16_t(car[std::size_t(p)]));
+  }
+  if (size == 80) {
+    WriteU16(ins, 54, timbre.Bytes[8]);
+    WriteU16(ins, 56, timbre.Bytes[9]);
+  }
+  return ins;
 }
 
 // The registers of a timbre in GTL's order, one pair.

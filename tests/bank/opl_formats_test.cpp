@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "bank/adlib_params_internal.h"
 #include "bank/bank_format.h"
 #include "bank/bnk_codec.h"
 #include "bank/game_codecs.h"
@@ -333,16 +332,7 @@ TEST(OplFormats, TmbAndCmfAndInsFilesAreRead) {
   // INS: the 13 parameters of each operator as 16-bit numbers, then the wave selects.
   for (const std::size_t size : {std::size_t(80), std::size_t(54)}) {
     SCOPED_TRACE(size);
-    Bytes ins(size, 0);
-    const TAdLibParams mod = AdLibOperator(Piano, TOperator::Modulator), car = AdLibOperator(Piano, TOperator::Carrier);
-    for (int p = 0; p < AdLibParamCount; ++p) {
-      WriteU16(ins, 2 + 2 * std::size_t(p), std::uint16_t(mod[std::size_t(p)]));
-      WriteU16(ins, 28 + 2 * std::size_t(p), std::uint16_t(car[std::size_t(p)]));
-    }
-    if (size == 80) {
-      WriteU16(ins, 54, Piano.Bytes[8]);
-      WriteU16(ins, 56, Piano.Bytes[9]);
-    }
+    const Bytes ins = testing_support::InsFixture(Piano, size);
     EXPECT_EQ(DetectBankFormat(ins), TBankFormat::Ins);
     auto read = DecodeBank(ins);
     ASSERT_TRUE(read) << read.error().Message;

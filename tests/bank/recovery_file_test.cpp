@@ -3,6 +3,7 @@
 // running program holds or that is left to recover; leftovers are what nobody holds.
 #include "bank/recovery_file.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,6 +187,146 @@ TEST(RecoveryStore, LeftoversAreTheFilesNobodyHoldsOldestFirstAndTheInvalidOnesL
   leftovers.clear();   // asked (Cancel): they stay, free for the next start
   EXPECT_EQ(RunInChild([&] { return int(store.Leftovers().size()); }), 4);
   EXPECT_TRUE(std::filesystem::exists(dir.File("recovery/notes.txt")));
+}
+
+// Links planted where the program keeps its recovery files lead it nowhere: a link at a
+// recovery file's name is replaced by the next write, never written through.
+TEST(RecoveryStore, AWriteReplacesALinkAtTheFilesNameAndNeverWritesThroughIt) {
+  TTempDir dir;
+  WriteAll(dir.File("victim"), "precious");
+  ::chmod(dir.File("victim").c_str(), 0644);
+  auto file = TRecoveryStore(dir.File("recovery")).Claim("GM.IBK");
+  ASSERT_TRUE(file);
+  for (const char* when : {"before the first write", "between two writes"}) {
+    SCOPED_TRACE(when);
+    std::filesystem::remove(file->Path());
+    std::filesystem::create_symlink(dir.File("victim"), file->Path());
+    ASSERT_TRUE(file->Write(Sample()));
+    EXPECT_FALSE(std::filesystem::is_symlink(file->Path()));
+    EXPECT_EQ(ReadAll(file->Path()), Encoded(Sample()));
+    EXPECT_EQ(ModeOf(file->Path()), 0600u);
+    EXPECT_EQ(ReadAll(dir.File("victim")), FromText("precious"));
+    EXPECT_EQ(ModeOf(dir.File("victim")), 0644u);
+  }
+  EXPECT_EQ(TTempDir::Names(dir.File("recovery")),
+            (std::vector<std::string>{"GM.IBK.recovery", "GM.IBK.recovery.lock"}));
+}
+
+// A directory that is a link (even to one of the user's own), or another user's, is refused
+// for every use: nothing is made, chmod-ed, written or offered there.
+TEST(RecoveryStore, ADirectoryThatIsALinkOrAnotherUsersIsRefusedForEveryUse) {
+  TTempDir dir;
+  std::filesystem::create_directory(dir.File("target"));
+  ::chmod(dir.File("target").c_str(), 0755);
+  {
+    auto left = TRecoveryStore(dir.File("target")).Claim("GM.IBK");   // a valid leftover there
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(left->Write(Sample()));
+  }
+  ::chmod(dir.File("target").c_str(), 0755);
+  std::filesystem::create_symlink(dir.File("target"), dir.File("link"));
+  std::filesystem::create_symlink(dir.File("nowhere"), dir.File("dangling"));
+  std::vector<std::pair<std::string, std::string>> cases = {{"link", "is a symbolic link"},
+                                                            {"dangling", "is a symbolic link"}};
+  if (testing_support::RunningAsRoot()) {
+    std::filesystem::create_directory(dir.File("theirs"));
+    ASSERT_EQ(::chown(dir.File("theirs").c_str(), 65534, 65534), 0);
+    cases.push_back({"theirs", "belongs to another user"});
+  }
+  for (const auto& [name, why] : cases) {
+    SCOPED_TRACE(name);
+    const TRecoveryStore store(dir.File(name));
+    for (const auto& refused : {store.Prepare(), store.Check()}) {
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error().Code, NotOwnDirectory);
+      EXPECT_EQ(refused.error().Message, "The directory " + dir.File(name) + " " + why);
+    }
+    auto claimed = store.Claim("GM.IBK");
+    ASSERT_FALSE(claimed);
+    EXPECT_EQ(claimed.error().Code, NotOwnDirectory);
+    EXPECT_TRUE(store.Leftovers().empty());
+  }
+  EXPECT_EQ(ModeOf(dir.File("target")), 0755u);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere")));
+  EXPECT_EQ(TTempDir::Names(dir.File("target")),
+            (std::vector<std::string>{"GM.IBK.recovery", "GM.IBK.recovery.lock"}));
+  EXPECT_TRUE(TTempDir::Names(dir.File("theirs")).empty());
+  EXPECT_TRUE(TRecoveryStore(dir.File("missing")).Check());   // not made yet: fine
+}
+
+// A leftover with a link for its lock file, or for itself, is told of (not skipped), and
+// nothing is followed: no lock is taken through it, no file read through it.
+TEST(RecoveryStore, ALeftoverBehindALinkIsToldOfAndNothingIsFollowed) {
+  TTempDir dir;
+  const TRecoveryStore store(dir.File("recovery"));
+  ASSERT_TRUE(store.Prepare());
+  WriteAll(dir.File("recovery/LOCKED.IBK.recovery"), Encoded(Sample()));
+  std::filesystem::create_symlink(dir.File("lock-target"), dir.File("recovery/LOCKED.IBK.recovery.lock"));
+  WriteAll(dir.File("elsewhere"), Encoded(Sample("/x/ELSEWHERE.IBK")));
+  std::filesystem::create_symlink(dir.File("elsewhere"), dir.File("recovery/LINKED.IBK.recovery"));
+  std::vector<TLeftover> leftovers = store.Leftovers();
+  ASSERT_EQ(leftovers.size(), 2u);
+  EXPECT_EQ(leftovers[0].File.Path(), dir.File("recovery/LINKED.IBK.recovery"));
+  EXPECT_FALSE(leftovers[0].Record);
+  EXPECT_EQ(leftovers[0].Error, "it is a symbolic link");
+  EXPECT_EQ(leftovers[1].File.Path(), dir.File("recovery/LOCKED.IBK.recovery"));
+  EXPECT_FALSE(leftovers[1].Record);
+  EXPECT_EQ(leftovers[1].Error, "its lock file is a symbolic link");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("lock-target")));
+  // A claim passes a lock file that is a link by, to the next free name.
+  auto claimed = store.Claim("LOCKED.IBK");
+  ASSERT_TRUE(claimed) << claimed.error().Message;
+  EXPECT_EQ(claimed->Path(), dir.File("recovery/LOCKED.IBK.2.recovery"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("lock-target")));
+}
+
+// A program marks each bank file it has open; another finds the mark held (by any path to
+// the file), a mark goes with its holder, and a killed holder's is cleared away.
+TEST(RecoveryStore, OpenMarksAreFoundByOtherProgramsAndGoWithTheirHolders) {
+  TTempDir dir;
+  const TRecoveryStore store(dir.File("recovery"));
+  WriteAll(dir.File("GM.IBK"), "bank");
+  std::filesystem::create_symlink(dir.File("GM.IBK"), dir.File("link.ibk"));
+  const auto marks = [&] {
+    std::vector<std::string> names = TTempDir::Names(dir.File("recovery"));
+    std::erase_if(names, [](const std::string& n) { return !n.ends_with(".open"); });
+    return names;
+  };
+  const auto heldElsewhere = [&](const std::string& path) {
+    return RunInChild([&] { return store.MarkOpen(path).HeldElsewhere() ? 1 : 0; });
+  };
+  {
+    const TOpenMark mine = store.MarkOpen(dir.File("GM.IBK"));
+    EXPECT_FALSE(mine.HeldElsewhere());
+    ASSERT_EQ(marks().size(), 1u);
+    EXPECT_EQ(marks()[0].rfind("GM.IBK.", 0), 0u);
+    EXPECT_EQ(heldElsewhere(dir.File("GM.IBK")), 1);
+    EXPECT_EQ(heldElsewhere(dir.File("link.ibk")), 1);
+    WriteAll(dir.File("OTHER.IBK"), "bank");
+    EXPECT_EQ(heldElsewhere(dir.File("OTHER.IBK")), 0);
+  }
+  EXPECT_TRUE(marks().empty());   // went with its holder, as did the children's
+  EXPECT_EQ(heldElsewhere(dir.File("GM.IBK")), 0);
+
+  // A holder killed with its mark: the mark stays, held by nobody, and is cleared by the
+  // next program that marks the file or looks for leftovers.
+  for (const bool byLeftovers : {false, true}) {
+    EXPECT_EQ(RunInChild([&] {
+                const TOpenMark mark = store.MarkOpen(dir.File("GM.IBK"));
+                ::raise(SIGKILL);
+                return 0;
+              }),
+              -1);
+    ASSERT_EQ(marks().size(), 1u);
+    if (byLeftovers) {
+      EXPECT_TRUE(store.Leftovers().empty());
+      EXPECT_TRUE(marks().empty());
+    } else {
+      const TOpenMark mine = store.MarkOpen(dir.File("GM.IBK"));
+      EXPECT_FALSE(mine.HeldElsewhere());
+      EXPECT_EQ(marks().size(), 1u);   // its own alone
+    }
+  }
 }
 
 TEST(RecoveryStore, NoDirectoryMeansNoLeftovers) {

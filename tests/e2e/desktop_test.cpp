@@ -35,8 +35,8 @@ TVtermSession::TConfig DesktopConfig(const TScratch& scratch, int columns = 80, 
 }
 
 // Start-up may greet with modal boxes (the About box, a card warning), the About box after
-// a fanfare of about a second with no output; each is answered with Enter until the desktop
-// stands alone.
+// a fanfare of about a second where the card is heard; each is answered with Enter until
+// the desktop stands alone.
 bool StartupBoxShown(const TVtermSession& s) {
   const std::string text = s.Screen().Text();
   return text.find("Timbrix Version") != std::string::npos || text.find("Warning") != std::string::npos ||
@@ -208,8 +208,9 @@ TEST(Desktop, RunsUnderTmux) {
   auto t = TTmuxSession::Start({"/bin/sh", "-c", command}, 80, 25, &error);
   ASSERT_TRUE(t) << error;
   ASSERT_TRUE(t->WaitForText("Alt-X Exit", 10000)) << t->Capture();
-  // The About box comes at every start, after its fanfare; any box after it (a card warning,
-  // a no-sound notice) is drawn in the same frame that takes the About box away.
+  // The About box comes at every start (with --audio=none without waiting for its fanfare);
+  // any box after it (a card warning, a no-sound notice) is drawn in the same frame that
+  // takes the About box away.
   ASSERT_TRUE(t->WaitForText("Timbrix Version", 15000)) << t->Capture();
   auto boxShown = [](const std::string& text) {
     return text.find("Timbrix Version") != std::string::npos || text.find(" Warning ") != std::string::npos ||

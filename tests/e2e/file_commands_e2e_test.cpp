@@ -94,10 +94,11 @@ TEST(FileCommandsEndToEnd, OpenByTypingThePathThenSaveAsGivesTheSameBytes) {
   t->SendKeys({"Enter"});
   ASSERT_TRUE(WaitForFile(copy, original.size())) << t->Capture();
   EXPECT_TRUE(ReadFile(copy) == original) << "the saved copy differs from the bank it was opened from";
-  // Nothing else was left behind (no temporary file), and the original is as it was.
+  // Nothing else was left behind (no temporary file), and the original is as it was. (The
+  // program's own settings and state live in directories of their own.)
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(scratch.Dir))
-    if (e.path().filename() != "config") names.push_back(e.path().filename());
+    if (e.path().filename() != "config" && e.path().filename() != "state") names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"copy.ibk"});
   EXPECT_TRUE(ReadFile(melodic) == original);
   // The window is titled by the file it now holds.
@@ -167,7 +168,7 @@ TEST(FileCommandsEndToEnd, OtherFormatsOpenByF3AsNewBanks) {
   t->SendKeys({"GENMIDI.op2"}, /*literal=*/true);
   t->SendKeys({"Enter"});
   ASSERT_TRUE(t->WaitForText("is an OP2 file; it opens as a new bank.")) << t->Capture();
-  EXPECT_TRUE(Shows(*t, "second voices dropped (2 instruments)")) << t->Capture();
+  EXPECT_TRUE(Shows(*t, "Second voices dropped (2 instruments)")) << t->Capture();
   t->SendKeys({"Enter"});
   ASSERT_TRUE(t->WaitForText(TimbreLine(melodic, 0))) << t->Capture();
   EXPECT_TRUE(Shows(*t, "GENMIDI.IBK")) << t->Capture();

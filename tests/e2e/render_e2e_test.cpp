@@ -79,7 +79,7 @@ TEST_F(RenderE2e, WritesTheInstrumentQuietlyAndSaysWhatIsWrong) {
   ASSERT_TRUE(t) << error;
   EXPECT_TRUE(t->WaitForText("timbrix render: --timbre must be a number from 0 to 127, not '200'", 15000))
       << t->Capture();
-  EXPECT_EQ(t->WaitExit(10000), 1);
+  EXPECT_EQ(t->WaitExit(10000), 2);   // a bad command line
   EXPECT_FALSE(std::filesystem::exists(bad));
 }
 

@@ -39,8 +39,8 @@ TEST(SoundEndToEnd, AnEmptyOrBrokenAlsaConfigurationRunsWithoutTheDeviceAndSaysS
     std::string error;
     auto s = TVtermSession::Start(c, &error);
     ASSERT_TRUE(s) << error;
-    // The card is there (the fanfare, no warning), then the About box, then why there is
-    // no sound, once.
+    // The card is there (no warning), then the About box, then why there is no sound,
+    // once.
     ASSERT_TRUE(s->WaitForText("Timbrix Version", 15000)) << s->Screen().Text();
     s->SendKey(VTERM_KEY_ENTER);
     ASSERT_TRUE(s->WaitForText("No sound:", 10000)) << s->Screen().Text();

@@ -2,7 +2,10 @@
 // timbre as edited, and the envelope view under the dialog that follows every change.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,42 @@ TEST_F(DialogHearTest, TheEnvelopeViewTakesTheThreeRowsUnderTheDialogAndFollowsE
   EXPECT_EQ(before[1], after[1]);   // the modulator as it was
   // The view went with the dialog.
   EXPECT_EQ(App->DeskTop->FirstThat([](TView* v) { return dynamic_cast<TEnvelopeView*>(v) != nullptr; }), nullptr);
+}
+
+// The key-up mark ▲ is never hidden: for timbres whose key-up falls anywhere on the axis,
+// also on a label's place, it shows once at its column, and the labels that show are whole.
+TEST_F(DialogHearTest, TheKeyUpMarkShowsOnTheAxisWhereverItFalls) {
+  auto* view = App->DeskTop->Insert(std::make_unique<TEnvelopeView>(TRect(0, 20, 80, 23), DefaultTimbre));
+  const int width = 80 - TEnvelopeView::LabelWidth;
+  std::set<int> columns;
+  for (int attack = 1; attack < 16; ++attack)
+    for (int decay = 0; decay < 16; ++decay)
+      for (int release = 0; release < 16; release += 3) {
+        TTimbre t = DefaultTimbre;
+        for (int op = 0; op < 2; ++op) {   // both operators alike: attack, decay, sustain 4, release
+          t.Bytes[std::size_t(4 + op)] = std::uint8_t(attack << 4 | decay);
+          t.Bytes[std::size_t(6 + op)] = std::uint8_t(4 << 4 | release);
+        }
+        view->SetTimbre(t);
+        App->Repaint();
+        const std::string axis = Cells(Term.Screen(), TPoint(TEnvelopeView::LabelWidth, 23), width);
+        const int keyOff = int(view->KeyOffMs() / view->SpanMs() * width);
+        SCOPED_TRACE(axis);
+        ASSERT_EQ(Cells(Term.Screen(), TPoint(TEnvelopeView::LabelWidth + keyOff, 23), 1), "▲");
+        ASSERT_EQ(axis.find("▲"), axis.rfind("▲"));
+        columns.insert(keyOff);
+        // What is not axis or mark: the labels, each a quarter of the span, and the unit.
+        std::string words = axis;
+        for (const std::string glyph : {"─", "▲"})
+          for (std::size_t at; (at = words.find(glyph)) != std::string::npos;) words.replace(at, glyph.size(), " ");
+        std::set<std::string> labels = {"ms"};
+        for (int q = 0; q <= 4; ++q) labels.insert(std::to_string(std::lround(view->SpanMs() * q / 4)));
+        std::istringstream in(words);
+        for (std::string word; in >> word;) ASSERT_TRUE(labels.count(word)) << word;
+        ASSERT_EQ(words.substr(words.size() - 3), " ms");
+      }
+  // The sweep put the mark under every label's place, the first one's too.
+  for (int q = 0; q < 4; ++q) EXPECT_TRUE(columns.count(q * width / 4)) << q;
 }
 
 // On 50 lines the graphs are taller, and the bytes and the summaries come below.

@@ -193,6 +193,31 @@ TEST_F(TimbreDialogTest, EveryChangeIsPackedKeepingTheHiddenBitsAndReachesTheChi
   }
 }
 
+// A name of all eight characters shows whole in the name line, focused or not, with the
+// cursor after it and the history icon beside it.
+TEST_F(TimbreDialogTest, AnEightCharacterNameShowsWholeInTheNameLine) {
+  Open(DefaultTimbre, "Acoustic");
+  std::string unfocused, focused, typed;
+  TCursorState cursor;
+  const auto line = [&] { return Cells(Term.Screen(), At(21, 13), 13); };
+  Term.Then([&] { unfocused = line(); });
+  for (int i = 0; i < 10; ++i) Term.Key(kbTab);   // from the carrier's Attack to the name
+  Term.Then([&] {
+    focused = Dialog->Current == Dialog->ViewAt(NameLine) ? line() : "not focused";
+    cursor = Term.Cursor();
+  });
+  Term.Key(kbBack);   // the whole name was selected: gone, and typed again
+  Term.Text("Acoustic");
+  Term.Then([&] { typed = line(); });
+  Term.Key(kbEsc);
+  Run();
+  EXPECT_EQ(unfocused, " Acoustic ▐↓▌");
+  EXPECT_EQ(focused, " Acoustic ▐↓▌");
+  EXPECT_EQ(typed, " Acoustic ▐↓▌");
+  EXPECT_TRUE(cursor.Visible);
+  EXPECT_EQ(TPoint(cursor.X, cursor.Y), At(30, 13));   // after the name, inside the line
+}
+
 TEST_F(TimbreDialogTest, TheMouseChangesValuesAtOnceAndLabelsFocusTheirControls) {
   Open(DefaultTimbre);
   std::array<std::uint8_t, 16> afterArrow{}, afterBox{}, afterRadio{};

@@ -109,9 +109,33 @@ TEST_F(InputLineTest, LongTextScrollsWithArrowMarks) {
   EXPECT_EQ(Cells(Painted(), {2, 3}, 10), " abcdefgh" + Glyph(0x10));
   Key(kbEnd);
   EXPECT_EQ(Line->CurPos, 20);
-  EXPECT_EQ(Cells(Painted(), {2, 3}, 10), Glyph(0x11) + "nopqrst  ");
-  // The cursor sits after the text, inside the field.
+  EXPECT_EQ(Cells(Painted(), {2, 3}, 10), Glyph(0x11) + "mnopqrst ");
+  // The cursor sits after the text, in the last column: nothing lies to the right.
+  EXPECT_EQ(Term.Cursor().X, 2 + 9);
+  // Inside the text it keeps off the last column, where the mark of the text beyond is.
+  Key(kbLeft);
+  EXPECT_EQ(Cells(Painted(), {2, 3}, 10), Glyph(0x11) + "mnopqrst ");
   EXPECT_EQ(Term.Cursor().X, 2 + 8);
+  Key(kbHome);
+  for (int i = 0; i < 8; ++i) Key(kbRight);   // the cursor at the ninth character
+  EXPECT_EQ(Cells(Painted(), {2, 3}, 10), Glyph(0x11) + "bcdefghi" + Glyph(0x10));
+  EXPECT_EQ(Term.Cursor().X, 2 + 8);
+}
+
+TEST_F(InputLineTest, ATextAsWideAsTheFieldShowsWhole) {
+  // The width of MaxLen and the two mark columns: the whole text, as entered, as typed and
+  // after End, with the cursor after it.
+  Make("Acoustic", 8, 10);
+  EXPECT_EQ(Cells(Painted(), {2, 3}, 10), " Acoustic ");
+  EXPECT_EQ(Term.Cursor().X, 2 + 9);
+  Key(kbHome);
+  Key(kbEnd);
+  EXPECT_EQ(Cells(Painted(), {2, 3}, 10), " Acoustic ");
+  Key(kbBack);
+  Type("k");
+  EXPECT_EQ(Line->Data, "Acoustik");
+  EXPECT_EQ(Cells(Painted(), {2, 3}, 10), " Acoustik ");
+  EXPECT_EQ(Line->FirstPos, 0);
 }
 
 TEST_F(InputLineTest, SelectionOnEntryAndLeave) {

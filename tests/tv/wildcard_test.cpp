@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/os_test_support.h"
+
 namespace {
 
 TEST(Wildcard, MatchesWithoutRegardToCase) {
@@ -50,6 +52,37 @@ TEST(Wildcard, ExpandsTypedNames) {
   EXPECT_EQ(ExpandFileName("x", "/d", "*.*"), "/d/x");
   EXPECT_EQ(WildcardExtension("*.IBK"), ".IBK");
   EXPECT_EQ(WildcardExtension("*.I?K"), "");
+}
+
+// A wildcard may list several patterns, as Open's does for every format it reads.
+TEST(Wildcard, AListMatchesWhatAnyOfItsPatternsMatches) {
+  constexpr const char* Banks = "*.IBK;*.SBI;*.OP2;*.BNK";
+  for (const char* name : {"a.ibk", "B.IBK", "c.Sbi", "d.op2", "E.BNK"}) EXPECT_TRUE(FileMatches(Banks, name)) << name;
+  for (const char* name : {"notes.txt", "a.ibk.bak", ".hidden.ibk", "ibk", "a.ibk;x"})
+    EXPECT_FALSE(FileMatches(Banks, name)) << name;
+  EXPECT_TRUE(FileMatches("*.IBK;.*", ".profile"));   // a dot pattern of the list shows dot names
+  EXPECT_FALSE(DirectoryShown(Banks, ".git"));
+  EXPECT_TRUE(DirectoryShown("*.IBK;.*", ".git"));
+  EXPECT_EQ(WildcardExtension(Banks), ".IBK");   // the first pattern's
+  EXPECT_FALSE(FileMatches(";", "a"));
+}
+
+// A typed name without an extension is the file of the list's first extension that is
+// there (in any case), else a new one with the first extension.
+TEST(Wildcard, ATypedNameTakesTheFirstExtensionOfTheListThatIsOnDisk) {
+  testing_support::TTempDir dir;
+  for (const char* name : {"song.op2", "both.OP2", "both.ibk", "Drums.BNK"})
+    testing_support::WriteAll(dir.File(name), std::string_view("x"));
+  constexpr const char* Banks = "*.IBK;*.SBI;*.OP2;*.BNK";
+  struct Case {
+    const char* Typed;
+    const char* Expected;
+  } cases[] = {{"song", "song.op2"}, {"both", "both.ibk"}, {"Drums", "Drums.BNK"}, {"new", "new.IBK"},
+               {"drums", "drums.IBK"}, {"song.txt", "song.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    EXPECT_EQ(ExpandFileName(c.Typed, dir.Path(), Banks), dir.File(c.Expected));
+  }
 }
 
 }  // namespace

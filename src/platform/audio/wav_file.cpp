@@ -61,7 +61,12 @@ Expected<std::unique_ptr<TWavWriter>> TWavWriter::Create(const std::string& path
   rules.IsOfKind = IsWavStart;
   auto file = TOutputFile::Create(path, std::move(rules));
   if (!file) return MakeUnexpected(file.error());
-  std::unique_ptr<TWavWriter> w(new TWavWriter(std::move(*file), sampleRate, channels));
+  return Create(std::move(*file), sampleRate, channels);
+}
+
+Expected<std::unique_ptr<TWavWriter>> TWavWriter::Create(std::unique_ptr<TOutputFile> file, int sampleRate,
+                                                         int channels) {
+  std::unique_ptr<TWavWriter> w(new TWavWriter(std::move(file), sampleRate, channels));
   // Until Commit fills it in, the length is unknown: a stream that stops early (a pipe
   // that cannot be rewound) still reads to its end.
   const auto header = MakeHeader(sampleRate, channels, UnknownLength);

@@ -23,6 +23,9 @@ class TWavWriter {
   // `rules` give the files to keep; the writer adds that only a WAV file may be replaced.
   static Expected<std::unique_ptr<TWavWriter>> Create(const std::string& path, int sampleRate,
                                                       int channels, TOutputRules rules = {});
+  // Into an output made already (the standard output, say).
+  static Expected<std::unique_ptr<TWavWriter>> Create(std::unique_ptr<TOutputFile> file, int sampleRate,
+                                                      int channels);
   TWavWriter(const TWavWriter&) = delete;
   TWavWriter& operator=(const TWavWriter&) = delete;
 

@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "platform/os/directory.h"
+#include "platform/os/file_io_internal.h"
 
 namespace {
 
@@ -22,25 +22,15 @@ TError SaveError(int code, const std::string& path) {
   return MakeSystemError(code, "Cannot save " + path);
 }
 
-// Writes all of `bytes`: at `offset` when it is not negative, else where the file stands.
-// `done`, when given, says how many of them reached the file, also when a later write
-// failed. A write that makes no progress without an error is a full disk.
-int WriteAll(int fd, std::span<const std::uint8_t> bytes, off_t offset = -1, std::size_t* done = nullptr) {
-  std::size_t written = 0;
-  int code = 0;
-  while (written < bytes.size()) {
-    const std::size_t left = bytes.size() - written;
-    const ssize_t n = offset < 0 ? ::write(fd, bytes.data() + written, left)
-                                 : ::pwrite(fd, bytes.data() + written, left, offset + off_t(written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      code = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    written += std::size_t(n);
-  }
-  if (done != nullptr) *done = written;
-  return code;
+TFileStamp StampOf(const struct stat& st) {
+  return TFileStamp{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint32_t(st.st_mode & S_IFMT),
+                    std::uint64_t(st.st_size)};
+}
+
+// The stamp of the open file `fd` into `written`, when it is wanted.
+void TakeStamp(int fd, TFileStamp* written) {
+  struct stat st {};
+  if (written != nullptr && ::fstat(fd, &st) == 0) *written = StampOf(st);
 }
 
 // While it lives, a write to a pipe whose reader has gone fails with EPIPE instead of raising
@@ -73,7 +63,7 @@ class TPipeSignalBlock {
 
 // Opens an existing file that is not a regular one for writing in place: 0 and the
 // descriptor, or the errno value. Non-blocking while opening, so that a FIFO without a
-// reader fails at once instead of hanging.
+// reader fails at once (ENXIO) instead of hanging.
 int OpenInPlace(const std::string& path, int& fd) {
   fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
@@ -81,14 +71,24 @@ int OpenInPlace(const std::string& path, int& fd) {
   return 0;
 }
 
-Expected<void> WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
+// The reason for an errno value from writing what `st` describes.
+std::string WriteErrorText(int code, const struct stat& st) {
+  // The system's words for a named pipe that nothing reads are "No such device or address".
+  if (code == ENXIO && S_ISFIFO(st.st_mode)) return "Nothing is reading the named pipe";
+  return ErrnoText(code);
+}
+
+Expected<void> WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes,
+                            const struct stat& st, TFileStamp* written) {
   int fd = -1;
-  if (const int code = OpenInPlace(path, fd)) return MakeUnexpected(SaveError(code, path));
+  if (const int code = OpenInPlace(path, fd))
+    return MakeUnexpected(TError{code, "Cannot save " + path + ": " + WriteErrorText(code, st)});
   int code = 0;
   {
     TPipeSignalBlock noPipeSignal;
     code = WriteAll(fd, bytes);
   }
+  if (code == 0) TakeStamp(fd, written);
   if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
   if (code != 0) return MakeUnexpected(SaveError(code, path));
   return {};
@@ -181,7 +181,7 @@ int CopyTail(int in, int out, off_t from) {
 // The old bytes that the write may change are kept in memory first, and put back when a
 // step fails, so that the file keeps its contents.
 Expected<void> OverwriteInPlace(const std::string& target, const std::string& path,
-                                std::span<const std::uint8_t> bytes, bool keepTail) {
+                                std::span<const std::uint8_t> bytes, bool keepTail, TFileStamp* written) {
   TFdGuard file{::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
   if (file.Fd < 0) return MakeUnexpected(SaveError(errno, path));
   struct stat st {};
@@ -203,18 +203,11 @@ Expected<void> OverwriteInPlace(const std::string& target, const std::string& pa
     (void)::fsync(file.Fd);
     return MakeUnexpected(SaveError(code, path));
   }
+  TakeStamp(file.Fd, written);
   const int fd = file.Fd;
   file.Fd = -1;
   if (::close(fd) != 0 && errno != EINTR) return MakeUnexpected(SaveError(errno, path));
   return {};
-}
-
-std::string RandomSuffix() {
-  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::minstd_rand generator(std::random_device{}() ^ unsigned(::getpid()));
-  std::string suffix(8, 'x');
-  for (char& c : suffix) c = Letters[generator() % (sizeof Letters - 1)];
-  return suffix;
 }
 
 // The path that symbolic links in `path` finally lead to (relative links taken from the
@@ -270,18 +263,6 @@ int FindOutputPlace(const std::string& path, TOutputPlace& place) {
   return 0;
 }
 
-// A new file beside `target` that is to replace it, with permission bits `mode` (less the
-// umask): 0 with its descriptor and name, or the errno value.
-int CreateTemporaryBeside(const std::string& target, mode_t mode, int& fd, std::string& temp) {
-  const std::string dir = DirectoryPart(target);
-  for (int attempt = 0;; ++attempt) {
-    temp = dir + "/." + NamePart(target) + "." + RandomSuffix() + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0) return 0;
-    if (errno != EEXIST || attempt > 100) return errno;
-  }
-}
-
 // The replacement takes the old file's owner where we may (we may when we are root or its
 // group is ours), then its exact bits, which the umask and chown may have cleared.
 int TakeOwnerAndMode(int fd, const struct stat& old) {
@@ -297,12 +278,14 @@ void FlushDirectory(const std::string& dir) {
   }
 }
 
-// Renames the complete `temp` over `target`: 0 or the errno value. The directory is flushed
-// now, or added to `later`.
-int RenameIntoPlace(const std::string& temp, const std::string& target, TDirectoryFlushes* later = nullptr) {
-  if (::rename(temp.c_str(), target.c_str()) != 0) return errno;
+// Puts the complete `file` in place of `target`: 0 or the errno value. The directory is
+// flushed now, or added to `later`. Where the file system makes no unnamed files, what
+// ended programs left beside the target goes.
+int RenameIntoPlace(TNewFile& file, const std::string& target, TDirectoryFlushes* later = nullptr) {
+  if (const int code = file.PutInPlace()) return code;
   if (later) later->Add(DirectoryPart(target));
-  else FlushDirectory(DirectoryPart(target));
+  else (void)::fsync(file.DirFd());
+  if (file.NamedFromTheStart()) RemoveStaleTemporaries(file.DirFd(), file.Name());
   return 0;
 }
 
@@ -319,19 +302,46 @@ std::string RuleRefusal(const TOutputRules& rules, const std::string& path, cons
 
 }  // namespace
 
+int WriteAll(int fd, std::span<const std::uint8_t> bytes, off_t offset, std::size_t* done) {
+  std::size_t written = 0;
+  int code = 0;
+  while (written < bytes.size()) {
+    const std::size_t left = bytes.size() - written;
+    const ssize_t n = offset < 0 ? ::write(fd, bytes.data() + written, left)
+                                 : ::pwrite(fd, bytes.data() + written, left, offset + off_t(written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      code = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    written += std::size_t(n);
+  }
+  if (done != nullptr) *done = written;
+  return code;
+}
+
 TFileContents ReadFileBytes(const std::string& path, std::size_t limit) {
-  TFileContents contents;
   // Non-blocking while opening, so that a FIFO without a writer cannot hold the open
   // itself; what was opened is then looked at before a byte is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
+    TFileContents contents;
     contents.Error = errno;
     return contents;
   }
+  return ReadOpenedFile(fd, limit);
+}
+
+TFileContents ReadOpenedFile(int fd, std::size_t limit) {
+  TFileContents contents;
   struct stat st {};
-  if (::fstat(fd, &st) != 0) contents.Error = errno;
-  else if (S_ISDIR(st.st_mode)) contents.Error = EISDIR;
-  else if (!S_ISREG(st.st_mode)) contents.Error = NotRegularFile;
+  if (::fstat(fd, &st) != 0) {
+    contents.Error = errno;
+  } else {
+    contents.File = StampOf(st);
+    if (S_ISDIR(st.st_mode)) contents.Error = EISDIR;
+    else if (!S_ISREG(st.st_mode)) contents.Error = NotRegularFile;
+  }
   if (contents.Error != 0) {
     ::close(fd);
     return contents;
@@ -360,14 +370,21 @@ std::string FileErrorText(int error) {
   return error == NotRegularFile ? "Not a regular file" : ErrnoText(error);
 }
 
+std::string WriteErrorText(int code, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return ErrnoText(code);
+  return WriteErrorText(code, st);
+}
+
 namespace {
 
 // Replaces the file at `path` with `bytes`, followed by what the old file held beyond their
 // length when `keepTail` is set (see file_io.h).
-Expected<void> ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, bool keepTail) {
+Expected<void> ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, bool keepTail,
+                           TFileStamp* written) {
   TOutputPlace place;
   if (const int code = FindOutputPlace(path, place)) return MakeUnexpected(SaveError(code, path));
-  if (place.InPlace) return WriteInPlace(place.Target, bytes);
+  if (place.InPlace) return WriteInPlace(place.Target, bytes, place.Old, written);
   // The rest of the old file is copied from the file itself, piece by piece.
   TFdGuard tail;
   if (keepTail && place.Exists && std::uint64_t(place.Old.st_size) > bytes.size()) {
@@ -375,36 +392,34 @@ Expected<void> ReplaceFile(const std::string& path, std::span<const std::uint8_t
     if (tail.Fd < 0) return MakeUnexpected(SaveError(errno, path));
   }
 
-  int fd = -1;
-  std::string temp;
+  TNewFile file;
   const mode_t mode = place.Exists ? (place.Old.st_mode & 07777) : 0666;
-  if (const int created = CreateTemporaryBeside(place.Target, mode, fd, temp)) {
+  if (const int created = file.CreateBeside(place.Target, mode)) {
     // A file that may be written in a directory that may not: where it is, or not at all.
     if (place.Exists && (created == EACCES || created == EPERM))
-      return OverwriteInPlace(place.Target, path, bytes, keepTail);
+      return OverwriteInPlace(place.Target, path, bytes, keepTail, written);
     return MakeUnexpected(SaveError(created, path));
   }
+  const int fd = file.Fd();
   int code = place.Exists ? TakeOwnerAndMode(fd, place.Old) : 0;
   if (code == 0) code = WriteAll(fd, bytes);
   if (code == 0 && tail.Fd >= 0) code = CopyTail(tail.Fd, fd, off_t(bytes.size()));
   if (code == 0 && ::fsync(fd) != 0) code = errno;
-  if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
-  if (code == 0) code = RenameIntoPlace(temp, place.Target);
-  if (code != 0) {
-    ::unlink(temp.c_str());
-    return MakeUnexpected(SaveError(code, path));
-  }
+  if (code == 0) TakeStamp(fd, written);
+  if (code == 0) code = RenameIntoPlace(file, place.Target);
+  if (code != 0) return MakeUnexpected(SaveError(code, path));
   return {};
 }
 
 }  // namespace
 
-Expected<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  return ReplaceFile(path, bytes, /*keepTail=*/false);
+Expected<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                   TFileStamp* written) {
+  return ReplaceFile(path, bytes, /*keepTail=*/false, written);
 }
 
-Expected<void> ReplaceFileHead(const std::string& path, std::span<const std::uint8_t> head) {
-  return ReplaceFile(path, head, /*keepTail=*/true);
+Expected<void> ReplaceFileHead(const std::string& path, std::span<const std::uint8_t> head, TFileStamp* written) {
+  return ReplaceFile(path, head, /*keepTail=*/true, written);
 }
 
 // ---- TDirectoryFlushes -------------------------------------------------------------------
@@ -429,35 +444,60 @@ Expected<std::unique_ptr<TOutputFile>> TOutputFile::Create(const std::string& pa
     return MakeUnexpected(-1, "Cannot write " + path + ": " + why);
 
   int fd = -1;
-  std::string temp;
+  std::unique_ptr<TNewFile> file;
   if (place.InPlace) {
-    if (const int code = OpenInPlace(place.Target, fd)) return fail(code);
+    if (const int code = OpenInPlace(place.Target, fd))
+      return MakeUnexpected(TError{code, "Cannot write " + path + ": " + WriteErrorText(code, place.Old)});
     if (rules.RefuseTerminals && ::isatty(fd) == 1) {
       ::close(fd);
       return MakeUnexpected(-1, "Cannot write " + path + ": it is a terminal, not a file");
     }
   } else {
+    file = std::make_unique<TNewFile>();
     const mode_t mode = place.Exists ? (place.Old.st_mode & 07777) : 0666;
-    if (const int code = CreateTemporaryBeside(place.Target, mode, fd, temp)) return fail(code);
-    if (const int code = place.Exists ? TakeOwnerAndMode(fd, place.Old) : 0) {
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return fail(code);
-    }
+    if (const int code = file->CreateBeside(place.Target, mode)) return fail(code);
+    if (const int code = place.Exists ? TakeOwnerAndMode(file->Fd(), place.Old) : 0) return fail(code);
+    fd = file->Fd();
   }
   const bool pipe = place.InPlace && (S_ISFIFO(place.Old.st_mode) || S_ISSOCK(place.Old.st_mode));
   return std::unique_ptr<TOutputFile>(
-      new TOutputFile(path, place.Target, temp, fd, place.InPlace, pipe, std::move(rules)));
+      new TOutputFile(path, place.Target, std::move(file), fd, place.InPlace, pipe, std::move(rules)));
 }
 
-TOutputFile::TOutputFile(std::string path, std::string target, std::string temp, int fd, bool inPlace,
-                         bool pipe, TOutputRules rules)
-    : Path_(std::move(path)), Target_(std::move(target)), Temp_(std::move(temp)), Fd_(fd),
-      InPlace_(inPlace), Pipe_(pipe), Rules_(std::move(rules)) {}
+Expected<std::unique_ptr<TOutputFile>> TOutputFile::StandardOutput(const TOutputRules& rules) {
+  const std::string name = "standard output";
+  const auto refuse = [&](const std::string& why) { return MakeUnexpected(-1, "Cannot write " + name + ": " + why); };
+  // A descriptor of its own: Commit closes it, and sees what the close says, while the
+  // program's standard output stays open.
+  TFdGuard out{::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3)};
+  struct stat st {};
+  if (out.Fd < 0 || ::fstat(out.Fd, &st) != 0) return MakeUnexpected(MakeSystemError(errno, "Cannot write " + name));
+  for (const std::string& keep : rules.Keep) {
+    struct stat kept {};
+    if (::stat(keep.c_str(), &kept) == 0 && kept.st_dev == st.st_dev && kept.st_ino == st.st_ino)
+      return refuse(rules.KeepReason);
+  }
+  if (rules.RefuseTerminals && ::isatty(out.Fd) == 1) return refuse("it is a terminal, not a file");
+  // The shell opened it: written where it stands, as it stands. A regular file can have its
+  // start rewritten (a header completed last), unless every write goes to its end.
+  off_t origin = NoOrigin;
+  const int flags = ::fcntl(out.Fd, F_GETFL);
+  if (S_ISREG(st.st_mode) && flags >= 0 && (flags & O_APPEND) == 0) origin = ::lseek(out.Fd, 0, SEEK_CUR);
+  const bool pipe = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  std::unique_ptr<TOutputFile> file(new TOutputFile(name, name, nullptr, out.Fd, true, pipe, rules));
+  out.Fd = -1;
+  file->Origin_ = origin < 0 ? NoOrigin : origin;
+  return file;
+}
 
+TOutputFile::TOutputFile(std::string path, std::string target, std::unique_ptr<TNewFile> file, int fd,
+                         bool inPlace, bool pipe, TOutputRules rules)
+    : Path_(std::move(path)), Target_(std::move(target)), New_(std::move(file)), Fd_(fd), InPlace_(inPlace),
+      Pipe_(pipe), Rules_(std::move(rules)) {}
+
+// The new file, unless committed, goes with New_.
 TOutputFile::~TOutputFile() {
-  if (Fd_ >= 0) ::close(Fd_);
-  if (!InPlace_ && !Committed_) ::unlink(Temp_.c_str());
+  if (InPlace_ && Fd_ >= 0) ::close(Fd_);
 }
 
 int TOutputFile::Write(std::span<const std::uint8_t> bytes) noexcept {
@@ -469,28 +509,30 @@ int TOutputFile::Write(std::span<const std::uint8_t> bytes) noexcept {
 
 int TOutputFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) noexcept {
   if (Fd_ < 0) return EBADF;
-  return WriteAll(Fd_, bytes, off_t(offset));
+  if (Origin_ == NoOrigin) return ESPIPE;
+  return WriteAll(Fd_, bytes, Origin_ + off_t(offset));
 }
 
 Expected<void> TOutputFile::Commit(TDirectoryFlushes* later) {
   if (Committed_) return {};
   if (Fd_ < 0) return MakeUnexpected(ErrorFor(EBADF));
-  int code = 0;
-  if (!InPlace_ && ::fsync(Fd_) != 0) code = errno;
-  if (::close(Fd_) != 0 && code == 0 && errno != EINTR) code = errno;
-  Fd_ = -1;
-  if (code != 0) return MakeUnexpected(ErrorFor(code));
-  if (!InPlace_) {
-    // What the target is now counts, not what it was when the output began.
-    TOutputPlace now;
-    now.Target = Target_;
-    now.Exists = ::stat(Target_.c_str(), &now.Old) == 0;
-    if (now.Exists && !S_ISREG(now.Old.st_mode))
-      return MakeUnexpected(-1, "Cannot write " + Path_ + ": it is no longer a regular file");
-    if (const std::string why = RuleRefusal(Rules_, Path_, now); !why.empty())
-      return MakeUnexpected(-1, "Cannot write " + Path_ + ": " + why);
-    if (const int renamed = RenameIntoPlace(Temp_, Target_, later)) return MakeUnexpected(ErrorFor(renamed));
+  if (InPlace_) {
+    const int fd = std::exchange(Fd_, -1);
+    if (::close(fd) != 0 && errno != EINTR) return MakeUnexpected(ErrorFor(errno));
+    Committed_ = true;
+    return {};
   }
+  Fd_ = -1;   // New_'s, which closes it when it puts it in place
+  if (::fsync(New_->Fd()) != 0) return MakeUnexpected(ErrorFor(errno));
+  // What the target is now counts, not what it was when the output began.
+  TOutputPlace now;
+  now.Target = Target_;
+  now.Exists = ::stat(Target_.c_str(), &now.Old) == 0;
+  if (now.Exists && !S_ISREG(now.Old.st_mode))
+    return MakeUnexpected(-1, "Cannot write " + Path_ + ": it is no longer a regular file");
+  if (const std::string why = RuleRefusal(Rules_, Path_, now); !why.empty())
+    return MakeUnexpected(-1, "Cannot write " + Path_ + ": " + why);
+  if (const int renamed = RenameIntoPlace(*New_, Target_, later)) return MakeUnexpected(ErrorFor(renamed));
   Committed_ = true;
   return {};
 }

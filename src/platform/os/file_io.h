@@ -1,11 +1,16 @@
 // platform/os/file_io.h: whole files read and written safely, and the places files live.
 //
-// Reading never changes a file. Writing goes to a temporary file beside the target, is
-// flushed to the disk and then renamed over the target, so a failed or interrupted write
-// leaves the old file exactly as it was. Whether a format keeps what a file holds beyond its
+// Reading never changes a file. Writing goes to a new file beside the target, is flushed to
+// the disk and then renamed over the target, so a failed or interrupted write leaves the old
+// file exactly as it was. The new file has no name until it is complete where the file
+// system allows (O_TMPFILE), so a program killed while it writes leaves nothing behind;
+// elsewhere it is ".NAME.XXXXXXXX.tmp", and the next write of NAME removes those that ended
+// programs left (file_io_internal.h). Whether a format keeps what a file holds beyond its
 // own length is the format's business (bank/); copying it is this file's. Every failure
 // carries its errno value.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +23,29 @@
 
 #include "platform/os/expected.h"
 
+class TNewFile;   // file_io_internal.h
+
+// Which file a path led to, told apart from every other file that exists by its device, its
+// inode and its kind (a freed inode's number may come back at once, as a file of another
+// kind), and its length then: a save compares it with what the path leads to later to learn
+// whether another program has written there since.
+struct TFileStamp {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;   // 0: no file was reached
+  std::uint32_t Kind = 0;    // the file type bits of its mode (S_IFREG ...)
+  std::uint64_t Size = 0;
+  bool Known() const { return Inode != 0; }
+  bool SameFile(const TFileStamp& other) const {
+    return Device == other.Device && Inode == other.Inode && Kind == other.Kind;
+  }
+  bool operator==(const TFileStamp&) const = default;
+};
+
 // Reading
 struct TFileContents {
   std::vector<std::uint8_t> Bytes;   // what was read, also when a later read failed
   int Error = 0;                     // errno of the step that failed, 0 when none did
+  TFileStamp File;                   // what was opened, of whatever kind; none when nothing was
 };
 // TFileContents::Error for a path that leads (through its links) to a device, a named pipe
 // or a socket: such a file may never end, may wait for a writer for ever or may be the
@@ -35,10 +59,14 @@ TFileContents ReadFileBytes(const std::string& path,
 // The reason for a TFileContents::Error, as the user reads it ("Permission denied",
 // "Not a regular file").
 std::string FileErrorText(int error);
+// The reason for an errno value from writing `path`, as the user reads it: the system's,
+// but a named pipe that nothing reads says so ("Nothing is reading the named pipe", where
+// the system says "No such device or address").
+std::string WriteErrorText(int code, const std::string& path);
 
 // Writing
-// Replaces the file at `path` with `bytes`: a temporary file in the same directory, fsync,
-// rename over the old file. The old file's permission bits (and, where the system allows,
+// Replaces the file at `path` with `bytes`: a new file in the same directory, fsync, rename
+// over the old file. The old file's permission bits (and, where the system allows,
 // its owner and group) are kept; a new file gets 0666 less the umask. An existing file
 // that this process may not write is refused (EACCES), whatever the directory allows.
 // A symbolic link is followed, so the file it leads to is replaced and the link stays.
@@ -47,21 +75,25 @@ std::string FileErrorText(int error);
 // directory that lets no temporary file be made there: it is written and flushed where it
 // is, and a write that fails puts the old bytes back. On failure the old file keeps its
 // contents and no temporary file is left behind; the error's Code is the errno value of
-// the step that failed.
-Expected<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+// the step that failed. `written`, when given, is set to the stamp of the file written, as
+// it stands once complete.
+Expected<void> WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                   TFileStamp* written = nullptr);
 // The same, but only the first `head.size()` bytes are replaced: what the old file holds
 // beyond them stays. That rest is copied to the new file in pieces (holes stay holes), never
 // held in memory, and left where it is when the file is written in place.
-Expected<void> ReplaceFileHead(const std::string& path, std::span<const std::uint8_t> head);
+Expected<void> ReplaceFileHead(const std::string& path, std::span<const std::uint8_t> head,
+                               TFileStamp* written = nullptr);
 
 // Output files
 // Every file the program writes (a saved bank, a WAV file, a converted bank) follows one set
 // of rules, the ones WriteFileAtomically keeps for saves:
 //  - a symbolic link is followed, and the file it leads to is written; the link stays;
-//  - a regular file, or a new one, is replaced whole: the bytes go to a temporary file beside
-//    it, which is flushed and renamed over it only once complete, with the old file's
-//    permission bits and, where the system allows, its owner and group; until then, and
-//    after any failure, the old file is as it was and no temporary file is left;
+//  - a regular file, or a new one, is replaced whole: the bytes go to a new file beside it
+//    (unnamed while it is written), which is flushed and renamed over it only once complete,
+//    with the old file's permission bits and, where the system allows, its owner and group;
+//    until then, and after any failure, the old file is as it was and no temporary file is
+//    left;
 //  - anything else that exists (a device such as /dev/null, a named pipe with a reader) is
 //    written in place, never replaced;
 //  - an existing file that this process may not write is refused (EACCES), whatever its
@@ -104,10 +136,16 @@ class TDirectoryFlushes {
 
 class TOutputFile {
  public:
-  // Checks the rules and opens the output: a new temporary file beside a regular target,
+  // Checks the rules and opens the output: a new file beside a regular target,
   // the target itself otherwise (opened without waiting: a named pipe without a reader
   // fails at once with ENXIO).
   static Expected<std::unique_ptr<TOutputFile>> Create(const std::string& path, TOutputRules rules = {});
+  // The program's standard output ("-" on a command line), written in place wherever the
+  // shell sent it, and named "standard output" in messages. The rules' Keep and
+  // RefuseTerminals hold; its kind does not (nothing is replaced). Only a regular file that
+  // is not opened for appending can have its start rewritten (WriteAt, from where the
+  // output began); elsewhere WriteAt gives ESPIPE.
+  static Expected<std::unique_ptr<TOutputFile>> StandardOutput(const TOutputRules& rules = {});
   // Without a successful Commit the temporary file goes and the old file stays.
   ~TOutputFile();
   TOutputFile(const TOutputFile&) = delete;
@@ -131,11 +169,16 @@ class TOutputFile {
   bool InPlace() const { return InPlace_; }
 
  private:
-  TOutputFile(std::string path, std::string target, std::string temp, int fd, bool inPlace,
+  TOutputFile(std::string path, std::string target, std::unique_ptr<TNewFile> file, int fd, bool inPlace,
               bool pipe, TOutputRules rules);
 
-  std::string Path_, Target_, Temp_;
-  int Fd_;
+  // Where WriteAt's offset 0 lies in the file, or NoOrigin where it may not seek.
+  static constexpr off_t NoOrigin = -1;
+
+  std::string Path_, Target_;
+  std::unique_ptr<TNewFile> New_;   // the file that replaces the target; none in place
+  int Fd_;                          // where the bytes go: New_'s, or the target's own in place
+  off_t Origin_ = 0;
   bool InPlace_, Pipe_;
   TOutputRules Rules_;
   bool Committed_ = false;

@@ -9,19 +9,23 @@
 #include <cerrno>
 #include <utility>
 
-Expected<TFileLock> TFileLock::TryLock(const std::string& path) {
-  const auto fail = [&](int code) { return MakeUnexpected(MakeSystemError(code, "Cannot lock " + path)); };
+namespace {
+
+// Takes the lock of `name` in `dirFd` (AT_FDCWD: a path of the process's): 0 and its
+// descriptor, or the errno value.
+int Lock(int dirFd, const std::string& name, int& lockFd) {
   // The holder that removes the file does so while it holds the lock; whoever opened the
   // old file meanwhile gets a lock on a file that no name leads to any more, sees that,
   // and tries again with the new one.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
-    if (fd < 0) return fail(errno);
+    const int fd =
+        ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
+    if (fd < 0) return errno;
     struct stat held {};
     const int code = ::fstat(fd, &held) != 0 ? errno : S_ISREG(held.st_mode) ? 0 : EINVAL;
     if (code != 0) {
       ::close(fd);
-      return fail(code);
+      return code;
     }
     int locked;
     do {
@@ -30,36 +34,67 @@ Expected<TFileLock> TFileLock::TryLock(const std::string& path) {
     if (locked != 0) {
       const int refused = errno;
       ::close(fd);
-      return fail(refused);
+      return refused;
     }
     struct stat named {};
-    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-      return TFileLock(path, fd);
+    if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      lockFd = fd;
+      return 0;
+    }
     ::close(fd);
   }
-  return fail(EAGAIN);
+  return EAGAIN;
+}
+
+}  // namespace
+
+Expected<TFileLock> TFileLock::TryLock(const std::string& path) {
+  int fd = -1;
+  if (const int code = Lock(AT_FDCWD, path, fd)) return MakeUnexpected(MakeSystemError(code, "Cannot lock " + path));
+  return TFileLock(path, -1, fd);
+}
+
+Expected<TFileLock> TFileLock::TryLockAt(int dirFd, const std::string& name) {
+  const int dir = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  if (dir < 0) return MakeUnexpected(MakeSystemError(errno, "Cannot lock " + name));
+  int fd = -1;
+  if (const int code = Lock(dir, name, fd)) {
+    ::close(dir);
+    return MakeUnexpected(MakeSystemError(code, "Cannot lock " + name));
+  }
+  return TFileLock(name, dir, fd);
 }
 
 TFileLock::TFileLock(TFileLock&& other) noexcept
-    : Path_(std::move(other.Path_)), Fd_(std::exchange(other.Fd_, -1)) {}
+    : Path_(std::move(other.Path_)), DirFd_(std::exchange(other.DirFd_, -1)), Fd_(std::exchange(other.Fd_, -1)) {}
 
 TFileLock& TFileLock::operator=(TFileLock&& other) noexcept {
   if (this != &other) {
     Release();
+    CloseDirectory();
     Path_ = std::move(other.Path_);
+    DirFd_ = std::exchange(other.DirFd_, -1);
     Fd_ = std::exchange(other.Fd_, -1);
   }
   return *this;
 }
 
-TFileLock::~TFileLock() { Release(); }
+TFileLock::~TFileLock() {
+  Release();
+  CloseDirectory();
+}
 
 void TFileLock::Remove() {
   if (Fd_ < 0) return;
-  ::unlink(Path_.c_str());
+  ::unlinkat(DirFd_ >= 0 ? DirFd_ : AT_FDCWD, Path_.c_str(), 0);
   Release();
 }
 
 void TFileLock::Release() {
   if (Fd_ >= 0) ::close(std::exchange(Fd_, -1));
+}
+
+void TFileLock::CloseDirectory() {
+  if (DirFd_ >= 0) ::close(std::exchange(DirFd_, -1));
 }

@@ -15,6 +15,9 @@ class TFileLock {
   // Fails with EWOULDBLOCK when another holder has it; a path that leads to anything but a
   // regular file (a link included) is refused.
   static Expected<TFileLock> TryLock(const std::string& path);
+  // The same for the file `name` of the directory `dirFd` (which the lock keeps a descriptor
+  // of, for its removal): never through a symbolic link at `name` (ELOOP).
+  static Expected<TFileLock> TryLockAt(int dirFd, const std::string& name);
 
   TFileLock() = default;
   TFileLock(TFileLock&& other) noexcept;
@@ -29,11 +32,14 @@ class TFileLock {
   void Remove();
   void Release();
   bool Held() const { return Fd_ >= 0; }
+  // The path it was taken by, or its name in the directory it was taken in.
   const std::string& Path() const { return Path_; }
 
  private:
-  TFileLock(std::string path, int fd) : Path_(std::move(path)), Fd_(fd) {}
+  TFileLock(std::string path, int dirFd, int fd) : Path_(std::move(path)), DirFd_(dirFd), Fd_(fd) {}
+  void CloseDirectory();
 
-  std::string Path_;
+  std::string Path_;    // relative to DirFd_ where there is one
+  int DirFd_ = -1;      // the directory's, for a lock taken in one; else the path is the process's
   int Fd_ = -1;
 };

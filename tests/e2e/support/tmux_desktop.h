@@ -27,10 +27,10 @@ inline std::unique_ptr<TTmuxSession> StartEditorInTmux(const TScratch& scratch, 
   return t;
 }
 
-// The About box (after its fanfare), and a card warning or a no-sound notice should one
-// come: each answered with Enter until the desktop stands alone. A box after the About box
-// is drawn in the frame that takes the About box away, so each change of the screen after
-// an Enter shows what comes next.
+// The About box (after its fanfare where the card is heard), and a card warning or a
+// no-sound notice should one come: each answered with Enter until the desktop stands alone.
+// A box after the About box is drawn in the frame that takes the About box away, so each
+// change of the screen after an Enter shows what comes next.
 inline void AnswerStartupBoxes(TTmuxSession& t) {
   ASSERT_TRUE(t.WaitForText("Timbrix Version", 15000)) << t.Capture();
   auto boxShown = [&t] {

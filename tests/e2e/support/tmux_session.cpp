@@ -108,6 +108,10 @@ void TTmuxSession::SendKeys(const std::vector<std::string>& keys, bool literal) 
   Tmux(args);
 }
 
+void TTmuxSession::Resize(int columns, int rows) const {
+  Tmux({"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
 void TTmuxSession::Paste(const std::string& text) const {
   Tmux({"set-buffer", "-b", "e2e", "--", text});
   Tmux({"paste-buffer", "-p", "-d", "-b", "e2e", "-t", "e2e"});

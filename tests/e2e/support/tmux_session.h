@@ -28,6 +28,8 @@ class TTmuxSession {
   bool WaitFor(const std::function<bool(const std::string&)>& done, int timeoutMs = 15000) const;
   // Keys in tmux's names: "F10", "M-x", "Enter", "Down", or plain text with literal = true.
   void SendKeys(const std::vector<std::string>& keys, bool literal = false) const;
+  // Makes the window `columns` x `rows`, as a user resizing the terminal would.
+  void Resize(int columns, int rows) const;
   // Pastes `text` as tmux pastes a buffer: bracketed when the program asked for it.
   void Paste(const std::string& text) const;
   // The process id of the program in the pane (its first process), or nullopt.

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -397,6 +399,14 @@ TEST(OutputFile, DevicesAndPipesAreWrittenInPlaceNeverReplaced) {
   auto lonely = TOutputFile::Create(dir.File("pipe"), {});
   ASSERT_FALSE(lonely);
   EXPECT_EQ(lonely.error().Code, ENXIO);
+  // Said as what it is: the system's words ("No such device or address") name no pipe.
+  EXPECT_EQ(lonely.error().Message, "Cannot write " + dir.File("pipe") + ": Nothing is reading the named pipe");
+  auto saved = WriteFileAtomically(dir.File("pipe"), FileBytes("bank"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().Message, "Cannot save " + dir.File("pipe") + ": Nothing is reading the named pipe");
+  EXPECT_EQ(WriteErrorText(ENXIO, dir.File("pipe")), "Nothing is reading the named pipe");
+  EXPECT_EQ(WriteErrorText(ENXIO, "/dev/null"), "No such device or address");
+  EXPECT_EQ(WriteErrorText(ENOSPC, dir.File("pipe")), "No space left on device");
   const int pipeResult = RunInChild([&] {
     ::alarm(5);
     ::signal(SIGPIPE, SIG_DFL);
@@ -411,6 +421,76 @@ TEST(OutputFile, DevicesAndPipesAreWrittenInPlaceNeverReplaced) {
     return sigismember(&pending, SIGPIPE) ? 13 : 0;
   });
   EXPECT_EQ(pipeResult, 0);
+}
+
+// "-o -": the standard output, wherever the shell sent it, written where it stands.
+TEST(OutputFile, TheStandardOutputIsWrittenWhereTheShellSentIt) {
+  TTempDir dir;
+  WriteAll(dir.File("bank"), FileBytes("BANK"));
+  TOutputRules rules;
+  rules.Keep = {dir.File("bank")};
+  rules.KeepReason = "it is the bank";
+  rules.RefuseTerminals = true;
+  // Runs `body` with the standard output on `fd`, in a child, so the test's own stays.
+  const auto withStdout = [](int fd, const std::function<int()>& body) {
+    return RunInChild([&] { return ::dup2(fd, STDOUT_FILENO) < 0 ? 20 : body(); });
+  };
+  // A regular file the shell opened, already written to: the start is rewritten from where
+  // the output began, and the program's standard output stays open after the commit.
+  int fd = ::open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_EQ(::write(fd, "hi\n", 3), 3);
+  EXPECT_EQ(withStdout(fd, [&] {
+              auto file = TOutputFile::StandardOutput(rules);
+              if (!file) return 1;
+              if ((*file)->Path() != "standard output" || !(*file)->InPlace()) return 2;
+              if ((*file)->Write(FileBytes("xxxx body")) != 0 || (*file)->WriteAt(0, FileBytes("HEAD")) != 0) return 3;
+              if (!(*file)->Commit()) return 4;
+              return ::write(STDOUT_FILENO, "!", 1) == 1 ? 0 : 5;
+            }),
+            0);
+  ::close(fd);
+  EXPECT_EQ(ReadAll(dir.File("out")), FileBytes("hi\nHEAD body!"));
+  // Appended to (>>): every write goes to the end, so the start is never rewritten.
+  fd = ::open(dir.File("out").c_str(), O_WRONLY | O_APPEND);
+  EXPECT_EQ(withStdout(fd, [&] {
+              auto file = TOutputFile::StandardOutput(rules);
+              if (!file || (*file)->Write(FileBytes("+more")) != 0) return 1;
+              return (*file)->WriteAt(0, FileBytes("XXXX")) == ESPIPE ? 0 : 2;
+            }),
+            0);
+  ::close(fd);
+  EXPECT_EQ(ReadAll(dir.File("out")), FileBytes("hi\nHEAD body!+more"));
+  // A pipe: in place, no rewriting.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  EXPECT_EQ(withStdout(pipeFds[1], [&] {
+              auto file = TOutputFile::StandardOutput(rules);
+              if (!file || (*file)->Write(FileBytes("piped")) != 0) return 1;
+              if ((*file)->WriteAt(0, FileBytes("P")) != ESPIPE) return 2;
+              return (*file)->Commit() ? 0 : 3;
+            }),
+            0);
+  ::close(pipeFds[1]);
+  char piped[16] = {};
+  EXPECT_EQ(::read(pipeFds[0], piped, sizeof piped), 5);
+  EXPECT_STREQ(piped, "piped");
+  ::close(pipeFds[0]);
+  // Refused: the bank itself (>> bank), and a terminal when the rules say so.
+  fd = ::open(dir.File("bank").c_str(), O_WRONLY | O_APPEND);
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  for (const auto& [out, why] : {std::pair{fd, "it is the bank"}, std::pair{slave, "it is a terminal, not a file"}}) {
+    SCOPED_TRACE(why);
+    EXPECT_EQ(withStdout(out, [&] {
+                auto file = TOutputFile::StandardOutput(rules);
+                return !file && file.error().Message == "Cannot write standard output: " + std::string(why) ? 0 : 1;
+              }),
+              0);
+  }
+  ::close(fd);
+  ::close(master);
+  ::close(slave);
+  EXPECT_EQ(ReadAll(dir.File("bank")), FileBytes("BANK"));
 }
 
 // ulimit -f: with SIGXFSZ ignored (as the program does), a write past the limit fails with
@@ -435,6 +515,94 @@ TEST(FileSizeLimit, AWritePastItFailsWithEfbigAndLeavesNoTemporaryFile) {
   EXPECT_EQ(ReadAll(dir.File("bank.ibk")), FileBytes("old bank"));
   EXPECT_EQ(ReadAll(dir.File("old.out")), FileBytes("OUT old"));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bank.ibk", "old.out"}));
+}
+
+// The three ways a file is written whole: a save, a save that keeps the old file's rest, and
+// an output written piece by piece (a WAV file).
+const struct {
+  const char* What;
+  std::function<void(const std::string&, const Bytes&)> Write;
+} Writers[] = {
+    {"a save", [](const std::string& path, const Bytes& bytes) { (void)WriteFileAtomically(path, bytes); }},
+    {"a save keeping the rest", [](const std::string& path, const Bytes& bytes) { (void)ReplaceFileHead(path, bytes); }},
+    {"an output",
+     [](const std::string& path, const Bytes& bytes) {
+       auto file = TOutputFile::Create(path);
+       if (!file) return;
+       for (std::size_t at = 0; at < bytes.size(); at += 1000)
+         (void)(*file)->Write(std::span(bytes).subspan(at, std::min<std::size_t>(1000, bytes.size() - at)));
+       (void)(*file)->Commit();
+     }},
+};
+
+// A program killed while it writes (SIGKILL from the handler of the signal that the file
+// size limit raises, half-way through) leaves the old file as it was and nothing beside it:
+// the new file had no name yet.
+TEST(NewFile, AWriterKilledMidwayLeavesNothingBehind) {
+  for (const auto& writer : Writers) {
+    SCOPED_TRACE(writer.What);
+    TTempDir dir;
+    Bytes old(5000, 0x11);
+    WriteAll(dir.File("bank.ibk"), old);
+    const int result = RunInChild([&] {
+      ::signal(SIGXFSZ, [](int) { ::raise(SIGKILL); });
+      const rlimit limit{2048, 2048};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 20;
+      writer.Write(dir.File("bank.ibk"), Bytes(3204, 0x42));
+      return 21;   // not killed
+    });
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(ReadAll(dir.File("bank.ibk")), old);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"bank.ibk"});
+  }
+}
+
+// On a file system that makes no unnamed files (every O_TMPFILE refused, as by vfat), the
+// named new files work as before and leave nothing behind, and what ended programs left
+// beside a file goes at its next save: only this user's regular files of that exact name
+// pattern from before the run.
+TEST(NewFile, WithoutUnnamedFilesAWriteRemovesTheStaleTemporaryFilesOfItsFileAlone) {
+  const bool root = testing_support::RunningAsRoot();
+  for (const auto& writer : Writers) {
+    SCOPED_TRACE(writer.What);
+    TTempDir dir;
+    WriteAll(dir.File("bank.ibk"), "old");
+    ::chmod(dir.File("bank.ibk").c_str(), 0640);
+    WriteAll(dir.File("victim"), "precious");
+    const auto plant = [&](const std::string& name, bool old = true) {
+      WriteAll(dir.File(name), "left");
+      const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+      if (old) ::utimensat(AT_FDCWD, dir.File(name).c_str(), hourAgo, AT_SYMLINK_NOFOLLOW);
+    };
+    plant(".bank.ibk.aB3dE6gH.tmp");        // stale: goes
+    plant(".bank.ibk.zzzzzzzz.tmp");        // stale: goes
+    plant(".bank.ibk.now12345.tmp", false);  // written since the run began: a save under way
+    plant(".bank.ibk.short.tmp");
+    plant(".bank.ibk.aB3d-6gH.tmp");
+    plant(".other.ibk.aB3dE6gH.tmp");
+    plant("bank.ibk.aB3dE6gH.tmp");
+    std::filesystem::create_symlink(dir.File("victim"), dir.File(".bank.ibk.linkLINK.tmp"));
+    std::filesystem::create_directory(dir.File(".bank.ibk.dirDIR00.tmp"));
+    if (root) {
+      plant(".bank.ibk.theirs00.tmp");
+      ASSERT_EQ(::chown(dir.File(".bank.ibk.theirs00.tmp").c_str(), 65534, 65534), 0);
+    }
+    std::vector<std::string> kept = dir.Names();
+    std::erase(kept, ".bank.ibk.aB3dE6gH.tmp");
+    std::erase(kept, ".bank.ibk.zzzzzzzz.tmp");
+
+    EXPECT_EQ(RunInChild([&] {
+                if (!testing_support::RefuseUnnamedFiles()) return 30;
+                if (::open(dir.Path().c_str(), O_TMPFILE | O_WRONLY, 0600) >= 0 || errno != EOPNOTSUPP) return 31;
+                writer.Write(dir.File("bank.ibk"), FileBytes("new bank"));
+                return 0;
+              }),
+              0);
+    EXPECT_EQ(ReadAll(dir.File("bank.ibk")), FileBytes("new bank"));
+    EXPECT_EQ(ModeOf(dir.File("bank.ibk")), 0640u);
+    EXPECT_EQ(dir.Names(), kept);
+    EXPECT_EQ(ReadAll(dir.File("victim")), FileBytes("precious"));
+  }
 }
 
 class ScopedEnv {

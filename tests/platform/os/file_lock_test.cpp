@@ -2,6 +2,7 @@
 // holder lets go or ends, and a removal that no latecomer can slip through.
 #include "platform/os/file_lock.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +79,30 @@ TEST(FileLock, OnlyARegularFileIsALock) {
   EXPECT_FALSE(TFileLock::TryLock(dir.File("link")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere")));   // a link is not followed
   EXPECT_FALSE(TFileLock::TryLock(dir.File("missing/x.lock")));
+}
+
+// A lock taken in a directory stays with that directory: a link at its name is refused, and
+// its removal takes the file from the directory it was taken in, wherever that has gone.
+TEST(FileLock, ALockInADirectoryFollowsNoLinkAndIsRemovedFromThatDirectory) {
+  TTempDir dir;
+  std::filesystem::create_directory(dir.File("d"));
+  std::filesystem::create_symlink(dir.File("elsewhere"), dir.File("d/link"));
+  const int dirFd = ::open(dir.File("d").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dirFd, 0);
+  auto refused = TFileLock::TryLockAt(dirFd, "link");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Code, ELOOP);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere")));
+  auto lock = TFileLock::TryLockAt(dirFd, "x.lock");
+  ::close(dirFd);   // the lock keeps its own
+  ASSERT_TRUE(lock);
+  EXPECT_FALSE(TFileLock::TryLock(dir.File("d/x.lock")));   // the same lock by its path
+  std::filesystem::rename(dir.File("d"), dir.File("moved"));
+  std::filesystem::create_directory(dir.File("d"));
+  testing_support::WriteAll(dir.File("d/x.lock"), "another");
+  lock->Remove();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("moved/x.lock")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("d/x.lock")));
 }
 
 }  // namespace

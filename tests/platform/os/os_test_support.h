@@ -3,12 +3,18 @@
 // the tests run as root, since root writes where permissions say no).
 #pragma once
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -45,9 +51,12 @@ class TTempDir {
   const std::string& Path() const { return Path_; }
   std::string File(std::string_view name) const { return Path_ + "/" + std::string(name); }
   // Names in the directory, for checking that no temporary file was left behind.
-  std::vector<std::string> Names() const {
+  std::vector<std::string> Names() const { return Names(Path_); }
+  // The same for any directory, sorted; none for a missing one.
+  static std::vector<std::string> Names(const std::string& path) {
     std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(Path_)) names.push_back(e.path().filename());
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(path, ec)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -95,6 +104,23 @@ inline int RunInChild(const std::function<int()>& body, bool asOrdinaryUser = fa
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// From here on this process meets only file systems that make no unnamed files: every open
+// with O_TMPFILE fails with EOPNOTSUPP, as on such a file system. For a child process (it
+// cannot be undone). False when the system refused the filter.
+inline bool RefuseUnnamedFiles() {
+  constexpr std::uint32_t UnnamedBit = O_TMPFILE & ~O_DIRECTORY;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),   // the flags' low half
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, UnnamedBit, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 }  // namespace testing_support
