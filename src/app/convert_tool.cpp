@@ -2,14 +2,20 @@
 //
 //   timbrix convert IN OUT [--timbre N] [--set=drums] [--drums-from=FILE]
 //
-// IN's format is told by its content, OUT's by its extension (.ibk .sbi .op2 .bnk, any case).
-// An SBI holds one timbre: --timbre N picks it, and an SBI output without it is refused. An
-// SBI input gives a bank whose timbre 0 is the instrument. --set=drums reads the percussion
-// set of an OP2 input; --drums-from gives an OP2 output its percussion set (slots 0-46 of
-// any bank). What the conversion loses is said on stderr, one line a kind, and the
-// conversion still succeeds. OUT is written atomically, as the editor saves; it is never IN
-// itself, by whatever path. Every error is one line on stderr, with OUT untouched: exit
-// status 2 for a command line that cannot run, 1 for a file that cannot be read or written.
+// IN's format is told by its content, OUT's by its extension (.ibk .sbi .op2 .bnk .wopl,
+// any case). Between OP2, WOPL and BNK the whole file goes across: every set, both voices,
+// note offsets, fixed notes, as far as OUT's format holds them; IBK and SBI get a bank image
+// (the first melodic set). An SBI holds one timbre: --timbre N picks it, and an SBI output
+// without it is refused. An SBI input gives a bank whose timbre 0 is the instrument.
+// --set=drums reads the percussion set of an input that has one, as a bank image (keys 35-81
+// in slots 0-46); --drums-from gives an OP2 or WOPL output its percussion: that file's
+// percussion set, or slots 0-46 of a bank without one. What the conversion loses is said on
+// stderr, one line a kind, and the conversion still succeeds, unless part of IN could not
+// be read (a BNK name entry that points past the data): OUT is written without it and the
+// exit status is 1. OUT is written atomically, as the editor saves; it is never IN itself,
+// by whatever path. Every error is one line on stderr, with OUT untouched: exit status 2
+// for a command line that cannot run, 1 for a file that cannot be read or written.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -80,6 +86,17 @@ constexpr std::string_view Who = "timbrix convert";
 int Fail(const std::string& message) { return ToolFailure(Who, message); }
 int BadLine(const std::string& problem) { return CommandLineError(Who, problem); }
 
+// The percussion that --drums-from gives: the file's own percussion set, or keys 35-81
+// made from slots 0-46 of a bank that has none.
+TOplSet DrumsOf(const TDecodedFile& file) {
+  if (const TOplSet* set = file.Bank.Find(TOp2Set::Percussion)) return *set;
+  return PercussionOfImage(ImageOfFile(file).Image);
+}
+
+void SayLosses(const TLosses& losses, int slot = -1, const std::string& prefix = "") {
+  for (const std::string& line : LossLines(losses, slot)) ToolMessage(Who, prefix + line);
+}
+
 }  // namespace
 
 int RunConvertTool(const std::vector<std::string>& argList) {
@@ -88,33 +105,58 @@ int RunConvertTool(const std::vector<std::string>& argList) {
   // What OUT's name and the options ask for must make sense before any file is read.
   const std::optional<TBankFormat> outFormat = BankFormatOfName(args->Out);
   if (!outFormat)
-    return BadLine(args->Out + ": the name does not say the format (.ibk, .sbi, .op2 or .bnk)");
+    return BadLine(args->Out + ": the name does not say the format (" + WritableExtensions() + ")");
+  if (!IsWritableFormat(*outFormat))
+    return BadLine(args->Out + ": " + std::string(BankFormatName(*outFormat)) +
+                   " files are read, not written (write " + WritableExtensions() + ")");
   if (*outFormat == TBankFormat::Sbi && args->Timbre < 0)
     return BadLine("an SBI file holds one timbre: say which with --timbre N");
   if (*outFormat != TBankFormat::Sbi && args->Timbre >= 0)
     return BadLine("--timbre takes one timbre into an SBI file; " + args->Out + " is a bank");
-  if (*outFormat != TBankFormat::Op2 && !args->DrumsFrom.empty())
-    return BadLine("--drums-from gives an OP2 file its percussion; " + args->Out + " is not one");
+  const bool drumsOut = *outFormat == TBankFormat::Op2 || *outFormat == TBankFormat::Wopl;
+  if (!drumsOut && !args->DrumsFrom.empty())
+    return BadLine("--drums-from gives an OP2 or WOPL file its percussion; " + args->Out + " is not one");
   if (IsSameFile(args->In, args->Out))
     return Fail(args->Out + " is the bank being converted; write to a file of its own");
 
-  TBankFormat inFormat = TBankFormat::Ibk;
-  auto in = ReadAnyBank(args->In, args->Set, &inFormat);
+  auto in = ReadBankFile(args->In);
   if (!in) return Fail(UnreadableBankText(args->In, in.error()));
-  if (args->Set == TOp2Set::Percussion && inFormat != TBankFormat::Op2)
-    return Fail("--set=drums reads an OP2 bank's percussion; " + args->In + " is " +
-                std::string(BankFormatName(inFormat)));
-  std::optional<TDecodedBank> drums;
+  if (args->Set == TOp2Set::Percussion && in->Bank.Find(TOp2Set::Percussion) == nullptr)
+    return Fail("--set=drums reads a bank's percussion set; " + args->In + " is " +
+                std::string(BankFormatName(in->Format)) + ", which has none");
+  std::optional<TDecodedFile> drums;
   if (!args->DrumsFrom.empty()) {
-    auto read = ReadAnyBank(args->DrumsFrom, TOp2Set::Percussion);
+    auto read = ReadBankFile(args->DrumsFrom);
     if (!read) return Fail(UnreadableBankText(args->DrumsFrom, read.error()));
     drums = std::move(*read);
   }
 
-  TEncodeOptions options;
-  options.Timbre = args->Timbre;
-  options.Percussion = drums ? &drums->Image : nullptr;
-  auto out = EncodeBank(*outFormat, in->Image, options);
+  // A bank image for the formats that are one, and for the drums taken as a bank of their
+  // own; the whole file, every set and voice of it, for the others.
+  const bool asImage = !IsWritableFormat(*outFormat) || *outFormat == TBankFormat::Ibk ||
+                       *outFormat == TBankFormat::Sbi || args->Set == TOp2Set::Percussion;
+  TLosses readLosses;
+  Expected<TEncodedBank> out = MakeUnexpected(-1, "");
+  if (asImage) {
+    const TDecodedBank image = ImageOfFile(*in, args->Set);
+    readLosses = image.Losses;
+    TBankImage drumsImage;
+    TEncodeOptions options;
+    options.Timbre = args->Timbre;
+    if (drums) {
+      drumsImage = ImageOfFile(*drums, TOp2Set::Percussion).Image;
+      options.Percussion = &drumsImage;
+    }
+    out = EncodeBank(*outFormat, image.Image, options);
+  } else {
+    readLosses = in->Losses;
+    TOplBank bank = in->Bank;
+    if (drums) {
+      std::erase_if(bank.Sets, [](const TOplSet& set) { return set.Percussion; });
+      bank.Sets.push_back(DrumsOf(*drums));
+    }
+    out = EncodeBankFile(*outFormat, bank);
+  }
   if (!out) return Fail(out.error().Message);
   // OUT follows the output rules: through links, in place on a device or a pipe, never
   // over the banks read here, nor over an existing file that is not a bank.
@@ -131,11 +173,11 @@ int RunConvertTool(const std::vector<std::string>& argList) {
   if (auto committed = (*file)->Commit(); !committed) return Fail(committed.error().Message);
 
   // An SBI output holds one timbre: only what that one lost is said.
-  const int slot = *outFormat == TBankFormat::Sbi ? args->Timbre : -1;
-  for (const std::string& line : LossLines(in->Losses, slot)) ToolMessage(Who, line);
-  if (drums) {
-    for (const std::string& line : LossLines(drums->Losses)) ToolMessage(Who, args->DrumsFrom + ": " + line);
-  }
-  for (const std::string& line : LossLines(out->Losses)) ToolMessage(Who, line);
+  SayLosses(readLosses, *outFormat == TBankFormat::Sbi ? args->Timbre : -1);
+  if (drums) SayLosses(drums->Losses, -1, args->DrumsFrom + ": ");
+  SayLosses(out->Losses);
+  // What could not be read is missing from OUT: that is no success.
+  if (HasUnread(readLosses) || (drums && HasUnread(drums->Losses)))
+    return Fail(args->Out + " lacks what could not be read");
   return ExitDone;
 }

@@ -2,8 +2,9 @@
 //
 //   timbrix diff [--set=drums] A B
 //
-// Both banks in any format the program reads (an OP2 bank gives its melodic set, or with
-// --set=drums its percussion). For each slot that differs: its number and both names, then
+// Both banks in any format the program reads (a bank of several sets gives its first
+// melodic set, or with --set=drums its percussion; a four-operator instrument its first
+// pair, said on stderr). For each slot that differs: its number and both names, then
 // one line a field that differs, in the Edit Timbre dialog's words and values ("carrier
 // Attack 12 -> 15", "connection FM -> AddSyn", "name Acoustic -> Piano 1"); last, how many
 // slots differ. The output is plain text in a fixed order. Exit status as diff(1): 0 when
@@ -69,12 +70,19 @@ int RunDiffTool(const std::vector<std::string>& args) {
   if (files.size() != 2) return CommandLineError(Who, "needs two banks, A and B");
   TBankImage images[2];
   for (int i = 0; i < 2; ++i) {
-    auto bank = ReadAnyBank(files[std::size_t(i)], set);
-    if (!bank) {
-      ToolMessage(Who, UnreadableBankText(files[std::size_t(i)], bank.error()));
+    auto file = ReadBankFile(files[std::size_t(i)]);
+    if (!file) {
+      ToolMessage(Who, UnreadableBankText(files[std::size_t(i)], file.error()));
       return ExitTrouble;
     }
-    images[i] = bank->Image;
+    const TOp2Set kind = file->Bank.Find(set) != nullptr ? set : TOp2Set::Melodic;
+    images[i] = ImageOfFile(*file, kind).Image;
+    // The image holds a four-operator instrument's first pair: what is compared is said.
+    if (const auto four = FourOperatorSlots(file->Bank, kind); !four.empty()) {
+      ToolMessage(Who, files[std::size_t(i)] + ": " + std::to_string(four.size()) + " four-operator instrument" +
+                           (four.size() == 1 ? "" : "s") + " compared by " + (four.size() == 1 ? "its" : "their") +
+                           " first pair");
+    }
   }
   int differing = 0;
   for (int n = 0; n < BankTimbreCount; ++n) {

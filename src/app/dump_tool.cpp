@@ -3,9 +3,12 @@
 // Each line is the timbre's number and name as the bank window lists them ("%3d %-8s"),
 // then its 16 bytes in hexadecimal; with --fields, its fields in the Edit Timbre dialog's
 // words and values instead, one stable line a timbre, for reading bank changes in a diff.
-// Every format is read (an OP2 bank gives its melodic set, or with --set=drums its
-// percussion; an SBI file its one instrument). Names are shown safely (tool_output.h). A
-// file that is not a bank is reported on stderr and the other files are still dumped.
+// Every format is read (a bank of several sets gives its first melodic set, or with
+// --set=drums its percussion, keys 35-81 in slots 0-46; a file of one instrument, SBI or
+// INS, that instrument alone); a four-operator instrument shows its first pair and says
+// so. Names are shown safely (tool_output.h). A file that is not a bank, or part of one
+// that could not be read, is reported on stderr, and the other files are still dumped.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -37,13 +40,16 @@ void DumpFields(const TTimbre& timbre) {
   std::fputs(line.c_str(), stdout);
 }
 
-// An SBI file holds one instrument: its line alone, not the 127 empty slots of the bank it
-// is read into.
-void DumpImage(const TBankImage& image, int count, bool fields) {
+// A file of one instrument gives its line alone (`count` 1), not the 127 empty slots of
+// the bank it is read into. A four-operator instrument shows its first pair, and says so at
+// the end of its line.
+void DumpImage(const TBankImage& image, int count, bool fields, const std::vector<int>& fourOperator) {
   for (int n = 0; n < count; ++n) {
     std::printf("%3d %-8s", n, ShownName(image.Name(n)).c_str());
     if (fields) DumpFields(image.Timbres[std::size_t(n)]);
     else DumpBytes(image.Timbres[std::size_t(n)]);
+    if (std::find(fourOperator.begin(), fourOperator.end(), n) != fourOperator.end())
+      std::fputs(" (four-operator: first pair)", stdout);
     std::putchar('\n');
   }
 }
@@ -79,16 +85,23 @@ int RunDumpTool(const std::vector<std::string>& args) {
   int result = ExitDone;
   bool first = true;
   for (const std::string& path : files) {
-    TBankFormat format = TBankFormat::Ibk;
-    auto bank = ReadAnyBank(path, set, &format);
-    if (!bank) {
-      result = ToolFailure(Who, UnreadableBankText(path, bank.error()));
+    auto file = ReadBankFile(path);
+    if (!file) {
+      result = ToolFailure(Who, UnreadableBankText(path, file.error()));
       continue;
     }
     // With several banks each one is headed by its file name, as head(1) does.
     if (files.size() > 1) std::printf("%s==> %s <==\n", first ? "" : "\n", ShownText(path).c_str());
     first = false;
-    DumpImage(bank->Image, format == TBankFormat::Sbi ? 1 : BankTimbreCount, fields);
+    const TOp2Set kind = file->Bank.Find(set) != nullptr ? set : TOp2Set::Melodic;
+    const bool oneInstrument = file->Format == TBankFormat::Sbi || file->Format == TBankFormat::Ins;
+    DumpImage(ImageOfFile(*file, kind).Image, oneInstrument ? 1 : BankTimbreCount, fields,
+              FourOperatorSlots(file->Bank, kind));
+    // What the file held and could not be read is missing from the dump: said, and no success.
+    for (const TLoss& loss : file->Losses) {
+      if (!loss.Unread) continue;
+      for (const std::string& line : LossLines({loss})) result = ToolFailure(Who, path + ": " + line);
+    }
   }
   if (!FinishStandardOutput()) return ExitFailed;
   return result;

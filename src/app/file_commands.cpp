@@ -59,7 +59,9 @@ bool TFileCommands::OpenBankFile(const std::string& fileName) {
   const std::string name = AbsoluteName(fileName);
   if (Message(&Program_, evBroadcast, cmFindBank, const_cast<std::string*>(&name)) != nullptr)
     return false;
-  if (const auto format = DetectBankFormat(ReadFileBytes(name, 8).Bytes); format && *format != TBankFormat::Ibk)
+  // Some formats are told only by the layout of the whole file.
+  if (const auto format = DetectBankFormat(ReadFileBytes(name, MaxBankFileSize).Bytes);
+      format && *format != TBankFormat::Ibk)
     return ImportBankFile(name, *format);
 
   // The entry goes in first, so the title is taken while the window loads.
@@ -96,7 +98,7 @@ bool TFileCommands::ImportBankFile(const std::string& name, TBankFormat format) 
   InsertBankWindow(std::move(window));
   const std::vector<std::string> losses = LossLines(bank->Losses);
   if (!losses.empty()) {
-    std::string text = NamePart(name) + " is " + (format == TBankFormat::Bnk ? "a " : "an ") +
+    std::string text = NamePart(name) + " is " + std::string(BankFormatArticle(format)) + " " +
                        std::string(BankFormatName(format)) + " file; it opens as a new bank.\n" +
                        "Lost in the conversion:";
     for (const std::string& line : losses) text += "\n" + UpperFirst(line);

@@ -11,8 +11,9 @@
 // (platform/os/file_io.h); each file is flushed to the disk before it takes its name, and
 // the directories of a batch are flushed once, before the run reports anything; -o - writes
 // the WAV to the standard output (never to a terminal). The bank is read in any format the
-// editor opens (an OP2 bank gives its melodic set, or with --set=drums its percussion; an
-// SBI file is its one instrument, timbre 0). Every failure gives one line on stderr and
+// editor opens (a bank of several sets gives its first melodic set, or with --set=drums its
+// percussion, keys 35-81 as timbres 0-46; a four-operator instrument its first pair; an SBI
+// or INS file is its one instrument, timbre 0). Every failure gives one line on stderr and
 // exit status 1 (2 for a command line that cannot run), and leaves no output file behind; a
 // batch stops at its first failure, and the files already written stay as they are.
 #include <algorithm>
@@ -276,12 +277,13 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
   TBankFormat format = TBankFormat::Ibk;
   auto bank = ReadAnyBank(args->Bank, args->Set, &format);
   if (!bank) return Fail(UnreadableBankText(args->Bank, bank.error()));
-  // An SBI file holds one instrument, timbre 0 of the bank it is read into: it needs no
-  // --timbre, and has no other.
-  if (format == TBankFormat::Sbi) {
+  // An SBI or INS file holds one instrument, timbre 0 of the bank it is read into: it needs
+  // no --timbre, and has no other.
+  if (format == TBankFormat::Sbi || format == TBankFormat::Ins) {
     if (args->Timbres.empty()) args->Timbres = {0};
     if (args->Timbres != std::vector<int>{0})
-      return BadLine(args->Bank + " is an SBI file, one instrument: --timbre 0, or no --timbre");
+      return BadLine(args->Bank + " is " + std::string(BankFormatArticle(format)) + " " +
+                     std::string(BankFormatName(format)) + " file, one instrument: --timbre 0, or no --timbre");
   }
   if (args->Timbres.empty()) return BadLine("no timbre given (--timbre N, 0 to 127)");
   // One core for every timbre, each render from its power-on state.

@@ -89,16 +89,18 @@ int RunSongRenderTool(const std::vector<std::string>& argList, const TOptions& g
 
   auto song = ReadSong(args->Song);
   if (!song) return Fail(SongFailure(args->Song, song.error()));
-  TBankFormat format = TBankFormat::Ibk;
-  auto melodic = ReadAnyBank(args->Bank, TOp2Set::Melodic, &format);
-  if (!melodic) return Fail(UnreadableBankText(args->Bank, melodic.error()));
-  // The percussion: the drum bank given, else an OP2 bank's own set.
+  auto bank = ReadBankFile(args->Bank);
+  if (!bank) return Fail(UnreadableBankText(args->Bank, bank.error()));
+  const TDecodedBank melodic = ImageOfFile(*bank, TOp2Set::Melodic);
+  // The percussion: the drum bank given (its percussion set, or slots 0-46 of a bank
+  // without one), else the bank's own percussion set where it has one (OP2, WOPL).
   std::optional<TDecodedBank> drums;
-  const std::string drumsPath = !args->Drums.empty() ? args->Drums : format == TBankFormat::Op2 ? args->Bank : "";
-  if (!drumsPath.empty()) {
-    auto d = ReadAnyBank(drumsPath, TOp2Set::Percussion);
-    if (!d) return Fail(UnreadableBankText(drumsPath, d.error()));
+  if (!args->Drums.empty()) {
+    auto d = ReadAnyBank(args->Drums, TOp2Set::Percussion);
+    if (!d) return Fail(UnreadableBankText(args->Drums, d.error()));
     drums = std::move(*d);
+  } else if (bank->Bank.Find(TOp2Set::Percussion) != nullptr) {
+    drums = ImageOfFile(*bank, TOp2Set::Percussion);
   }
   auto core = MakeOpl2Core(options.Core, RenderRate);
   if (!core) return Fail(core.error().Message);
@@ -118,7 +120,7 @@ int RunSongRenderTool(const std::vector<std::string>& argList, const TOptions& g
     }
   }
 
-  TBankInstruments instruments(&melodic->Image, drums ? &drums->Image : nullptr);
+  TBankInstruments instruments(&melodic.Image, drums ? &drums->Image : nullptr);
   TProgressLine progress(double(song->LengthMicros) / 1e6, TProgressLine::TUnit::Seconds);
   TSongRenderHooks hooks;
   hooks.Block = [&](std::span<const std::int16_t> samples) { return (*wav)->Append(samples); };

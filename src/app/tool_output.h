@@ -35,7 +35,7 @@ int CommandLineError(std::string_view who, const std::string& problem);
 // "PATH: reason" for a file that could not be read as a bank, in the words the editor
 // shows under "Couldn't open File": the system's reason as the system gives it ("No such
 // file or directory"), else the format's ("too short: 12 of 3204 bytes", "not a bank (no
-// IBK, SBI, OP2 or BNK signature)").
+// IBK, SBI, ... signature, nor a GTL, INS or TMB layout)").
 std::string UnreadableBankText(const std::string& path, const TError& error);
 
 // Flushes stdout. True when everything written to it got there; otherwise says why on

@@ -69,7 +69,7 @@ struct TBankChange {
 // unread. The error's Code is the errno value when the system refused, -1 when the file
 // is not a bank or no regular file; its Message is the reason alone, as ReadAnyBank gives
 // it ("No such file or directory", "Not a regular file", "too short: 100 of 3204 bytes",
-// "not a bank (no IBK, SBI, OP2 or BNK signature)").
+// "not a bank (no IBK, SBI, ... signature, nor a GTL, INS or TMB layout)").
 Expected<TBankImage> ReadBankImage(const std::string& path);
 
 // One bank: its image, the file it belongs to and the result of the last load or save.

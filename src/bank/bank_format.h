@@ -1,10 +1,15 @@
 // bank/bank_format.h: the instrument formats side by side, chosen by content or by name.
 //
-// IBK is the program's own format; SBI (one instrument), OP2 and AdLib's BNK are read into a
-// bank image and written from one by their codecs (sbi_codec.h, op2_codec.h, bnk_codec.h).
-// A file's format is told by its signature, never by its name; an output's format by its
-// extension (.ibk .sbi .op2 .bnk, any case). Reading a file goes through platform/os and
-// never changes it.
+// IBK is the program's own format. SBI (one instrument), OP2, AdLib's BNK and WOPL are
+// read and written by their codecs (sbi_codec.h, op2_codec.h, bnk_codec.h,
+// wopl_codec.h); TMB, the Global Timbre Library (GTL: .ad, .opl), AdLib's INS and CMF are
+// read (game_codecs.h). A file's format is told by its content, never by its name: a
+// signature first, then the layout of the formats that have none; an output's format by
+// its extension (any case). Reading a file goes through platform/os and never changes it.
+//
+// Two views of a file: the whole of it as a TOplBank (DecodeBankFile, EncodeBankFile),
+// and one of its sets as a bank image (DecodeBank, EncodeBank), which is what an IBK
+// window, dump and diff show.
 #pragma once
 
 #include <cstdint>
@@ -14,31 +19,60 @@
 #include <string_view>
 
 #include "bank/codec.h"
-#include "bank/op2_codec.h"
+#include "bank/opl_bank.h"
 #include "platform/os/expected.h"
 
-enum class TBankFormat { Ibk, Sbi, Op2, Bnk };
+enum class TBankFormat { Ibk, Sbi, Op2, Bnk, Wopl, Tmb, Gtl, Ins, Cmf };
 
-// "IBK", "SBI", "OP2", "BNK".
+// "IBK", "SBI", "OP2", "BNK", "WOPL", "TMB", "GTL", "INS", "CMF".
 std::string_view BankFormatName(TBankFormat format);
-// The format whose signature `bytes` begin with.
+// "a" or "an", as the name is said: "an OP2 file", "a WOPL file".
+std::string_view BankFormatArticle(TBankFormat format);
+// True for the formats the program writes.
+bool IsWritableFormat(TBankFormat format);
+// The extensions of the formats the program writes, for a message: ".ibk, .sbi, .op2,
+// .bnk or .wopl".
+std::string WritableExtensions();
+// The format whose signature or layout `bytes` have.
 std::optional<TBankFormat> DetectBankFormat(std::span<const std::uint8_t> bytes);
 // The format named by the extension of `path`.
 std::optional<TBankFormat> BankFormatOfName(std::string_view path);
-// A file dialog's wildcard for the files of every format: "*.IBK;*.SBI;*.OP2;*.BNK", IBK
-// first (the extension a name typed without one gets).
+// A file dialog's wildcard for the files of every format, each of its extensions:
+// "*.IBK;*.SBI;*.OP2;*.BNK;*.WOPL;*.CMF;*.AD;*.OPL;*.INS;*.TMB", IBK first (the extension
+// a name typed without one gets).
 std::string BankFilesWildcard();
 
-// The bank in `bytes`, whatever its format; an OP2 file gives its `set`. Refused with Code
-// -1 and the reason alone when the bytes are of no known format or not a valid file of
-// theirs ("not a bank (no IBK, SBI, OP2 or BNK signature)", "too short: 100 of 3204 bytes").
+struct TDecodedFile {
+  TOplBank Bank;
+  TLosses Losses;
+  TBankFormat Format = TBankFormat::Ibk;
+  std::optional<TBankImage> Image;   // the image itself, for the formats that are one (IBK, SBI)
+};
+// The whole of `bytes`, whatever their format. Refused with Code -1 and the reason alone
+// when the bytes are of no known format ("not a bank (no IBK, SBI, ... signature, nor a
+// GTL, INS or TMB layout)") or not a valid file of theirs. `named`, the format
+// the file's name says, only explains a refusal: bytes of no known format whose name says
+// a format without a signature are refused with that format's reason ("too short: 3000 of
+// 3328 bytes").
+Expected<TDecodedFile> DecodeBankFile(std::span<const std::uint8_t> bytes,
+                                      std::optional<TBankFormat> named = std::nullopt);
+// `bank` as a file of `format`: an IBK or SBI file holds the image of its first melodic
+// set (an SBI its slot `timbre`, which must be given). Refused (Code -1) for a format the
+// program does not write and for an SBI without a timbre.
+Expected<TEncodedBank> EncodeBankFile(TBankFormat format, const TOplBank& bank, int timbre = -1);
+
+// The image of set `set` of `file`: the image itself for IBK and SBI, else ImageOfSet (a
+// file without a percussion set gives its melodic set either way); with what the image
+// and then the reader lost.
+TDecodedBank ImageOfFile(const TDecodedFile& file, TOp2Set set = TOp2Set::Melodic);
+// The image of set `set` of the file in `bytes`, as ImageOfFile makes it.
 Expected<TDecodedBank> DecodeBank(std::span<const std::uint8_t> bytes, TOp2Set set = TOp2Set::Melodic);
 
 struct TEncodeOptions {
   int Timbre = -1;                          // the one timbre of an SBI file (required there)
-  const TBankImage* Percussion = nullptr;   // the percussion set of an OP2 file
+  const TBankImage* Percussion = nullptr;   // the percussion of an OP2 or WOPL file: keys 35-81 in slots 0-46
 };
-// `image` as a file of `format`. Refused (Code -1) only for an SBI without a timbre.
+// `image` as a file of `format`.
 Expected<TEncodedBank> EncodeBank(TBankFormat format, const TBankImage& image,
                                   const TEncodeOptions& options = {});
 
@@ -47,6 +81,9 @@ inline constexpr std::size_t MaxBankFileSize = 4 << 20;
 
 // Reads `path` (at most MaxBankFileSize bytes) and decodes it. The error's Code is the
 // errno value when the system refused, -1 when the file is not a bank; its Message is the
-// reason alone. `format`, when given, receives the format found.
+// reason alone.
+Expected<TDecodedFile> ReadBankFile(const std::string& path);
+// The image of set `set` of the file at `path`, as DecodeBank gives it. `format`, when
+// given, receives the format found.
 Expected<TDecodedBank> ReadAnyBank(const std::string& path, TOp2Set set = TOp2Set::Melodic,
                                    TBankFormat* format = nullptr);

@@ -8,6 +8,10 @@ void AddLoss(TLosses& losses, std::string_view what, std::string_view noun, std:
   losses.push_back(TLoss{std::string(what), std::string(noun), std::move(slots)});
 }
 
+bool HasUnread(const TLosses& losses) {
+  return std::any_of(losses.begin(), losses.end(), [](const TLoss& loss) { return loss.Unread; });
+}
+
 std::vector<std::string> LossLines(const TLosses& losses, int slot) {
   std::vector<std::string> lines;
   for (const TLoss& loss : losses) {
@@ -17,7 +21,9 @@ std::vector<std::string> LossLines(const TLosses& losses, int slot) {
     }
     if (slot >= 0 && std::find(loss.Slots.begin(), loss.Slots.end(), slot) == loss.Slots.end()) continue;
     const std::size_t count = slot >= 0 ? 1 : loss.Slots.size();
-    lines.push_back(loss.What + " (" + std::to_string(count) + " " + loss.Noun + (count == 1 ? "" : "s") + ")");
+    std::string noun = loss.Noun;
+    if (count != 1) noun = noun.ends_with('y') ? noun.substr(0, noun.size() - 1) + "ies" : noun + "s";
+    lines.push_back(loss.What + " (" + std::to_string(count) + " " + noun + ")");
   }
   return lines;
 }

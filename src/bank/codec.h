@@ -24,6 +24,10 @@ struct TLoss {
   std::string What;               // "names cut to 8 characters"
   std::string Noun;               // what the slots hold: "instrument", "timbre"
   std::vector<int> Slots;
+  // The file held it and the reader could not read it (an entry that points past the
+  // data), as against what the target cannot hold: no conversion with such a loss is a
+  // success.
+  bool Unread = false;
   bool operator==(const TLoss&) const = default;
 };
 using TLosses = std::vector<TLoss>;
@@ -40,6 +44,8 @@ struct TEncodedBank {
 
 // Adds the loss `what` of `slots` to `losses` when there is any.
 void AddLoss(TLosses& losses, std::string_view what, std::string_view noun, std::vector<int> slots);
+// True when any of `losses` is of data that could not be read.
+bool HasUnread(const TLosses& losses);
 // The losses as lines, one a kind: "names cut to 8 characters (37 instruments)". With
 // `slot`, only what slot lost.
 std::vector<std::string> LossLines(const TLosses& losses, int slot = -1);
@@ -72,4 +78,12 @@ inline void WriteU16(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v)
 }
 inline void WriteU32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+}
+// Big-endian, as WOPL stores its counts and offsets.
+inline std::uint16_t ReadU16BE(std::span<const std::uint8_t> b, std::size_t at) {
+  return std::uint16_t((b[at] << 8) | b[at + 1]);
+}
+inline void WriteU16BE(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) {
+  b[at] = std::uint8_t(v >> 8);
+  b[at + 1] = std::uint8_t(v);
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "bank/bank_format.h"
 #include "support/optional_tools.h"
 
 namespace {
@@ -140,6 +141,16 @@ TEST(CommandLine, TheManualPageCoversTheHelp) {
   const std::string check = "groff -man -Tutf8 -ww -z " + std::string(TIMBRIX_SOURCE_DIR) +
                             "/share/man/timbrix.1 2>&1 | grep -q .";
   EXPECT_NE(std::system(check.c_str()), 0) << "groff warns about the manual page";
+}
+
+// Bash completes the files of every format the program reads, as Open lists them.
+TEST(CommandLine, TheCompletionOffersTheFilesOfEveryFormat) {
+  const std::string script = SourceFile("share/bash-completion/timbrix");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(script, found, std::regex("\n_timbrix_banks=\"([a-z0-9 ]*)\"\n")));
+  std::string wildcard;
+  for (const char c : BankFilesWildcard()) wildcard += c == ';' ? ' ' : c >= 'A' && c <= 'Z' ? char(c + 0x20) : c;
+  EXPECT_EQ(std::regex_replace(wildcard, std::regex(R"(\*\.)"), ""), found[1].str());
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include "bank/bank.h"
 #include "bank/bank_format.h"
 #include "bank/ibk_codec.h"
+#include "bank/format_fixtures.h"
+#include "bank/op2_codec.h"
 #include "bank/timbre_fields.h"
+#include "bank/wopl_codec.h"
 
 namespace {
 
@@ -57,6 +60,92 @@ TEST(ConvertTool, AGamesOp2BankToIbkAndBack) {
   EXPECT_EQ(ReadAll(dir.File("again.ibk")), ReadAll(Melodic));
   EXPECT_EQ(Convert(dir, {dir.File("NEW.OP2"), dir.File("again-drums.ibk"), "--set=drums"}).Exit, 0);
   EXPECT_EQ(ReadAll(dir.File("again-drums.ibk")), ReadAll(Drums));
+}
+
+TEST(ConvertTool, OneGameBankThroughWoplAndBackIsTheSameFile) {
+  TTempDir dir;
+  // OP2 -> WOPL -> OP2: every byte of GENMIDI has its place in WOPL.
+  const TRun toWopl = Convert(dir, {GenMidi, dir.File("genmidi.wopl")});
+  EXPECT_EQ(toWopl.Exit, 0);
+  EXPECT_EQ(toWopl.Err, "");
+  const TRun back = Convert(dir, {dir.File("genmidi.wopl"), dir.File("BACK.OP2")});
+  EXPECT_EQ(back.Exit, 0);
+  EXPECT_EQ(back.Err, "");
+  EXPECT_EQ(ReadAll(dir.File("BACK.OP2")), ReadAll(GenMidi));
+  // The WOPL bank as an IBK is the melodic IBK the OP2 gives, with the same losses said.
+  const TRun toIbk = Convert(dir, {dir.File("genmidi.wopl"), dir.File("m.ibk")});
+  EXPECT_EQ(toIbk.Exit, 0);
+  EXPECT_EQ(ReadAll(dir.File("m.ibk")), ReadAll(Melodic));
+  EXPECT_EQ(toIbk.Err, Convert(dir, {GenMidi, dir.File("m2.ibk")}).Err);
+  // IBK -> WOPL -> IBK.
+  EXPECT_EQ(Convert(dir, {Drums, dir.File("drums.wopl")}).Exit, 0);
+  EXPECT_EQ(Convert(dir, {dir.File("drums.wopl"), dir.File("drums.ibk")}).Exit, 0);
+  EXPECT_EQ(ReadAll(dir.File("drums.ibk")), ReadAll(Drums));
+  // dump and diff read it as they read the OP2.
+  EXPECT_EQ(RunTimbrix(dir, {"dump", dir.File("genmidi.wopl")}).Out, RunTimbrix(dir, {"dump", GenMidi}).Out);
+  EXPECT_EQ(RunTimbrix(dir, {"diff", "--set=drums", dir.File("genmidi.wopl"), GenMidi}).Exit, 0);
+  // The formats that are only read are refused as outputs, as a command line that cannot run.
+  const TRun toTmb = Convert(dir, {GenMidi, dir.File("x.tmb")});
+  EXPECT_EQ(toTmb.Exit, 2);
+  EXPECT_EQ(Lines(toTmb.Err),
+            std::vector<std::string>{"timbrix convert: " + dir.File("x.tmb") +
+                                     ": TMB files are read, not written (write .ibk, .sbi, .op2, .bnk or .wopl)"
+                                     "; see timbrix --help"});
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x.tmb")));
+}
+
+TEST(ConvertTool, FourOperatorInstrumentsAreSaidByDumpAndDiff) {
+  TTempDir dir;
+  auto bank = DecodeOp2(ReadAll(GenMidi));
+  ASSERT_TRUE(bank);
+  bank->Bank.Sets[0].Instruments[5].FourOperator = true;
+  WriteAll(dir.File("four.wopl"), EncodeWopl(bank->Bank).Bytes);
+  const TRun dump = RunTimbrix(dir, {"dump", dir.File("four.wopl")});
+  EXPECT_EQ(dump.Exit, 0);
+  const auto lines = Lines(dump.Out);
+  ASSERT_EQ(lines.size(), 128u);
+  EXPECT_TRUE(lines[5].ends_with(" (four-operator: first pair)")) << lines[5];
+  EXPECT_FALSE(lines[4].ends_with(")")) << lines[4];
+  const TRun diff = RunTimbrix(dir, {"diff", dir.File("four.wopl"), GenMidi});
+  EXPECT_EQ(diff.Exit, 0);
+  EXPECT_EQ(Lines(diff.Err), std::vector<std::string>{"timbrix diff: " + dir.File("four.wopl") +
+                                                      ": 1 four-operator instrument compared by its first pair"});
+}
+
+TEST(ConvertTool, ABnkBankConvertsWithItsNamesAndSaysWhatItCouldNotRead) {
+  TTempDir dir;
+  // 128 instruments whose name entries all carry 0 in the "used" byte.
+  WriteAll(dir.File("unused.bnk"), testing_support::BnkFixture(128, 0));
+  const TRun run = Convert(dir, {dir.File("unused.bnk"), dir.File("u.ibk")});
+  EXPECT_EQ(run.Exit, 0);
+  EXPECT_EQ(Lines(run.Err), std::vector<std::string>{"timbrix convert: used flags of the name list dropped (128 instruments)"});
+  auto image = DecodeIbk(ReadAll(dir.File("u.ibk")));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->Name(0), "INST000");
+  EXPECT_EQ(image->Name(127), "INST127");
+  EXPECT_EQ(image->Timbres[5].AttackRate(TOperator::Modulator), 5);
+  // BNK to BNK keeps those bytes as they were.
+  EXPECT_EQ(Convert(dir, {dir.File("unused.bnk"), dir.File("again.bnk")}).Err, "");
+  EXPECT_EQ(ReadAll(dir.File("again.bnk")), ReadAll(dir.File("unused.bnk")));
+
+  // An entry that points past the data: the rest is converted, the entry said, and the
+  // exit status is no success.
+  Bytes broken = testing_support::BnkFixture(128, 1);
+  WriteU16(broken, 28 + 12 * 7, 4000);
+  WriteAll(dir.File("broken.bnk"), broken);
+  const TRun partial = Convert(dir, {dir.File("broken.bnk"), dir.File("b.ibk")});
+  EXPECT_EQ(partial.Exit, 1);
+  EXPECT_EQ(Lines(partial.Err), (std::vector<std::string>{
+      "timbrix convert: name entries skipped: their instrument lies past the end of the file (1 entry)",
+      "timbrix convert: " + dir.File("b.ibk") + " lacks what could not be read"}));
+  auto salvaged = DecodeIbk(ReadAll(dir.File("b.ibk")));
+  ASSERT_TRUE(salvaged);
+  EXPECT_EQ(salvaged->Name(7), "INST008");
+  const TRun dump = RunTimbrix(dir, {"dump", dir.File("broken.bnk")});
+  EXPECT_EQ(dump.Exit, 1);
+  EXPECT_EQ(Lines(dump.Out).size(), 128u);
+  EXPECT_EQ(Lines(dump.Err), std::vector<std::string>{"timbrix dump: " + dir.File("broken.bnk") +
+      ": name entries skipped: their instrument lies past the end of the file (1 entry)"});
 }
 
 TEST(ConvertTool, OneInstrumentThroughAnSbiFile) {
@@ -126,7 +215,7 @@ TEST(ConvertTool, ErrorsAreOneLineAndWriteNothing) {
   const std::string help = "; see timbrix --help";
   const TCase cases[] = {
       {{Melodic, dir.File("x.wav")},
-       "timbrix convert: " + dir.File("x.wav") + ": the name does not say the format (.ibk, .sbi, .op2 or .bnk)" + help,
+       "timbrix convert: " + dir.File("x.wav") + ": the name does not say the format (.ibk, .sbi, .op2, .bnk or .wopl)" + help,
        "x.wav", 2},
       {{Melodic, dir.File("x.sbi")}, "timbrix convert: an SBI file holds one timbre: say which with --timbre N" + help,
        "x.sbi", 2},
@@ -136,18 +225,18 @@ TEST(ConvertTool, ErrorsAreOneLineAndWriteNothing) {
       {{Melodic, dir.File("x.sbi"), "--timbre", "128"},
        "timbrix convert: --timbre must be a number from 0 to 127, not '128'" + help, "x.sbi", 2},
       {{Melodic, dir.File("x.ibk"), "--drums-from=" + Drums},
-       "timbrix convert: --drums-from gives an OP2 file its percussion; " + dir.File("x.ibk") + " is not one" + help,
+       "timbrix convert: --drums-from gives an OP2 or WOPL file its percussion; " + dir.File("x.ibk") + " is not one" + help,
        "x.ibk", 2},
       {{Melodic, dir.File("x.ibk"), "--set=drums"},
-       "timbrix convert: --set=drums reads an OP2 bank's percussion; " + Melodic + " is IBK", "x.ibk"},
+       "timbrix convert: --set=drums reads a bank's percussion set; " + Melodic + " is IBK, which has none", "x.ibk"},
       {{Melodic}, "timbrix convert: needs IN and OUT, the bank and the file to write" + help, "", 2},
       {{Melodic, dir.File("x.ibk"), "--frob"}, "timbrix convert: unknown option '--frob'" + help, "x.ibk", 2},
       {{dir.File("missing.op2"), dir.File("x.ibk")},
        "timbrix convert: " + dir.File("missing.op2") + ": No such file or directory", "x.ibk"},
       {{dir.File("text.ibk"), dir.File("x.bnk")},
-       "timbrix convert: " + dir.File("text.ibk") + ": not a bank (no IBK, SBI, OP2 or BNK signature)", "x.bnk"},
+       "timbrix convert: " + dir.File("text.ibk") + ": not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)", "x.bnk"},
       {{GenMidi, dir.File("x.op2"), "--drums-from", dir.File("text.ibk")},
-       "timbrix convert: " + dir.File("text.ibk") + ": not a bank (no IBK, SBI, OP2 or BNK signature)", "x.op2"},
+       "timbrix convert: " + dir.File("text.ibk") + ": not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)", "x.op2"},
       {{dir.File("link.ibk"), dir.File("copy.ibk")},
        "timbrix convert: " + dir.File("copy.ibk") + " is the bank being converted; write to a file of its own", ""},
       {{dir.File("copy.ibk"), dir.File("ro/../copy.ibk")},
@@ -244,7 +333,7 @@ TEST(DiffTool, EqualBanksInAnyFormatAndErrors) {
       {{Melodic}, "timbrix diff: needs two banks, A and B; see timbrix --help"},
       {{Melodic, dir.File("none.ibk")}, "timbrix diff: " + dir.File("none.ibk") + ": No such file or directory"},
       {{dir.File("short.ibk"), Melodic},
-       "timbrix diff: " + dir.File("short.ibk") + ": not a bank (no IBK, SBI, OP2 or BNK signature)"},
+       "timbrix diff: " + dir.File("short.ibk") + ": not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)"},
       {{"-x", Melodic, Drums}, "timbrix diff: unknown option '-x'; see timbrix --help"},
   };
   for (const TCase& c : cases) {

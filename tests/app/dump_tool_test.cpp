@@ -8,6 +8,7 @@
 
 #include "bank/bank.h"
 #include "bank/bnk_codec.h"
+#include "bank/format_fixtures.h"
 #include "app/run_timbrix.h"
 #include "platform/os/os_test_support.h"
 #include "support/optional_tools.h"
@@ -70,7 +71,8 @@ TEST(DumpTool, ReportsEachFileThatIsNotABankAndDumpsTheRest) {
   EXPECT_EQ(Lines(run.Err), (std::vector<std::string>{
       "timbrix dump: " + dir.File("missing.ibk") + ": No such file or directory",
       "timbrix dump: " + dir.File("short.ibk") + ": too short: 3203 of 3204 bytes",
-      "timbrix dump: " + dir.File("sig.ibk") + ": not a bank (no IBK, SBI, OP2 or BNK signature)",
+      "timbrix dump: " + dir.File("sig.ibk") +
+          ": not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)",
       "timbrix dump: " + dir.Path() + ": Is a directory",
       "timbrix dump: " + dir.File("pipe.ibk") + ": Not a regular file"}));
   const auto lines = Lines(run.Out);
@@ -80,19 +82,28 @@ TEST(DumpTool, ReportsEachFileThatIsNotABankAndDumpsTheRest) {
   EXPECT_EQ(lines[128], "127          21 11 11 00 A3 C4 43 22 02 00 0D 00 00 00 00 00");
 }
 
-// An SBI file holds one instrument: its one line, not a bank of 128 with 127 empty slots.
-TEST(DumpTool, AnSbiFileIsItsOneInstrument) {
+// An SBI or INS file holds one instrument: its one line, not a bank of 128 with 127 empty
+// slots.
+TEST(DumpTool, AnSbiOrInsFileIsItsOneInstrument) {
   TTempDir dir;
   ASSERT_EQ(RunTimbrix(dir, {"convert", Melodic, dir.File("guitar.sbi"), "--timbre", "30"}).Exit, 0);
+  auto melodic = ReadBankImage(Melodic);
+  ASSERT_TRUE(melodic);
+  WriteAll(dir.File("guitar.ins"), testing_support::InsFixture(melodic->Timbres[30]));
   // In the editor's words and in bytes ("--" alone changes nothing).
   for (const char* form : {"--fields", "--"}) {
     SCOPED_TRACE(form);
     const auto bank = Lines(RunDump(dir, {form, Melodic}).Out);
+    ASSERT_EQ(bank.size(), 128u);
     const TRun run = RunDump(dir, {form, dir.File("guitar.sbi")});
     EXPECT_EQ(run.Exit, 0);
     EXPECT_EQ(run.Err, "");
-    ASSERT_EQ(bank.size(), 128u);
     EXPECT_EQ(Lines(run.Out), std::vector<std::string>{"  0" + bank[30].substr(3)});
+    // INS keeps no name.
+    const TRun ins = RunDump(dir, {form, dir.File("guitar.ins")});
+    EXPECT_EQ(ins.Exit, 0);
+    EXPECT_EQ(ins.Err, "");
+    EXPECT_EQ(Lines(ins.Out), std::vector<std::string>{"  0         " + bank[30].substr(12)});
   }
 }
 
@@ -157,7 +168,7 @@ TEST(DumpTool, FieldsInTheEditorsWordsOneLineATimbre) {
   // Written as a BNK: dump reads every format (BNK keeps neither the feedback's high bits
   // nor the reserved bytes, so the IBK shows those).
   WriteAll(dir.File("odd.ibk"), std::vector<std::uint8_t>(image.Bytes().begin(), image.Bytes().end()));
-  WriteAll(dir.File("odd.bnk"), EncodeBnk(image).Bytes);
+  WriteAll(dir.File("odd.bnk"), EncodeBnk(OplBankOfImage(image)).Bytes);
   const TRun run = RunDump(dir, {"--fields", dir.File("odd.ibk")});
   EXPECT_EQ(run.Exit, 0);
   const auto lines = Lines(run.Out);

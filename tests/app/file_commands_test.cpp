@@ -23,6 +23,7 @@
 #include "app/timbre_app.h"
 #include "bankwin/bank_window.h"
 #include "card/emulated_card.h"
+#include "bank/format_fixtures.h"
 #include "platform/os/directory.h"
 #include "platform/os/os_test_support.h"
 #include "platform/terminal/headless_terminal.h"
@@ -236,7 +237,8 @@ TEST_F(FileCommandsTest, AFailedOpenLeavesNoTraceAndUsesNoPosition) {
     bool BankOpenBefore;
     std::string Reason;
   };
-  const std::string noBank = "not a bank (no IBK, SBI, OP2 or BNK signature)";
+  const std::string noBank =
+      "not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)";
   const TCase cases[] = {{"MISSING.IBK", false, "No such file or directory"},
                          {"SHORT.IBK", false, "too short: 14 of 3204 bytes"},
                          {"TEXT.IBK", true, noBank},
@@ -449,6 +451,39 @@ TEST_F(FileCommandsTest, OtherFormatsOpenAsNewModifiedBanksAndSaveAsIbkElsewhere
   EXPECT_FALSE(windows[0]->Modified());
   EXPECT_EQ(ReadAll(Root + "/SAVED.IBK"), ReadAll(std::string(TIMBRIX_BANKS_DIR) + "/freedoom-melodic.ibk"));
   EXPECT_EQ(ReadAll(Root + "/GENMIDI.op2"), op2);
+}
+
+TEST_F(FileCommandsTest, TheGameDriversFormatsOpenByContentAndSayWhatWasNotRead) {
+  Bytes bnk = testing_support::BnkFixture(128, 0);
+  WriteU16(bnk, 28 + 12 * 3, 4000);   // one entry points past the data
+  testing_support::WriteAll(Root + "/PARTIAL.BNK", bnk);
+  Bytes tmb(3328, 0);
+  tmb[0] = 0x21;
+  testing_support::WriteAll(Root + "/apogee.dat", tmb);   // told by its layout, whatever its name
+  Start();
+  std::vector<std::string> boxes;
+  TypeOpen(Term, "PARTIAL.BNK");
+  NoteBox(boxes);
+  Term.Key(kbEnter);
+  TypeOpen(Term, "apogee.dat");
+  NoteBox(boxes);   // nothing lost: no box
+  Term.Then([&] {
+    ASSERT_EQ(Windows().size(), 2u);
+    EXPECT_EQ(Windows()[0]->Bank->Image.Name(3), "INST004");
+    EXPECT_EQ(Windows()[1]->Bank->Image.Timbres[0].Bytes[0], 0x21);
+  });
+  Term.Key(kbAltX);
+  Term.Text("n");
+  Term.Text("n");
+  App->Run();
+  EXPECT_FALSE(App->Terminated()) << "the script ran out before the program ended";
+  for (std::string& box : boxes) std::erase(box, '\x03');
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "Information: PARTIAL.BNK is a BNK file; it opens as a new bank.\n"
+                      "Lost in the conversion:\n"
+                      "Used flags of the name list dropped (127 instruments)\n"
+                      "Name entries skipped: their instrument lies past the end of the file (1 entry)");
+  EXPECT_EQ(boxes[1], "");   // its percussion set is empty
 }
 
 TEST_F(FileCommandsTest, SaveOnALoadedBankWritesWithoutAsking) {

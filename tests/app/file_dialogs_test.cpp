@@ -48,7 +48,8 @@ TEST_F(FileDialogsTest, OpenListsEveryFormatItReadsInAnyCase) {
   Copy("freedoom-melodic.ibk", "melodic.ibk");
   Copy("freedoom-drums.ibk", "DRUMS.IBK");
   Copy("freedoom-genmidi.op2", "genmidi.OP2");
-  for (const char* name : {"lead.sbi", "Pad.SBI", "adlib.bnk", "notes.txt", "song.mid"})
+  for (const char* name : {"lead.sbi", "Pad.SBI", "adlib.bnk", "doom.wopl", "timbres.ad", "mt32.OPL", "notes.txt",
+                           "song.mid"})
     testing_support::WriteAll(Root + "/" + name, std::string_view("x"));
   Start();
   std::vector<std::string> listed;
@@ -63,8 +64,8 @@ TEST_F(FileDialogsTest, OpenListsEveryFormatItReadsInAnyCase) {
   Term().Key(kbEnter);
   Term().Key(kbEnter);   // what the conversion lost
   Run();
-  EXPECT_EQ(listed, (std::vector<std::string>{"adlib.bnk", "DRUMS.IBK", "genmidi.OP2", "lead.sbi", "melodic.ibk",
-                                              "Pad.SBI"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"adlib.bnk", "doom.wopl", "DRUMS.IBK", "genmidi.OP2", "lead.sbi",
+                                              "melodic.ibk", "mt32.OPL", "Pad.SBI", "timbres.ad"}));
   // The format table's, IBK first: a name typed without an extension is an IBK file.
   EXPECT_EQ(line, BankFilesWildcard());
   EXPECT_EQ(line.rfind("*.IBK;*.SBI;*.OP2;*.BNK", 0), 0u) << line;

@@ -14,8 +14,11 @@
 #include "app/run_timbrix.h"
 #include "app/tools.h"
 #include "bank/bank.h"
+#include "bank/bank_format.h"
 #include "bank/bnk_codec.h"
+#include "bank/format_fixtures.h"
 #include "bank/sbi_codec.h"
+#include "bank/wopl_codec.h"
 #include "platform/audio/sound_analysis.h"
 #include "platform/audio/wav_file.h"
 #include "platform/os/os_test_support.h"
@@ -185,8 +188,9 @@ TEST_F(RenderFixture, SharedOptionsAfterTheToolNameAreTaken) {
   EXPECT_EQ(named, nuked);
 }
 
-// Every format the editor opens renders: the game's OP2 bank (either set), a BNK bank and
-// an SBI instrument sound as the IBK banks that hold the same timbres.
+// Every format the editor opens renders: the game's OP2 bank (either set) and the same bank
+// as WOPL, a BNK bank, and an SBI or INS instrument sound as the IBK banks that hold the
+// same timbres.
 TEST_F(RenderFixture, EveryFormatTheEditorOpensRenders) {
   const std::string banks = TIMBRIX_BANKS_DIR;
   const std::string melodic = banks + "/freedoom-melodic.ibk";
@@ -207,8 +211,13 @@ TEST_F(RenderFixture, EveryFormatTheEditorOpensRenders) {
     std::ofstream(Dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return (Dir / name).string();
   };
-  const std::string bnk = write("melodic.bnk", EncodeBnk(image).Bytes);
+  const std::string bnk = write("melodic.bnk", EncodeBnk(OplBankOfImage(image)).Bytes);
   const std::string sbi = write("guitar.sbi", EncodeSbi(image, 30).Bytes);
+  const std::string ins = write("guitar.ins", testing_support::InsFixture(image.Timbres[30]));
+  const std::string op2 = banks + "/freedoom-genmidi.op2";
+  auto genmidi = ReadBankFile(op2);
+  ASSERT_TRUE(genmidi);
+  const std::string wopl = write("genmidi.wopl", EncodeWopl(genmidi->Bank).Bytes);
   const auto piano = wav({melodic, "--timbre", "0"});
   ASSERT_FALSE(piano.empty());
   EXPECT_EQ(wav({banks + "/freedoom-genmidi.op2", "--timbre", "0"}), piano);
@@ -217,8 +226,11 @@ TEST_F(RenderFixture, EveryFormatTheEditorOpensRenders) {
   EXPECT_NE(guitar, piano);
   EXPECT_EQ(wav({sbi}), guitar);   // its one instrument, without --timbre
   EXPECT_EQ(wav({sbi, "--timbre", "0"}), guitar);
-  EXPECT_EQ(wav({banks + "/freedoom-genmidi.op2", "--set=drums", "--timbre", "5"}),
-            wav({banks + "/freedoom-drums.ibk", "--timbre", "5"}));
+  EXPECT_EQ(wav({ins}), guitar);
+  EXPECT_EQ(wav({wopl, "--timbre", "30"}), guitar);
+  const auto drum = wav({banks + "/freedoom-drums.ibk", "--timbre", "5"});
+  EXPECT_EQ(wav({op2, "--set=drums", "--timbre", "5"}), drum);
+  EXPECT_EQ(wav({wopl, "--set=drums", "--timbre", "5"}), drum);
 }
 
 // -o -: the WAV on the standard output, for a pipe or a file the shell opened; the same

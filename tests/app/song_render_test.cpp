@@ -67,22 +67,36 @@ TEST(SongRender, MemoryDoesNotGrowWithTheSong) {
 }
 
 // The drum bank was made from the OP2 bank's percussion set, and the melodic bank from its
-// melodic set: either way the song sounds the same, and without drums it does not.
-TEST(SongRender, PercussionComesFromTheDrumBankOrTheOp2BanksOwnSet) {
+// melodic set: the song sounds the same through the drum bank given and through the bank's
+// own percussion set, in whichever format has one (the same GENMIDI as OP2 and as WOPL), and
+// without drums it does not.
+TEST(SongRender, PercussionComesFromTheDrumBankOrTheBanksOwnSet) {
   TTempDir dir;
   const std::string song = Banks + "/d_introa.mid";
+  const std::string genmidi = Banks + "/freedoom-genmidi.op2";
+  ASSERT_EQ(RunTimbrix(dir, {"convert", genmidi, dir.File("genmidi.wopl")}).Exit, 0);
   const auto none = RunTimbrix(dir, {"render", "--song", song, Melodic, "-o", dir.File("none.wav")});
   EXPECT_EQ(none.Exit, 0);
   EXPECT_EQ(none.Err, "timbrix render: the song's percussion is not played: no drum bank (--drums FILE)\n");
-  const auto op2 = RunTimbrix(dir, {"render", "--song", song, Banks + "/freedoom-genmidi.op2", "-o", dir.File("op2.wav")});
-  EXPECT_EQ(op2.Exit, 0) << op2.Err;
-  EXPECT_EQ(op2.Err, "");
+  const std::pair<std::string, std::string> own[] = {{genmidi, dir.File("op2.wav")},
+                                                     {dir.File("genmidi.wopl"), dir.File("wopl.wav")}};
+  for (const auto& [bank, out] : own) {
+    const auto run = RunTimbrix(dir, {"render", "--song", song, bank, "-o", out});
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+  }
   const auto ibk = RunTimbrix(dir, {"render", "--song", song, Melodic, "--drums", Drums, "-o", dir.File("ibk.wav")});
   EXPECT_EQ(ibk.Exit, 0) << ibk.Err;
+  const auto wopl = RunTimbrix(dir, {"render", "--song", song, Melodic, "--drums", dir.File("genmidi.wopl"), "-o",
+                                     dir.File("drums-wopl.wav")});
+  EXPECT_EQ(wopl.Exit, 0) << wopl.Err;
   const auto without = ReadWav(dir.File("none.wav")), fromOp2 = ReadWav(dir.File("op2.wav")),
-             fromIbk = ReadWav(dir.File("ibk.wav"));
-  ASSERT_TRUE(without && fromOp2 && fromIbk);
+             fromWopl = ReadWav(dir.File("wopl.wav")), fromIbk = ReadWav(dir.File("ibk.wav")),
+             woplDrums = ReadWav(dir.File("drums-wopl.wav"));
+  ASSERT_TRUE(without && fromOp2 && fromWopl && fromIbk && woplDrums);
   EXPECT_EQ(fromOp2->Samples, fromIbk->Samples);
+  EXPECT_EQ(fromWopl->Samples, fromIbk->Samples);
+  EXPECT_EQ(woplDrums->Samples, fromIbk->Samples);
   EXPECT_NE(fromOp2->Samples, without->Samples);
 }
 
@@ -99,7 +113,8 @@ TEST(SongRender, MistakesGiveOneLineAndNoFile) {
        dir.File("type2.mid") + ": MIDI type 2 (independent sequences, not one song) is not played"},
       {{"--song", Melodic, Melodic, "-o", out}, Melodic + ": not a song: no MIDI (MThd) or MUS signature"},
       {{"--song", dir.File("none.mid"), Melodic, "-o", out}, dir.File("none.mid") + ": No such file or directory"},
-      {{"--song", song, song, "-o", out}, song + ": not a bank (no IBK, SBI, OP2 or BNK signature)"},
+      {{"--song", song, song, "-o", out},
+       song + ": not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)"},
       {{"--song", song, Melodic, "--drums", dir.File("none.ibk"), "-o", out},
        dir.File("none.ibk") + ": No such file or directory"},
       {{"--song", song, Melodic, "-o", song}, "Cannot write " + song + ": it is one of the render's inputs"},

@@ -81,7 +81,8 @@ TEST(TimbrixMain, EveryBadCommandLineExitsTwoWithOneLine) {
       {{"diff", "--fields", Melodic, Melodic}, "timbrix diff: unknown option '--fields'"},
       {{"convert", Melodic}, "timbrix convert: needs IN and OUT, the bank and the file to write"},
       {{"convert", Melodic, dir.File("x.txt")},
-       "timbrix convert: " + dir.File("x.txt") + ": the name does not say the format (.ibk, .sbi, .op2 or .bnk)"},
+       "timbrix convert: " + dir.File("x.txt") +
+           ": the name does not say the format (.ibk, .sbi, .op2, .bnk or .wopl)"},
       {{"convert", Melodic, dir.File("x.sbi"), "--timbre"}, "timbrix convert: --timbre needs a number"},
       {{"convert", Melodic, dir.File("x.sbi"), "--timbre=x"},
        "timbrix convert: --timbre must be a number from 0 to 127, not 'x'"},

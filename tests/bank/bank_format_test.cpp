@@ -20,6 +20,12 @@ using testing_support::ReadAll;
 
 const std::string BanksDir = TIMBRIX_BANKS_DIR;
 
+// The codecs as they meet a bank image.
+TEncodedBank EncodeOp2Image(const TBankImage& melodic, const TBankImage* percussion = nullptr) {
+  return EncodeOp2(OplBankOfImage(melodic, percussion));
+}
+TEncodedBank EncodeBnkImage(const TBankImage& image) { return EncodeBnk(OplBankOfImage(image)); }
+
 TBankImage RealBank(const std::string& name) {
   auto image = DecodeIbk(ReadAll(BanksDir + "/" + name));
   EXPECT_TRUE(image) << name;
@@ -40,10 +46,10 @@ TEST(BankFormats, TheRealOp2BankGivesTheRealIbkBanks) {
   // The two IBK banks in banks/ were made from this very GENMIDI lump.
   const Bytes op2 = ReadAll(BanksDir + "/freedoom-genmidi.op2");
   ASSERT_EQ(op2.size(), Op2FileSize);
-  auto melodic = DecodeOp2(op2, TOp2Set::Melodic);
+  auto melodic = DecodeBank(op2, TOp2Set::Melodic);
   ASSERT_TRUE(melodic) << melodic.error().Message;
   EXPECT_EQ(EncodeIbk(melodic->Image), ReadAll(BanksDir + "/freedoom-melodic.ibk"));
-  auto drums = DecodeOp2(op2, TOp2Set::Percussion);
+  auto drums = DecodeBank(op2, TOp2Set::Percussion);
   ASSERT_TRUE(drums);
   EXPECT_EQ(EncodeIbk(drums->Image), ReadAll(BanksDir + "/freedoom-drums.ibk"));
   // What the timbre record cannot hold is said, one line a kind.
@@ -66,9 +72,9 @@ TEST(BankFormats, RealBanksRoundTripThroughEveryFormat) {
 
     // BNK holds everything but bits 7-4 of the feedback byte (which an OPL3 reads as its
     // output channels; the real banks have them): byte for byte once those are cleared.
-    const TEncodedBank bnk = EncodeBnk(bank);
+    const TEncodedBank bnk = EncodeBnkImage(bank);
     EXPECT_EQ(bnk.Bytes.size(), BnkFileSize);
-    auto fromBnk = DecodeBnk(bnk.Bytes);
+    auto fromBnk = DecodeBank(bnk.Bytes);
     ASSERT_TRUE(fromBnk) << fromBnk.error().Message;
     EXPECT_TRUE(fromBnk->Losses.empty());
     TBankImage cleared = bank;
@@ -99,12 +105,12 @@ TEST(BankFormats, RealBanksRoundTripThroughEveryFormat) {
     }
 
     // OP2: every field (the reserved bytes have no place there).
-    const TEncodedBank op2 = EncodeOp2(bank, &bank);
+    const TEncodedBank op2 = EncodeOp2Image(bank, &bank);
     EXPECT_EQ(op2.Bytes.size(), Op2FileSize);
-    auto melodic = DecodeOp2(op2.Bytes, TOp2Set::Melodic);
+    auto melodic = DecodeBank(op2.Bytes, TOp2Set::Melodic);
     ASSERT_TRUE(melodic);
     ExpectSameFields(melodic->Image, bank);
-    auto drums = DecodeOp2(op2.Bytes, TOp2Set::Percussion);
+    auto drums = DecodeBank(op2.Bytes, TOp2Set::Percussion);
     ASSERT_TRUE(drums);
     for (int k = 0; k < Op2PercussionCount; ++k) {
       ASSERT_EQ(drums->Image.Timbres[std::size_t(k)], bank.Timbres[std::size_t(k)]);
@@ -132,7 +138,7 @@ std::vector<std::pair<std::size_t, int>> ChangedBytes(Encode encode, int byte, s
 using TChanges = std::vector<std::pair<std::size_t, int>>;
 
 TEST(BankFormats, EachOp2FieldHasItsPlace) {
-  auto encode = [](const TBankImage& image) { return EncodeOp2(image).Bytes; };
+  auto encode = [](const TBankImage& image) { return EncodeOp2Image(image).Bytes; };
   constexpr std::size_t voice = 8 + 3 * 36 + 4;   // slot 3, first voice
   struct TCase { int Byte; std::uint8_t Value; TChanges Expected; };
   const TCase cases[] = {
@@ -155,14 +161,14 @@ TEST(BankFormats, EachOp2FieldHasItsPlace) {
     TBankImage one = TBankImage::New();
     one.Timbres[3] = TTimbre{};
     one.Timbres[3].Bytes[std::size_t(c.Byte)] = c.Value;
-    auto back = DecodeOp2(EncodeOp2(one).Bytes);
+    auto back = DecodeBank(EncodeOp2Image(one).Bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->Image.Timbres[3].Bytes[std::size_t(c.Byte)], c.Byte < 11 ? c.Value : 0);
   }
   // Names, and the fixed parts of an instrument: flags 0, fine tune 128, offsets 0.
   TBankImage named = TBankImage::New();
   named.SetName(3, "Piano 1");
-  const Bytes file = EncodeOp2(named).Bytes;
+  const Bytes file = EncodeOp2Image(named).Bytes;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&file[8 + 175 * 36 + 3 * 32])), "Piano 1");
   EXPECT_EQ(file[8 + 3 * 36 + 0], 0);
   EXPECT_EQ(file[8 + 3 * 36 + 2], 128);
@@ -170,7 +176,7 @@ TEST(BankFormats, EachOp2FieldHasItsPlace) {
 }
 
 TEST(BankFormats, EachBnkParameterHasItsPlace) {
-  auto encode = [](const TBankImage& image) { return EncodeBnk(image).Bytes; };
+  auto encode = [](const TBankImage& image) { return EncodeBnkImage(image).Bytes; };
   // Slot 3's record; the 13 modulator parameters at +2, the carrier's at +15.
   constexpr std::size_t rec = 28 + 128 * 12 + 3 * 30, mod = rec + 2, car = rec + 15;
   struct TCase { int Byte; std::uint8_t Value; TChanges Expected; };
@@ -199,13 +205,13 @@ TEST(BankFormats, EachBnkParameterHasItsPlace) {
   // A zero timbre is FM: its connection parameter is 1, its carrier's unused 0.
   TBankImage zero = TBankImage::New();
   zero.Timbres[3] = TTimbre{};
-  const Bytes file = EncodeBnk(zero).Bytes;
+  const Bytes file = EncodeBnkImage(zero).Bytes;
   EXPECT_EQ(file[mod + 12], 1);
   EXPECT_EQ(file[car + 12], 0);
   for (const TCase& c : cases) {
     TBankImage one = zero;
     one.Timbres[3].Bytes[std::size_t(c.Byte)] = c.Value;
-    auto back = DecodeBnk(EncodeBnk(one).Bytes);
+    auto back = DecodeBank(EncodeBnkImage(one).Bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->Image.Timbres[3].Bytes[std::size_t(c.Byte)], c.Byte < 11 ? c.Value : 0);
   }
@@ -216,7 +222,7 @@ TEST(BankFormats, BnkNameListIsSortedAndReadingKeepsTheSlots) {
   bank.SetName(0, "ZITHER");
   bank.SetName(1, "ACCORDN");
   bank.Timbres[1].Bytes[TTimbre::CarAttackDecay] = 0x77;
-  const Bytes file = EncodeBnk(bank).Bytes;
+  const Bytes file = EncodeBnkImage(bank).Bytes;
   // The header, and the name list in name order: the 126 empty names first.
   EXPECT_EQ(file[0], 1);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&file[2]), 6), "ADLIB-");
@@ -229,14 +235,15 @@ TEST(BankFormats, BnkNameListIsSortedAndReadingKeepsTheSlots) {
   EXPECT_EQ(ReadU16(file, last), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&file[last - 12 + 3])), "ACCORDN");
   EXPECT_EQ(ReadU16(file, last - 12), 1);
-  auto back = DecodeBnk(file);
+  auto back = DecodeBank(file);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Image, bank);
 }
 
 TEST(BankFormats, BnkOfAnotherProgramIsReadInDataOrder) {
-  // Two instruments, listed by name, whose data lie in the other order; one unused entry;
-  // one percussive instrument with a 9-character name and a value too large.
+  // Two instruments, listed by name, whose data lie in the other order; an entry whose
+  // "used" byte is 0 (read all the same: its index points at a record); one percussive
+  // instrument with a 9-character name and a value too large.
   Bytes file(28 + 3 * 12 + 2 * 30, 0);
   std::memcpy(&file[2], "ADLIB-", 6);
   WriteU16(file, 8, 3);
@@ -249,22 +256,26 @@ TEST(BankFormats, BnkOfAnotherProgramIsReadInDataOrder) {
     std::memcpy(&file[28 + 12 * std::size_t(e) + 3], name, std::min<std::size_t>(9, std::strlen(name)));
   };
   entry(0, 1, 1, "BASSDRUMS");
-  entry(1, 0, 0, "GONE");
+  entry(1, 0, 0, "ALSO");
   entry(2, 0, 1, "PIANO");
   const std::size_t data = 28 + 36;
   file[data + 2 + 3] = 12;              // PIANO: modulator attack 12
   file[data + 30 + 0] = 1;              // BASSDRUMS: percussive
   file[data + 30 + 2 + 3] = 200;        // and an attack of 200
-  auto bank = DecodeBnk(file);
+  auto bank = DecodeBank(file);
   ASSERT_TRUE(bank) << bank.error().Message;
-  EXPECT_EQ(bank->Image.Name(0), "PIANO");
-  EXPECT_EQ(bank->Image.Timbres[0].AttackRate(TOperator::Modulator), 12);
-  EXPECT_EQ(bank->Image.Name(1), "BASSDRUM");
-  EXPECT_EQ(bank->Image.Timbres[1].AttackRate(TOperator::Modulator), 200 & 15);
-  EXPECT_EQ(bank->Image.Timbres[2], DefaultTimbre);
+  EXPECT_EQ(bank->Image.Name(0), "ALSO");
+  EXPECT_EQ(bank->Image.Name(1), "PIANO");
+  EXPECT_EQ(bank->Image.Timbres[0], bank->Image.Timbres[1]);
+  EXPECT_EQ(bank->Image.Timbres[1].AttackRate(TOperator::Modulator), 12);
+  EXPECT_EQ(bank->Image.Name(2), "BASSDRUM");
+  EXPECT_EQ(bank->Image.Timbres[2].AttackRate(TOperator::Modulator), 200 & 15);
+  EXPECT_EQ(bank->Image.Timbres[3], DefaultTimbre);
   EXPECT_EQ(LossLines(bank->Losses), (std::vector<std::string>{"names cut to 8 characters (1 instrument)",
                                    "percussive mode dropped (1 instrument)",
+                                   "used flags of the name list dropped (1 instrument)",
                                    "values too large for their fields cut (1 instrument)"}));
+  EXPECT_FALSE(HasUnread(bank->Losses));
 }
 
 TEST(BankFormats, SbiReadsShortAndLongFilesAndCutsTheName) {
@@ -297,8 +308,8 @@ TEST(BankFormats, DetectionByContentAndByName) {
   const TBankImage bank = RealBank("freedoom-melodic.ibk");
   EXPECT_EQ(DetectBankFormat(EncodeIbk(bank)), TBankFormat::Ibk);
   EXPECT_EQ(DetectBankFormat(EncodeSbi(bank, 0).Bytes), TBankFormat::Sbi);
-  EXPECT_EQ(DetectBankFormat(EncodeOp2(bank).Bytes), TBankFormat::Op2);
-  EXPECT_EQ(DetectBankFormat(EncodeBnk(bank).Bytes), TBankFormat::Bnk);
+  EXPECT_EQ(DetectBankFormat(EncodeOp2Image(bank).Bytes), TBankFormat::Op2);
+  EXPECT_EQ(DetectBankFormat(EncodeBnkImage(bank).Bytes), TBankFormat::Bnk);
   EXPECT_EQ(DetectBankFormat(testing_support::FileBytes("hello")), std::nullopt);
 
   EXPECT_EQ(BankFormatOfName("/a/b/GENMIDI.OP2"), TBankFormat::Op2);
@@ -315,7 +326,7 @@ TEST(BankFormats, DetectionByContentAndByName) {
 
 TEST(BankFormats, BadFilesAreRefusedWithTheirReason) {
   const TBankImage bank = RealBank("freedoom-melodic.ibk");
-  const Bytes op2 = EncodeOp2(bank).Bytes, bnk = EncodeBnk(bank).Bytes, ibk = EncodeIbk(bank);
+  const Bytes op2 = EncodeOp2Image(bank).Bytes, bnk = EncodeBnkImage(bank).Bytes, ibk = EncodeIbk(bank);
   auto with = [](Bytes b, std::size_t at, std::uint32_t v, int width) {
     if (width == 2) WriteU16(b, at, std::uint16_t(v));
     else WriteU32(b, at, v);
@@ -325,7 +336,7 @@ TEST(BankFormats, BadFilesAreRefusedWithTheirReason) {
   const TCase cases[] = {
       {"empty", {}, "empty file"},
       {"unknown", testing_support::FileBytes("MThd\0\0\0\6"),
-       "not a bank (no IBK, SBI, OP2 or BNK signature)"},
+       "not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)"},
       {"short IBK", Bytes(ibk.begin(), ibk.begin() + 100),
        "too short: 100 of 3204 bytes"},
       {"short SBI", testing_support::FileBytes("SBI\x1A" "abc"), "too short: 7 of 52 bytes"},
@@ -342,8 +353,6 @@ TEST(BankFormats, BadFilesAreRefusedWithTheirReason) {
       {"BNK more used than listed", with(bnk, 8, 129, 2), "more names in use than in the list (129 of 128)"},
       {"BNK data past the end", with(bnk, 16, 5404 - 29, 4),
        "instrument 21 past the end (offset 6005, file 5404 bytes)"},
-      {"BNK index past the end", with(bnk, 28, 9000, 2),
-       "instrument 9000 past the end (offset 271564, file 5404 bytes)"},
   };
   for (const TCase& c : cases) {
     auto decoded = DecodeBank(c.File);

@@ -143,7 +143,8 @@ TEST(BankLoad, OnlyRegularFilesAreBanks) {
   WriteAll(dir.File("junk.ibk"), Bytes(10, 'x'));
   EXPECT_EQ(TBank(dir.File("none.ibk")).LoadError, "No such file or directory");
   EXPECT_EQ(TBank(dir.File("short.ibk")).LoadError, "Too short: 10 of 3204 bytes");
-  EXPECT_EQ(TBank(dir.File("junk.ibk")).LoadError, "Not a bank (no IBK, SBI, OP2 or BNK signature)");
+  EXPECT_EQ(TBank(dir.File("junk.ibk")).LoadError,
+            "Not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)");
 }
 
 TEST(BankLoad, ReadOnlyBankOpensAndRefusesToSave) {

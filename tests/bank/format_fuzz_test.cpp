@@ -1,8 +1,10 @@
 // Mutated and truncated files of every format, deterministically: each is either refused
-// with a reason or read into a bank that writes and reads back as itself. Every file lies
+// with a reason or read into a bank that writes and reads back as itself, as an image and
+// as a whole file. Every file lies
 // in a heap buffer of its own size, so under AddressSanitizer a read past its end fails.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -11,6 +13,9 @@
 #include "bank/ibk_codec.h"
 #include "bank/op2_codec.h"
 #include "bank/sbi_codec.h"
+#include "bank/wopl_codec.h"
+#include "bank/format_fixtures.h"
+#include "bank/game_codecs.h"
 #include "platform/os/os_test_support.h"
 
 namespace {
@@ -90,7 +95,79 @@ TBankImage Melodic() { return *DecodeIbk(ReadAll(BanksDir + "/freedoom-melodic.i
 
 TEST(FormatFuzz, Sbi) { Fuzz(EncodeSbi(Melodic(), 5).Bytes, TBankFormat::Sbi, 11); }
 TEST(FormatFuzz, Op2) { Fuzz(ReadAll(BanksDir + "/freedoom-genmidi.op2"), TBankFormat::Op2, 12); }
-TEST(FormatFuzz, Bnk) { Fuzz(EncodeBnk(Melodic()).Bytes, TBankFormat::Bnk, 13); }
+TEST(FormatFuzz, Bnk) { Fuzz(EncodeBnk(OplBankOfImage(Melodic())).Bytes, TBankFormat::Bnk, 13); }
 TEST(FormatFuzz, Ibk) { Fuzz(ReadAll(BanksDir + "/freedoom-melodic.ibk"), TBankFormat::Ibk, 14); }
+
+// Every reader, at the level of the whole file: mutated files are refused with a reason
+// or read into a bank whose WOPL form reads back as itself; a file of a format that keeps
+// every byte (OP2, WOPL) is written back as the bytes it was read from.
+void FuzzWholeFiles(const Bytes& seed, TBankFormat format, unsigned seedValue) {
+  std::mt19937 rng(seedValue);
+  int read = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const Bytes content = round == 0 ? seed : Mutate(seed, rng);
+    auto buffer = std::make_unique<std::uint8_t[]>(content.size());
+    std::copy(content.begin(), content.end(), buffer.get());
+    const std::span<const std::uint8_t> file(buffer.get(), content.size());
+    auto decoded = DecodeBankFile(file, format);
+    if (!decoded) {
+      ASSERT_EQ(decoded.error().Code, -1) << "round " << round;
+      ASSERT_FALSE(decoded.error().Message.empty()) << "round " << round;
+      ASSERT_EQ(decoded.error().Message.find('\n'), std::string::npos);
+      continue;
+    }
+    ++read;
+    for (const TOp2Set set : {TOp2Set::Melodic, TOp2Set::Percussion}) {
+      const TBankImage image = ImageOfFile(*decoded, set).Image;
+      for (int n = 0; n < BankTimbreCount; ++n) ASSERT_LE(image.Name(n).size(), 9u);
+    }
+    const TEncodedBank wopl = EncodeWopl(decoded->Bank);
+    auto again = DecodeWopl(wopl.Bytes);
+    ASSERT_TRUE(again) << "round " << round << ": " << again.error().Message;
+    ASSERT_EQ(EncodeWopl(again->Bank).Bytes, wopl.Bytes) << "round " << round;
+    if (decoded->Format == TBankFormat::Op2 || decoded->Format == TBankFormat::Wopl) {
+      const Bytes back = (decoded->Format == TBankFormat::Op2 ? EncodeOp2(decoded->Bank) : wopl).Bytes;
+      ASSERT_LE(back.size(), content.size());
+      ASSERT_TRUE(std::equal(back.begin(), back.end(), content.begin())) << "round " << round;
+    }
+  }
+  EXPECT_GT(read, 100);
+}
+
+const TTimbre Piano{{0x21, 0x31, 0x4F, 0x10, 0xF2, 0xE3, 0x54, 0x65, 0x01, 0x02, 0x0B}};
+
+TEST(FormatFuzz, WholeOp2) { FuzzWholeFiles(ReadAll(BanksDir + "/freedoom-genmidi.op2"), TBankFormat::Op2, 21); }
+TEST(FormatFuzz, WholeWopl) {
+  auto op2 = DecodeBankFile(ReadAll(BanksDir + "/freedoom-genmidi.op2"));
+  ASSERT_TRUE(op2);
+  FuzzWholeFiles(EncodeWopl(op2->Bank).Bytes, TBankFormat::Wopl, 22);
+}
+TEST(FormatFuzz, WholeBnk) { FuzzWholeFiles(testing_support::BnkFixture(20, 0), TBankFormat::Bnk, 23); }
+TEST(FormatFuzz, Tmb) {
+  Bytes tmb(TmbFileSize, 0);
+  for (std::size_t i = 0; i < tmb.size(); ++i) tmb[i] = std::uint8_t(i * 7);
+  FuzzWholeFiles(tmb, TBankFormat::Tmb, 24);
+}
+TEST(FormatFuzz, Gtl) {
+  const TTimbre organ{{0x22, 0x32, 0x8A, 0x0C, 0xA1, 0xB2, 0x76, 0x87, 0x03, 0x00, 0x3C}};
+  FuzzWholeFiles(testing_support::GtlFixture({{0, 0, 0xF4, {Piano}}, {6, 0, 0, {Piano, organ}},
+                                              {2, 1, 0, {organ}}, {36, 127, 40, {organ}}}),
+                 TBankFormat::Gtl, 25);
+}
+TEST(FormatFuzz, Ins) {
+  Bytes ins(InsFileSize, 0);
+  for (std::size_t at = 2; at < 58; at += 2) ins[at] = std::uint8_t(at % 4);
+  FuzzWholeFiles(ins, TBankFormat::Ins, 26);
+}
+TEST(FormatFuzz, Cmf) {
+  Bytes cmf(0x28 + 3 * 16 + 10, 0);
+  std::memcpy(cmf.data(), "CTMF", 4);
+  cmf[4] = 1;
+  cmf[5] = 1;
+  WriteU16(cmf, 6, 0x28);
+  WriteU16(cmf, 0x24, 3);
+  std::copy(Piano.Bytes.begin(), Piano.Bytes.end(), cmf.begin() + 0x28);
+  FuzzWholeFiles(cmf, TBankFormat::Cmf, 27);
+}
 
 }  // namespace
