@@ -11,6 +11,7 @@
 #include "tv/desktop.h"
 #include "tv/menu_view.h"
 #include "tv/message_box.h"
+#include "tv/status_line.h"
 #include "util/number_text.h"
 
 namespace {
@@ -51,7 +52,8 @@ TMenu TimbreAppMenu() {
 
 TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup)
     : TApplication(terminal, clock), Settings(OpenSettings(setup.SettingsPath)), Fm(*setup.Fm),
-      Sound_(setup.Sound), Midi_(setup.Midi),
+      Sound_(setup.Sound), FirstFrameShown_(std::move(setup.FirstFrameShown)),
+      SoundCare_(std::move(setup.SoundCare)), Midi_(setup.Midi),
       MidiPlayer_(Audition, TMidiPlayer::THooks{
                                 [this]() -> std::optional<TTimbre> {
                                   auto* window = dynamic_cast<TBankWindow*>(CurrentBankWindow());
@@ -224,6 +226,10 @@ void TTimbreApp::TakeMidi() {
 void TTimbreApp::Idle() {
   TApplication::Idle();
   TakeMidi();
+  if (SoundCare_) {
+    if (std::string notice = SoundCare_(); !notice.empty())
+      if (auto* status = dynamic_cast<TStatusLine*>(StatusLine)) status->SetNotice(std::move(notice));
+  }
   if (Recovery) {
     if (const std::string fault = Recovery->TakeFault(); !fault.empty())
       MessageBox(fault, mfError | mfOKButton);
@@ -240,6 +246,7 @@ void TTimbreApp::ShowAbout() {
   if (DeskTop == nullptr) return;
   // The fanfare holds the program for over a second: let the desktop show meanwhile.
   Repaint();
+  if (FirstFrameShown_) std::exchange(FirstFrameShown_, nullptr)();
   ::ShowAbout(*DeskTop, Fm, Clock());
 }
 

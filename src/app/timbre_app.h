@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,12 @@ struct TTimbreAppSetup {
   TMidiInput* Midi = nullptr;
   // Where modified banks are kept for recovery (recovery_keeper.h); none: they are not.
   std::optional<std::string> RecoveryDirectory;
+  // Called once, as soon as the first frame is on the screen (the sound device opens then,
+  // so that it never holds up the first sight of the program).
+  std::function<void()> FirstFrameShown;
+  // Called from Idle when the sound output asked for care (TWakeOnOutputFault wakes the
+  // loop for it): a non-empty answer goes into the status line.
+  std::function<std::string()> SoundCare;
 };
 
 class TTimbreApp : public TApplication {
@@ -118,17 +125,21 @@ class TTimbreApp : public TApplication {
 
   const TAudioOutput* Sound_;
   bool SoundFaultShown_ = false;
+  std::function<void()> FirstFrameShown_;
+  std::function<std::string()> SoundCare_;
   TMidiInput* Midi_;
   bool MidiEndShown_ = false;
   TMidiPlayer MidiPlayer_;
   bool KeysShown_ = false;
 };
 
-// Wakes the terminal's event loop when a sound output fails, so that Idle shows it at once.
+// Wakes the terminal's event loop when a sound output fails or asks for care, so that Idle
+// sees to it at once.
 class TWakeOnOutputFault final : public TOutputWatcher {
  public:
   explicit TWakeOnOutputFault(TTerminal& terminal) : Terminal_(terminal) {}
   void OutputFailed() noexcept override { Terminal_.Wake(); }
+  void OutputNeedsCare() noexcept override { Terminal_.Wake(); }
 
  private:
   TTerminal& Terminal_;
