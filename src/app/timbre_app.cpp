@@ -216,10 +216,13 @@ void TTimbreApp::TakeMidi() {
   for (const TMidiInput::TTimed& t : Midi_->Take()) MidiPlayer_.Handle(t.Message);
   if (MidiEndShown_) return;
   if (const std::string ended = Midi_->Ended(); !ended.empty()) {
-    // Said once; the program goes on without MIDI.
+    // Said once; the program goes on without MIDI. A server that stops ends the sound as
+    // well: one box says so for both.
     MidiEndShown_ = true;
     Audition.AllNotesOff();
-    MessageBox("MIDI input ended: %s.", {ended}, mfError | mfOKButton);
+    const bool soundToo = Sound_ != nullptr && !SoundFaultShown_ && Sound_->Fault() == ended;
+    if (soundToo) SoundFaultShown_ = true;
+    TellStopped(soundToo ? "Sound and MIDI input stopped" : "MIDI input ended", ended);
   }
 }
 
@@ -238,8 +241,15 @@ void TTimbreApp::Idle() {
   // Said once, in whatever loop runs now; the program goes on without the sound.
   if (const std::string fault = Sound_->Fault(); !fault.empty()) {
     SoundFaultShown_ = true;
-    MessageBox("Sound stopped: %s.", {fault}, mfError | mfOKButton);
+    TellStopped("Sound stopped", fault);
   }
+}
+
+void TTimbreApp::TellStopped(const std::string& what, const std::string& reason) {
+  // One cause, one box, also when the second part learns of it a moment later.
+  if (reason == ToldStop_) return;
+  ToldStop_ = reason;
+  MessageBox(what + ": %s.", {reason}, mfError | mfOKButton);
 }
 
 void TTimbreApp::ShowAbout() {

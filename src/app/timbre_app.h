@@ -122,6 +122,8 @@ class TTimbreApp : public TApplication {
 
  private:
   void TakeMidi();
+  // "WHAT: REASON." in a box, unless that reason has been told already.
+  void TellStopped(const std::string& what, const std::string& reason);
 
   const TAudioOutput* Sound_;
   bool SoundFaultShown_ = false;
@@ -129,6 +131,7 @@ class TTimbreApp : public TApplication {
   std::function<std::string()> SoundCare_;
   TMidiInput* Midi_;
   bool MidiEndShown_ = false;
+  std::string ToldStop_;
   TMidiPlayer MidiPlayer_;
   bool KeysShown_ = false;
 };

@@ -342,7 +342,8 @@ Expected<std::unique_ptr<TMidiInput>> NamedJackPort(const std::string& name) {
   if (!feed) return MakeUnexpected(feed.error());
   if (!(*feed)->ConnectFrom(name)) return MakeUnexpected(-1, "no JACK MIDI port " + name + " to connect to");
   (*feed)->Watch(name);
-  return TMidiInput::FromFeed("JACK port " + (*feed)->OurPort() + " (with " + name + ")", std::move(*feed));
+  std::string what = "JACK port " + (*feed)->OurPort() + " (with " + name + ")";
+  return TMidiInput::FromFeed(std::move(what), std::move(*feed));
 }
 
 }  // namespace
