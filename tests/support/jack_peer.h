@@ -178,6 +178,10 @@ class TJackPeer {
     Armed_.store(after);
   }
   jack_time_t FirstSound() const { return First_.load(); }
+  // The latency the server reports for a system port, in frames.
+  void PlaybackLatency(const std::string& port, jack_latency_range_t& range) const {
+    if (jack_port_t* p = jack_port_by_name(Client_, port.c_str())) jack_port_get_latency_range(p, JackPlaybackLatency, &range);
+  }
   // The server's period in frames.
   int Period() const { return int(jack_get_buffer_size(Client_)); }
 

@@ -19,6 +19,7 @@
 
 #include "platform/audio/sample_stream.h"
 #include "platform/os/quiet_stderr.h"
+#include "platform/os/sigpipe_kept.h"
 #include "platform/os/shared_library.h"
 
 namespace {
@@ -182,7 +183,9 @@ Expected<std::unique_ptr<TJackConnection>> ConnectJack(const std::string& client
   jack_client_t* client = nullptr;
   {
     TQuietStderr quiet;
+    TSigpipeKept kept;
     client = lib.ClientOpen(clientName.c_str(), JackNoStartServer, &status);
+    if (client != nullptr) kept.Release();
   }
   if (client == nullptr)
     return MakeUnexpected(-1, "No sound through JACK: no JACK server answers (server " + ServerNameFromEnvironment() + ")");

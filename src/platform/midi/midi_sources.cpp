@@ -23,6 +23,7 @@
 
 #include "platform/midi/midi_input.h"
 #include "platform/os/quiet_stderr.h"
+#include "platform/os/sigpipe_kept.h"
 #include "platform/os/shared_library.h"
 
 namespace {
@@ -283,7 +284,9 @@ Expected<std::unique_ptr<TJackMidiFeed>> JackMidiFeed() {
   jack_client_t* client = nullptr;
   {
     TQuietStderr quiet;
+    TSigpipeKept kept;
     client = lib.ClientOpen(JackClient, JackNoStartServer, nullptr);
+    if (client != nullptr) kept.Release();
   }
   if (client == nullptr) return MakeUnexpected(-1, "no JACK server answers");
   auto feed = std::make_unique<TJackMidiFeed>(lib, client);
