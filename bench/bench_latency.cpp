@@ -77,8 +77,13 @@ class TPacedReader {
     Key_.store(keyMicros);
   }
   std::int64_t FirstSound() const { return First_.load(); }
-  // How long the output has been silent, in microseconds of playing.
-  std::int64_t SilentFor() const { return Playhead_.load() - LastSound_.load(); }
+  // How long the output has been silent, in microseconds of playing; a device that has
+  // stopped playing altogether (the program rests it while the sound is silent) counts as
+  // silent for as long as it has stopped.
+  std::int64_t SilentFor() const {
+    const std::int64_t stopped = NowMicros() - LastRecord_.load();
+    return std::max(Playhead_.load() - LastSound_.load(), stopped);
+  }
   std::int64_t Played() const { return Frames_.load(); }
 
  private:
@@ -104,12 +109,13 @@ class TPacedReader {
         Playhead_.store(leaves);
       }
       Frames_.fetch_add(frames);
+      LastRecord_.store(NowMicros());
     }
   }
 
   int Fd_ = -1;
   std::atomic<bool> Stop_{false};
-  std::atomic<std::int64_t> Key_{0}, First_{0}, LastSound_{0}, Playhead_{0}, Frames_{0};
+  std::atomic<std::int64_t> Key_{0}, First_{0}, LastSound_{0}, Playhead_{0}, Frames_{0}, LastRecord_{0};
   std::thread Thread_;
 };
 
@@ -193,6 +199,10 @@ void Print(const char* who, const std::string& binary, const TFigures& f) {
 
 // The line the goals are judged by, and the judgement.
 void Judge(const char* where, const TFigures& f, double periodMs, double bufferMs) {
+  if (f.Ms.empty()) {
+    std::printf("latency%s: not measured (no note was heard)\n", where);
+    return;
+  }
   std::printf("latency%s: key to device median %.1f ms, p95 %.1f ms, max %.1f ms, device period %.1f ms, "
               "device buffer %.1f ms\n",
               where, f.Median(), f.P95(), f.Max(), periodMs, bufferMs);

@@ -59,6 +59,9 @@ class TJackServer {
       return;
     }
     setenv("JACK_DEFAULT_SERVER", Name_.c_str(), 1);
+    // The library's complaints while the server is not up yet are not the test's news.
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
     for (int i = 0; i < 100; ++i) {
       jack_status_t status{};
       if (jack_client_t* c = jack_client_open("timbrix-probe", jack_options_t(JackNoStartServer | JackServerName),
