@@ -23,10 +23,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/os/sigpipe_kept.h"
 
 namespace testing_support {
 
@@ -64,6 +67,7 @@ class TJackServer {
     jack_set_info_function([](const char*) {});
     for (int i = 0; i < 100; ++i) {
       jack_status_t status{};
+      TSigpipeKept kept;
       if (jack_client_t* c = jack_client_open("timbrix-probe", jack_options_t(JackNoStartServer | JackServerName),
                                               &status, Name_.c_str())) {
         jack_client_close(c);
@@ -92,6 +96,10 @@ class TJackServer {
     waitpid(Pid_, &status, 0);
     Pid_ = -1;
     Running_ = false;
+    // What the server's clients leave in /dev/shm when it goes first.
+    std::error_code e;
+    for (const auto& f : std::filesystem::directory_iterator("/dev/shm", e))
+      if (f.path().filename().string().find("_" + Name_ + "_") != std::string::npos) std::filesystem::remove(f.path(), e);
   }
 
  private:
@@ -106,6 +114,9 @@ class TJackPeer {
 
   explicit TJackPeer(const std::string& server, const std::string& name = "timbrix-peer") {
     jack_status_t status{};
+    // The library blocks SIGPIPE in this thread; the programs the test starts would inherit
+    // that, and a broken pipe must still end them as it does anywhere else.
+    TSigpipeKept kept;
     Client_ = jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackServerName), &status,
                                server.c_str());
     if (Client_ == nullptr) return;
