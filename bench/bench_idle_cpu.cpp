@@ -86,7 +86,9 @@ void Measure(const char* what, TOptions options, double seconds) {
     unit.PlayNote(60, 0);
     unit.SilenceFm();
   }
-  std::this_thread::sleep_for(std::chrono::seconds(1));   // the release dies, the core goes idle
+  // The release dies, the core goes idle; then the device rests, once the sound has been
+  // silent for TDeviceOutput::RestAfterSilenceMs.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000 + TDeviceOutput::RestAfterSilenceMs));
   const double cpu0 = CpuSeconds();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const double cpu = CpuSeconds() - cpu0;

@@ -11,8 +11,9 @@
 // first; an underrun raises the period (128, 256, ... frames) at once, and the size it
 // settles on is remembered per device in the state directory for the next start. A
 // --latency given on the command line fixes the buffer instead. Through JACK the server's
-// period is the buffer. While the sound is silent the device rests (nothing wakes for it)
-// and the next write starts it again.
+// period is the buffer. Once the sound has been silent for two seconds the device rests
+// (nothing wakes for it) and the next write starts it again, which takes a few milliseconds
+// more than a note on a running device.
 //
 // Made and used on the program's one thread, but for the output's own rendering thread and
 // the thread that opens the device when its opening is put off (StartDevice).

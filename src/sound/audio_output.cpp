@@ -83,6 +83,9 @@ class TFollowingOutput final : public TDeviceOutput, public TSampleSource, publi
   void Detach() override {
     Active_.store(nullptr, std::memory_order_release);
     Stream_.reset();
+    // No pull runs now; the next stream learns the silence afresh, and says so.
+    SilentSamples_ = 0;
+    Silent_.store(false, std::memory_order_release);
   }
   TSampleStream* Stream() override { return Active(); }
   bool MayRest() const override { return Silent_.load(std::memory_order_acquire); }
@@ -91,7 +94,10 @@ class TFollowingOutput final : public TDeviceOutput, public TSampleSource, publi
   void Pull(std::span<std::int16_t> out) noexcept override {
     FollowClock();
     Renderer_.Render(out);
-    const bool silent = Renderer_.Idle();
+    // Silent long enough to rest: a pause inside a phrase keeps the device running, since
+    // starting it again costs a few milliseconds.
+    SilentSamples_ = Renderer_.Idle() ? SilentSamples_ + std::int64_t(out.size()) : 0;
+    const bool silent = SilentSamples_ >= Rate_ * RestAfterSilenceMs / 1000;
     if (silent != Silent_.load(std::memory_order_relaxed)) {
       Silent_.store(silent, std::memory_order_release);
       if (silent) AskForCare();
@@ -113,6 +119,7 @@ class TFollowingOutput final : public TDeviceOutput, public TSampleSource, publi
       if (Output.Dropping_.load(std::memory_order_acquire)) return;
       if (TSampleStream* stream = Output.Active(); stream != nullptr && stream->Resting()) {
         Output.Silent_.store(false, std::memory_order_release);
+        Output.SilentSamples_ = 0;   // the device's thread is not running
         stream->Resume();
       }
       Last = write.TimeMicros;
@@ -128,6 +135,7 @@ class TFollowingOutput final : public TDeviceOutput, public TSampleSource, publi
   TGate Gate_{*this};
   std::atomic<bool> Dropping_{false};
   std::atomic<bool> Silent_{false};
+  std::int64_t SilentSamples_ = 0;   // the device's thread
   std::atomic<TSampleStream*> Active_{nullptr};
   std::unique_ptr<TSampleStream> Stream_;
 };

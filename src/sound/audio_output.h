@@ -51,6 +51,9 @@ class TAudioOutput : public TWatchedOutput {
 // resumed by the next write, on the thread that writes.
 class TDeviceOutput : public TAudioOutput {
  public:
+  // How long the sound stays silent before the device may rest.
+  static constexpr std::int64_t RestAfterSilenceMs = 2000;
+
   // The source a stream of this output pulls.
   virtual TSampleSource& Source() = 0;
   // The stream (any thread, while nothing else replaces it), or with an error none: the
