@@ -241,6 +241,8 @@ void Measure(const std::filesystem::path& dir) {
 
   const double period = config.FramesPerBuffer * 1000.0 / config.SampleRate;
   std::printf("%s, period %.2f ms, %d rounds\n", output->Description().c_str(), period, Rounds);
+  std::printf("(the Note figures stop at the first sample leaving the renderer, and the keys are handed over in this\n"
+              " process; bench_latency measures from a key through a pty to the sample leaving the device)\n");
   const double redrawMs = redraw.Median();
   std::printf("open EDIT TIMBRE, key -> frame presented: loading the timbre median %.2f ms (max %.2f), "
               "the chip holding it already %.2f ms (max %.2f); a full redraw of the desktop %.2f ms; "

@@ -1,5 +1,5 @@
 // bench_latency: what a user hears, from the key to the first sample of the note leaving the
-// sound device, 200 notes.
+// sound device, on the sound device and through a JACK server.
 //
 // The program runs on a pty with the EDIT TIMBRE dialog open; each press of Alt-N (its Note
 // button) is a key. The sound device is PortAudio's default one, given by an ALSA
@@ -13,15 +13,21 @@
 // not zero after a key is that key's note, and the time it began to play is when it left
 // the device.
 //
-// The last line: latency: key to device median M ms, max X ms, device period P ms, buffer B
-// ms, with B the output latency that PortAudio reports for the stream the program opens (the
-// same stream, opened here for a moment). Goal: M <= B + P. PortAudio does not count in B the
-// period that a callback is filling, which a device starts to play once the periods before
-// it have played.
+// The program chooses its buffer itself (the smallest that holds, raised after an
+// underrun): the first notes let it settle and are not counted. The device's period P and
+// buffer B are what the DAC was last prepared with (its hardware parameters), and the goal
+// is M <= B/2 + P for the median and Q <= B + P for the 95th percentile: a key waits for the
+// period being rendered, then for the buffer ahead of it to play.
 //
-// Usage: bench_latency [--before=BINARY] [--notes=N] [--latency=MS]. With a second binary (a
-// build of older code), its figures come first, measured in the same run; --latency is given
-// to this build.
+// The JACK run: a server of our own (jackd2's dummy backend, which keeps time as a card
+// would), the program with --audio=jack, and a client of ours that reads the program's port:
+// key to the first sample that is not zero in the cycle that carries it (the cycle's start
+// on the server's clock, plus the sample's place in it), against the server's period; the
+// buffer is the playback latency the server reports for its system port.
+//
+// Usage: bench_latency [--before=BINARY] [--notes=N] [--latency=MS] [--jack-period=FRAMES]
+// [--no-jack]. With a second binary (a build of older code), its figures come first,
+// measured in the same run; --latency is given to this build.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -30,17 +36,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "chip/opl2_core.h"
-#include "platform/os/clock.h"
 #include "bench_figures.h"
 #include "paced_dac.h"
 #include "pty_run.h"
-#include "sound/audio_output.h"
+#include "support/jack_peer.h"
 
 namespace {
 
@@ -72,8 +77,13 @@ class TPacedReader {
     Key_.store(keyMicros);
   }
   std::int64_t FirstSound() const { return First_.load(); }
-  // How long the output has been silent, in microseconds of playing.
-  std::int64_t SilentFor() const { return Playhead_.load() - LastSound_.load(); }
+  // How long the output has been silent, in microseconds of playing; a device that has
+  // stopped playing altogether (the program rests it while the sound is silent) counts as
+  // silent for as long as it has stopped.
+  std::int64_t SilentFor() const {
+    const std::int64_t stopped = NowMicros() - LastRecord_.load();
+    return std::max(Playhead_.load() - LastSound_.load(), stopped);
+  }
   std::int64_t Played() const { return Frames_.load(); }
 
  private:
@@ -99,12 +109,13 @@ class TPacedReader {
         Playhead_.store(leaves);
       }
       Frames_.fetch_add(frames);
+      LastRecord_.store(NowMicros());
     }
   }
 
   int Fd_ = -1;
   std::atomic<bool> Stop_{false};
-  std::atomic<std::int64_t> Key_{0}, First_{0}, LastSound_{0}, Playhead_{0}, Frames_{0};
+  std::atomic<std::int64_t> Key_{0}, First_{0}, LastSound_{0}, Playhead_{0}, Frames_{0}, LastRecord_{0};
   std::thread Thread_;
 };
 
@@ -127,36 +138,52 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
-TFigures Measure(const std::string& binary, const fs::path& dir, TPacedReader& dac, int notes,
-                 const std::vector<std::string>& options = {}) {
+// What a run listens on: arm it at the key's time, read when the first sound came.
+struct TListener {
+  std::function<bool()> Silent;                   // the last note has died away
+  std::function<std::int64_t()> Now;              // the listener's clock, microseconds
+  std::function<void(std::int64_t)> Arm;          // 0 disarms
+  std::function<std::int64_t()> FirstSound;       // 0 until heard
+};
+
+constexpr int SettlingNotes = 20;
+
+TFigures Measure(const std::string& binary, const fs::path& dir, const TListener& ear, int notes,
+                 const std::vector<std::string>& options, const std::vector<std::string>& env) {
   TFigures f;
   std::vector<std::string> argv = {binary};
   argv.insert(argv.end(), options.begin(), options.end());
   argv.push_back((dir / "sine.ibk").string());
-  TPtyRun p(argv,
-            {"HOME=" + dir.string(), "XDG_CONFIG_HOME=" + (dir / "config").string(), "TERM=xterm-256color",
-             "ALSA_CONFIG_PATH=" + (dir / "asound.conf").string(), "JACK_NO_START_SERVER=1"});
+  std::vector<std::string> environment = {"HOME=" + dir.string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                          "XDG_STATE_HOME=" + (dir / "state").string(), "TERM=xterm-256color"};
+  environment.insert(environment.end(), env.begin(), env.end());
+  fs::remove_all(dir / "state");   // every run starts from the smallest buffer
+  TPtyRun p(argv, environment);
   if (!p.WaitForText("Timbrix Version", 20000)) {
     std::fprintf(stderr, "bench_latency: %s showed no About box\n", binary.c_str());
     return f;
   }
   p.SendAndSettle("\r", 200);   // the About box
   p.SendAndSettle("\r", 300);   // Enter on timbre 0: EDIT TIMBRE
-  for (int i = 0; i < notes; ++i) {
+  for (int i = 0; i < SettlingNotes + notes; ++i) {
     // The last note (or the fanfare) has died away and the renderer sends zeros.
-    if (!WaitFor([&] { return dac.SilentFor() > 100'000; }, 10'000)) {
+    if (!WaitFor(ear.Silent, 10'000)) {
       std::fprintf(stderr, "bench_latency: %s never fell silent\n", binary.c_str());
       break;
     }
     // A little irregular, so that keys fall at every point of a period.
     std::this_thread::sleep_for(std::chrono::microseconds(977 * (i % 11)));
-    const std::int64_t key = NowMicros();
-    dac.Arm(key);
+    const std::int64_t key = ear.Now();
+    ear.Arm(key);
     p.Send("\x1bn");   // Alt-N: Note
-    if (WaitFor([&] { return dac.FirstSound() != 0; }, 2000)) f.Ms.push_back(double(dac.FirstSound() - key) / 1000.0);
-    else ++f.Missed;
-    dac.Arm(0);
+    const bool heard = WaitFor([&] { return ear.FirstSound() != 0; }, 2000);
+    if (i >= SettlingNotes) {
+      if (heard) f.Ms.push_back(double(ear.FirstSound() - key) / 1000.0);
+      else ++f.Missed;
+    }
+    ear.Arm(0);
   }
+  if (p.Output().find("Sound buffer raised") != std::string::npos) f.Note = "the program raised its buffer";
   p.SendAndSettle("\x1b");
   p.Send("\x1bx");
   p.Wait();
@@ -164,9 +191,33 @@ TFigures Measure(const std::string& binary, const fs::path& dir, TPacedReader& d
 }
 
 void Print(const char* who, const std::string& binary, const TFigures& f) {
-  std::printf("%s (%s): key to device, %zu notes: median %.2f ms, max %.2f ms, min %.2f ms%s\n", who,
-              binary.c_str(), f.Ms.size(), f.Median(), f.Max(), f.Min(),
-              f.Missed ? (", " + std::to_string(f.Missed) + " not heard").c_str() : "");
+  std::printf("%s (%s): key to device, %zu notes: median %.2f ms, p95 %.2f ms, max %.2f ms, min %.2f ms%s%s\n", who,
+              binary.c_str(), f.Ms.size(), f.Median(), f.P95(), f.Max(), f.Min(),
+              f.Missed ? (", " + std::to_string(f.Missed) + " not heard").c_str() : "",
+              f.Note.empty() ? "" : (" (" + f.Note + ")").c_str());
+}
+
+// The line the goals are judged by, and the judgement.
+void Judge(const char* where, const TFigures& f, double periodMs, double bufferMs) {
+  if (f.Ms.empty()) {
+    std::printf("latency%s: not measured (no note was heard)\n", where);
+    return;
+  }
+  std::printf("latency%s: key to device median %.1f ms, p95 %.1f ms, max %.1f ms, device period %.1f ms, "
+              "device buffer %.1f ms\n",
+              where, f.Median(), f.P95(), f.Max(), periodMs, bufferMs);
+  const double medianGoal = bufferMs / 2 + periodMs, p95Goal = bufferMs + periodMs;
+  std::printf("  goal: median <= B/2 + P = %.1f ms: %s; p95 <= B + P = %.1f ms: %s\n", medianGoal,
+              f.Median() <= medianGoal ? "met" : "NOT MET", p95Goal, f.P95() <= p95Goal ? "met" : "NOT MET");
+}
+
+// The paced DAC's hardware parameters, in frames: period and buffer.
+std::pair<int, int> DacParameters(const fs::path& fifo) {
+  std::ifstream in(fifo.string() + ".params");
+  std::string word;
+  int period = 0, buffer = 0;
+  in >> word >> period >> word >> buffer;
+  return {period, buffer};
 }
 
 }  // namespace
@@ -175,13 +226,17 @@ int main(int argc, char** argv) {
   std::string before;
   int notes = 200;
   int latencyMs = 0;
+  int jackPeriod = 256;
+  bool jack = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--before=", 0) == 0) before = a.substr(9);
     if (a.rfind("--notes=", 0) == 0) notes = std::max(1, std::atoi(a.c_str() + 8));
     if (a.rfind("--latency=", 0) == 0) latencyMs = std::max(1, std::atoi(a.c_str() + 10));
+    if (a.rfind("--jack-period=", 0) == 0) jackPeriod = std::max(16, std::atoi(a.c_str() + 14));
+    if (a == "--no-jack") jack = false;
   }
-  const fs::path dir = fs::temp_directory_path() / "timbrix-bench-latency";
+  const fs::path dir = fs::temp_directory_path() / ("timbrix-bench-latency-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "config");
   WriteBank(dir / "sine.ibk");
@@ -193,41 +248,59 @@ int main(int argc, char** argv) {
   std::ofstream(dir / "asound.conf")
       << "pcm_type.paced_dac { lib \"" << TIMBRIX_PACED_DAC << "\" }\n"
       << "pcm.!default { type paced_dac file \"" << fifo.string() << "\" }\n";
-  setenv("ALSA_CONFIG_PATH", (dir / "asound.conf").c_str(), 1);
-  setenv("JACK_NO_START_SERVER", "1", 1);
+  const std::vector<std::string> deviceEnv = {"ALSA_CONFIG_PATH=" + (dir / "asound.conf").string(),
+                                              "JACK_NO_START_SERVER=1"};
 
   TPacedReader dac(fifo);
   if (!dac.Ok()) {
     std::perror("bench_latency: the pipe");
     return 1;
   }
-  // The stream the program opens, for what PortAudio says of it.
-  double buffer = 0;
-  TAudioConfig config;
-  config.LatencySeconds = latencyMs / 1000.0;
-  {
-    auto core = MakeOpl2Core("nuked", Rate);
-    auto output = OpenDeviceOutput(**core, SystemClock(), config);
-    if (!output) {
-      std::fprintf(stderr, "bench_latency: %s\n", output.error().Message.c_str());
-      return 1;
-    }
-    buffer = (*output)->DeviceLatency();
-  }
+  const TListener device{[&] { return dac.SilentFor() > 100'000; }, [] { return NowMicros(); },
+                         [&](std::int64_t t) { dac.Arm(t); }, [&] { return dac.FirstSound(); }};
+  // The device through ALSA, as --audio=alsa picks it (and auto where no JACK server runs).
+  std::vector<std::string> options = {"--audio=alsa"};
+  if (latencyMs > 0) options.push_back("--latency=" + std::to_string(latencyMs));
   TFigures old;
   if (!before.empty()) {
-    old = Measure(before, dir, dac, notes);
+    old = Measure(before, dir, device, notes, {}, deviceEnv);
     Print("before", before, old);
   }
-  std::vector<std::string> options;
-  if (latencyMs > 0) options.push_back("--latency=" + std::to_string(latencyMs));
-  const TFigures now = Measure(TIMBRIX_BINARY, dir, dac, notes, options);
+  const TFigures now = Measure(TIMBRIX_BINARY, dir, device, notes, options, deviceEnv);
   Print("this build", TIMBRIX_BINARY, now);
   if (!before.empty() && now.Median() > 0)
     std::printf("median before / this build: %.2fx\n", old.Median() / now.Median());
-  const double period = config.FramesPerBuffer * 1000.0 / config.SampleRate;
-  std::printf("latency: key to device median %.1f ms, max %.1f ms, device period %.1f ms, buffer %.1f ms\n",
-              now.Median(), now.Max(), period, buffer * 1000);
+  const auto [period, buffer] = DacParameters(fifo);
+  Judge("", now, period * 1000.0 / Rate, buffer * 1000.0 / Rate);
+
+  if (jack) {
+    testing_support::TJackServer server(jackPeriod);
+    if (!server.Running()) {
+      std::printf("latency (JACK): not measured: %s\n", server.Why().c_str());
+    } else {
+      testing_support::TJackPeer peer(server.Name(), "bench");
+      std::thread connect([&] {
+        if (peer.WaitForPort("Timbrix:out_left", 20000)) peer.Connect("Timbrix:out_left", peer.In());
+      });
+      const int rate = peer.Rate();
+      const TListener port{[&] {
+                             const std::size_t n = peer.Frames(), tail = std::size_t(rate) / 10;
+                             if (n < tail) return false;
+                             const std::vector<float> last = peer.Recorded(n - tail);
+                             return std::all_of(last.begin(), last.end(), [](float x) { return std::fabs(x) < 1e-3f; });
+                           },
+                           [&] { return std::int64_t(peer.Now()); }, [&](std::int64_t t) { peer.Arm(jack_time_t(t)); },
+                           [&] { return std::int64_t(peer.FirstSound()); }};
+      const TFigures j = Measure(TIMBRIX_BINARY, dir, port, notes, {"--audio=jack"}, {server.Env()});
+      connect.join();
+      Print("this build, JACK", TIMBRIX_BINARY, j);
+      const double jackPeriodMs = peer.Period() * 1000.0 / rate;
+      jack_latency_range_t range{};
+      if (peer.HasPort("system:playback_1")) peer.PlaybackLatency("system:playback_1", range);
+      const double jackBufferMs = std::max<double>(range.max, peer.Period()) * 1000.0 / rate;
+      Judge(" (JACK)", j, jackPeriodMs, jackBufferMs);
+    }
+  }
   fs::remove_all(dir);
   return 0;
 }

@@ -196,6 +196,12 @@ int main(int argc, char** argv) {
     std::printf("  one run, --timbre 0-127      : %.3f s CPU, %.3f s wall: ratio core alone / render %.3f by CPU, "
                 "%.3f by wall clock\n",
                 batch.Cpu, batch.Wall, alone.Cpu / batch.Cpu, alone.Wall / batch.Wall);
+    // The core alone generates every sample; the program only those it ran the core for.
+    // Per generated sample, the core alone's time for that many samples against render's.
+    const double share = double(coreSamples) / double(std::max<std::int64_t>(1, samples));
+    std::printf("  per sample the core generated: ratio core alone / render %.3f by CPU (the renderer in this "
+                "process %.3f); goal >= 0.95\n",
+                alone.Cpu * share / batch.Cpu, alone.Cpu * share / inProcess.Cpu);
   }
   std::filesystem::remove_all(dir);
   std::printf("(at least 0.95 means at most 5%% overhead; render minus the renderer in this process is the cost of the\n"

@@ -5,6 +5,8 @@
 //    program's CPU time for the whole short run (start, About box, Alt-X). With
 //    --audio=none nothing hears the card's fanfare, so the program does not wait for it; a
 //    build that still does (1.2 s of chords before the box) has that time taken off;
+//    and with the sound device (a card's DAC, the paced DAC plugin that bench_latency plays
+//    on) against --audio=none (goal <= 1.3);
 //  - bytes: what the terminal receives up to the About box (the desktop and the box, in the
 //    first frame with --card=none), and a full redraw (after SIGWINCH) of a bank window and
 //    of the busiest screen, the EDIT TIMBRE dialog over it; and the same redraws for a
@@ -52,11 +54,15 @@ std::vector<std::string> Env(const std::filesystem::path& dir) {
   return {"HOME=" + dir.string(), "XDG_CONFIG_HOME=" + (dir / "config").string(), "TERM=xterm-256color"};
 }
 
-TStartup Startup(const std::string& binary, const std::string& card, const std::filesystem::path& dir) {
+TStartup Startup(const std::string& binary, const std::string& card, const std::filesystem::path& dir,
+                 const std::string& audio = "none") {
   std::vector<double> ms, cpu;
   TStartup s;
+  std::vector<std::string> env = Env(dir);
+  env.push_back("ALSA_CONFIG_PATH=" + (dir / "asound.conf").string());
+  env.push_back("JACK_NO_START_SERVER=1");
   for (int run = 0; run < Runs; ++run) {
-    TPtyRun p({binary, "--audio=none", "--card=" + card}, Env(dir));
+    TPtyRun p({binary, "--audio=" + audio, "--card=" + card}, env);
     const auto about = p.WaitForText("Timbrix Version", 15000);
     if (!about) {
       std::fprintf(stderr, "bench_startup: %s --card=%s showed no About box\n", binary.c_str(), card.c_str());
@@ -178,6 +184,10 @@ void Report(const char* who, const std::string& binary, const std::filesystem::p
   if (waited) std::printf("    (%.1f ms without the fanfare's %.0f ms)\n", cardMs, FanfareMs);
   std::printf("  CPU of a run (start, About box, Alt-X): --card=none %.1f ms, emulated card %.1f ms: %.2fx\n",
               none.CpuMs, card.CpuMs, card.CpuMs / none.CpuMs);
+  const TStartup device = Startup(binary, "none", dir, "alsa");
+  std::printf("  start-up to the About box with the sound device (--card=none --audio=alsa, a card's DAC): %.1f ms, "
+              "%.2fx --audio=none (goal <= 1.30); CPU of the run %.1f ms\n",
+              device.Ms, device.Ms / none.Ms, device.CpuMs);
   const TRedraws redraws = BusyRedraws(binary, dir);
   std::printf("  bytes: up to the About box (first frame, --card=none) %zu (goal <= 2000); a full redraw of "
               "a bank window %zu, of EDIT TIMBRE over it %zu\n",
@@ -205,6 +215,8 @@ int main(int argc, char** argv) {
   }
   const auto dir = std::filesystem::temp_directory_path() / "timbrix-bench-startup";
   std::filesystem::create_directories(dir / "config");
+  std::ofstream(dir / "asound.conf") << "pcm_type.paced_dac { lib \"" << TIMBRIX_PACED_DAC << "\" }\n"
+                                     << "pcm.!default { type paced_dac }\n";
   if (!before.empty()) Report("before", before, dir);
   Report("this build", TIMBRIX_BINARY, dir);
   std::filesystem::remove_all(dir);

@@ -9,7 +9,9 @@
 // Each step, the moment it has played, goes into the PCM's `file` (a pipe) as a record
 // (paced_dac.h) stamped with the time its first frame began to play. A ring that runs dry
 // while running is an underrun, as on a card: the pointer reports it (-EPIPE) and the
-// application must prepare and start again. Draining, the ring simply plays out.
+// application must prepare and start again. Draining, the ring simply plays out. At each
+// prepare the hardware parameters the application settled on go into `file`.params, one line
+// "period P buffer B" (frames), as a card's driver shows them in /proc/asound.
 // Configured as
 //   pcm_type.paced_dac { lib "/path/libasound_module_pcm_paced_dac.so" }
 //   pcm.dac { type paced_dac file "/path/pipe" }
@@ -47,6 +49,7 @@ std::int64_t Now() {
 struct TDac {
   snd_pcm_ioplug_t Io{};
   int Out = -1;
+  std::string Params;   // where the hardware parameters are told
   int Wake = -1;   // eventfd: readable when the ring may have gained room, or on an underrun
   std::vector<std::int16_t> Ring;
   std::atomic<std::uint64_t> Written{0}, Played{0};
@@ -142,6 +145,15 @@ int Prepare(snd_pcm_ioplug_t* io) {
   d->Stop();
   d->Xrun.store(false);
   d->Ring.assign(io->buffer_size * Channels, 0);
+  if (!d->Params.empty()) {
+    const std::string line =
+        "period " + std::to_string(io->period_size) + " buffer " + std::to_string(io->buffer_size) + "\n";
+    const int fd = open(d->Params.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      [[maybe_unused]] auto w = write(fd, line.data(), line.size());
+      close(fd);
+    }
+  }
   d->Written.store(0);
   d->Played.store(0);
   std::uint64_t drain = 0;
@@ -212,7 +224,10 @@ SND_PCM_PLUGIN_DEFINE_FUNC(paced_dac) {
   if (stream != SND_PCM_STREAM_PLAYBACK) return -EINVAL;
 
   auto* d = new TDac();
-  if (!file.empty()) d->Out = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  if (!file.empty()) {
+    d->Out = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    d->Params = file + ".params";
+  }
   d->Wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   d->Io.version = SND_PCM_IOPLUG_VERSION;
   d->Io.name = "paced DAC";

@@ -54,18 +54,30 @@ Expected<void> ParseSharedOption(const std::string& arg, TOptions& options) {
   if (name == "--audio") {
     if (v == "auto") {
       options.Audio = TAudioChoice::Auto;
+    } else if (v == "jack") {
+      options.Audio = TAudioChoice::Jack;
+    } else if (v == "alsa") {
+      options.Audio = TAudioChoice::Alsa;
     } else if (v == "none") {
       options.Audio = TAudioChoice::None;
     } else if (StartsWith(v, "wav:") && v.size() > 4) {
       options.Audio = TAudioChoice::Wav;
       options.WavPath = std::string(v.substr(4));
     } else {
-      return bad("auto, none or wav:FILE");
+      return bad("auto, jack, alsa, none or wav:FILE");
     }
     return {};
   }
   if (name == "--midi") {
-    if (v.empty()) return bad("auto, none or a device or named pipe");
+    const char* good = "auto, none, alsa:CLIENT:PORT, jack:PORT or a device or named pipe";
+    if (v.empty()) return bad(good);
+    // alsa: names a sequencer port as aconnect -l shows it, client and port, by name or number.
+    if (StartsWith(v, "alsa:")) {
+      const std::string_view port = v.substr(5);
+      const auto colon = port.rfind(':');
+      if (colon == std::string_view::npos || colon == 0 || colon + 1 == port.size()) return bad(good);
+    }
+    if (StartsWith(v, "jack:") && v.size() == 5) return bad(good);
     options.Midi = std::string(v);
     return {};
   }
@@ -176,8 +188,11 @@ std::string UsageText() {
          "banks too, and the instruments of TMB, GTL (.ad, .opl), INS and CMF files.\n"
          "\n"
          "Options, anywhere on the line (also after dump or render):\n"
-         "  --audio=auto|none|wav:FILE  where the editor's sound goes:\n"
-         "      auto        the sound device; no sound when there is none (the default)\n"
+         "  --audio=auto|jack|alsa|none|wav:FILE  where the editor's sound goes:\n"
+         "      auto        through JACK where a JACK server runs, else the ALSA sound\n"
+         "                  device; no sound when there is neither (the default)\n"
+         "      jack        a JACK server's playback ports, as the client \"Timbrix\"\n"
+         "      alsa        the ALSA sound device\n"
          "      none        no sound\n"
          "      wav:FILE    into the WAV file FILE, while the program runs\n"
          "  --card=sb|adlib|none|ports  the card the editor drives:\n"
@@ -188,11 +203,16 @@ std::string UsageText() {
          Column("  --core=" + Alternatives(Opl2CoreNames(), "|"), 30) +
          "the OPL2 emulator that makes the sound:\n" +
          cores +
-         "  --latency=MS                the sound device's buffer, 1 to 1000 ms (default: two\n"
-         "                              periods, about 11 ms); more on a busy machine\n"
-         "  --midi=auto|none|PATH       MIDI input for the editor's notes:\n"
-         "      auto        the first ALSA raw MIDI device (/dev/snd/midiC*D*), if any\n"
-         "                  (the default)\n"
+         "  --latency=MS                the ALSA sound device's buffer, 1 to 1000 ms (default:\n"
+         "                              the smallest this machine holds, from 2 x 64 frames,\n"
+         "                              raised after an underrun and remembered); through\n"
+         "                              JACK the server's period sets it\n"
+         "  --midi=SOURCE               MIDI input for the editor's notes:\n"
+         "      auto        an input port \"Timbrix\" for other programs (the ALSA sequencer,\n"
+         "                  else a JACK server), joined to the first hardware keyboard;\n"
+         "                  else the first ALSA raw MIDI device (the default)\n"
+         "      alsa:CLIENT:PORT  that ALSA sequencer port (as aconnect -l names it)\n"
+         "      jack:PORT   that JACK MIDI port (as jack_lsp names it)\n"
          "      none        no MIDI input\n"
          "      PATH        a raw MIDI device or a named pipe (read again after each writer)\n"
          "  -h, --help                  show this help and exit\n"

@@ -1,7 +1,7 @@
 // app/command_line.h: the program's command line.
 //
-//   timbrix [--audio=auto|none|wav:FILE] [--card=sb|adlib|none|ports] [--core=NAME]
-//           [--latency=MS] [--midi=auto|none|PATH] [FILE...]
+//   timbrix [--audio=auto|jack|alsa|none|wav:FILE] [--card=sb|adlib|none|ports] [--core=NAME]
+//           [--latency=MS] [--midi=auto|none|alsa:CLIENT:PORT|jack:PORT|PATH] [FILE...]
 //   timbrix dump [--fields] [--set=drums] FILE...
 //   timbrix convert IN OUT [--timbre N] [--set=drums] [--drums-from=FILE]
 //   timbrix diff [--set=drums] A B
@@ -21,7 +21,8 @@
 #include "bank/op2_codec.h"
 #include "platform/os/expected.h"
 
-enum class TAudioChoice { Auto, None, Wav };
+// Auto: JACK where a server answers, else the ALSA device (through PortAudio).
+enum class TAudioChoice { Auto, Jack, Alsa, None, Wav };
 enum class TCardChoice { SoundBlaster, AdLib, None, Ports };
 
 struct TOptions {
@@ -29,8 +30,8 @@ struct TOptions {
   std::string WavPath;                      // with TAudioChoice::Wav
   TCardChoice Card = TCardChoice::SoundBlaster;
   std::string Core = "nuked";               // OPL2 emulator core
-  int LatencyMs = 0;                        // the sound device's buffer; 0: two periods
-  std::string Midi = "auto";                // MIDI input: "auto", "none" or a path
+  int LatencyMs = 0;                        // the sound device's buffer; 0: the smallest it holds
+  std::string Midi = "auto";                // MIDI input: "auto", "none", "alsa:C:P", "jack:P" or a path
   std::vector<std::string> Files;           // banks to open at start
 };
 

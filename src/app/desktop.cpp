@@ -1,8 +1,10 @@
 // app/desktop.cpp: the editor on the terminal.
 //
-// Builds the sound path first (so nothing an audio library prints can land on the
-// screen), then the terminal, then the application, whose constructor runs the start-up
-// boxes. While the desktop is up only the terminal writes to the screen: a sound output
+// Builds the sound path first, then the terminal, then the application, whose constructor
+// runs the start-up boxes. The sound device opens, on a thread of its own, once the first
+// frame is on the screen: the program is seen as soon as it would be without sound, and the
+// card's first writes wait in the renderer's queue meanwhile. What the audio libraries print
+// never reaches the screen (their stderr points at /dev/null while they are called). While the desktop is up only the terminal writes to the screen: a sound output
 // that fails wakes the event loop, and the application shows why in a box. The application
 // is gone, and every bank window with it, before the sound is finished (a WAV file put in
 // place) and then the terminal restored. A WAV output that failed is told once more on
@@ -10,8 +12,8 @@
 // of that is done, so the shell sees how the program ended.
 //
 // MIDI input (--midi) is opened once the terminal is there: its thread wakes the event
-// loop through the terminal. No device with --midi=auto means no MIDI and no message; a
-// device or pipe that cannot be read is said in a box, and the editor goes on without.
+// loop through the terminal. Nothing found with --midi=auto means no MIDI and no message; a
+// source that was named and cannot be had is said in a box, and the editor goes on without.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +25,14 @@
 #include "app/tools.h"
 #include "platform/midi/midi_input.h"
 #include "platform/os/clock.h"
+#include "platform/os/directory.h"
+#include "platform/os/file_io.h"
 #include "platform/terminal/posix_terminal.h"
 #include "tv/message_box.h"
 
 int RunDesktop(const TOptions& options) {
-  auto sound = TSoundSystem::Create(options, SystemClock());
+  auto sound = TSoundSystem::Create(options, SystemClock(), TDeviceStart::Later,
+                                    JoinPath(UserStateDirectory(), "timbrix"));
   if (!sound) {
     std::fprintf(stderr, "timbrix: %s\n", ShownText(sound.error().Message).c_str());
     return 2;
@@ -42,23 +47,22 @@ int RunDesktop(const TOptions& options) {
 
   std::unique_ptr<TMidiInput> midi;
   std::string midiError;
-  if (options.Midi != "none") {
-    const std::optional<std::string> path = options.Midi == "auto" ? TMidiInput::FindDevice() : options.Midi;
-    if (path) {
-      if (auto opened = TMidiInput::Open(*path)) {
-        midi = std::move(*opened);
-        midi->SetWake([t = terminal->get()] { t->Wake(); });
-      } else {
-        midiError = opened.error().Message;
-      }
-    }
+  if (auto opened = TMidiInput::OpenSource(options.Midi)) {
+    midi = std::move(*opened);
+    if (midi) midi->SetWake([t = terminal->get()] { t->Wake(); });
+  } else {
+    midiError = opened.error().Message;
   }
 
   int signal = -1;
   {
-    TTimbreApp app(**terminal, SystemClock(),
-                   TTimbreAppSetup{&(*sound)->FmUnit(), std::nullopt, &(*sound)->Output(), midi.get(),
-                                   RecoveryDirectory(), (*sound)->CardHeard()});
+    TTimbreAppSetup setup{&(*sound)->FmUnit(), std::nullopt, &(*sound)->Output(), midi.get(),
+                          RecoveryDirectory()};
+    setup.CardHeard = [&] { return (*sound)->CardHeard(); };
+    setup.FirstFrameShown = [&] { (*sound)->StartDevice(); };
+    setup.SoundCare = [&] { return (*sound)->Care(); };
+    TTimbreApp app(**terminal, SystemClock(), std::move(setup));
+    (*sound)->StartDevice();   // should no frame have been shown
     if (!(*sound)->NoSoundReason().empty() && !app.Terminated()) {
       // A WAV file that was asked for and may not be written is an error; no device is not.
       const std::uint16_t kind = options.Audio == TAudioChoice::Wav ? mfError : mfInformation;

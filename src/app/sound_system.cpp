@@ -1,27 +1,110 @@
 // app/sound_system.cpp: picks the core, the output and the card from the options.
 #include "app/sound_system.h"
 
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
 #include "card/emulated_card.h"
 #include "card/real_ports.h"
+#include "platform/os/directory.h"
+#include "platform/os/file_io.h"
 
-Expected<std::unique_ptr<TSoundSystem>> TSoundSystem::Create(const TOptions& options,
-                                                             TClock& clock) {
-  std::unique_ptr<TSoundSystem> sound(new TSoundSystem());
+namespace {
+
+constexpr const char* JackClientName = "Timbrix";
+constexpr const char* BuffersFile = "sound-buffers";
+
+// Silence before the device may rest: longer than the renderer's own wait for silence
+// (so that a write it has not applied yet keeps the device awake), well under its second.
+constexpr std::int64_t RestAfterWriteMicros = 250'000;
+
+std::string BufferText(int periodFrames, int rate) {
+  char text[96];
+  std::snprintf(text, sizeof text, "2 x %d frames (%.1f ms)", periodFrames, 2000.0 * periodFrames / rate);
+  return text;
+}
+
+}  // namespace
+
+TAudioConfig LatencyConfig(int latencyMs, int sampleRate) {
   TAudioConfig config;
-  config.LatencySeconds = options.LatencyMs / 1000.0;
-  auto core = MakeOpl2Core(options.Core, config.SampleRate);
+  config.SampleRate = sampleRate;
+  const double frames = latencyMs * sampleRate / 1000.0;
+  int period = SmallestPeriodFrames;
+  while (period < LargestPeriodFrames && std::abs(2.0 * period - frames / 2) < std::abs(double(period) - frames / 2))
+    period *= 2;
+  config.FramesPerBuffer = period;
+  // PortAudio adds the period being filled to the latency it is asked for.
+  config.LatencySeconds = std::max(double(period), frames - period) / sampleRate;
+  return config;
+}
+
+int RememberedPeriod(const std::string& directory, const std::string& device) {
+  if (directory.empty()) return 0;
+  const TFileContents file = ReadFileBytes(JoinPath(directory, BuffersFile), 64 * 1024);
+  std::istringstream lines(std::string(file.Bytes.begin(), file.Bytes.end()));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto blank = line.find(' ');
+    if (blank == std::string::npos || line.substr(blank + 1) != device) continue;
+    const int frames = std::atoi(line.substr(0, blank).c_str());
+    if (frames >= SmallestPeriodFrames && frames <= LargestPeriodFrames) return frames;
+  }
+  return 0;
+}
+
+Expected<void> RememberPeriod(const std::string& directory, const std::string& device, int frames) {
+  if (directory.empty()) return {};
+  if (auto made = CreateDirectories(directory, 0700); !made) return made;
+  const std::string path = JoinPath(directory, BuffersFile);
+  const TFileContents file = ReadFileBytes(path, 64 * 1024);
+  std::istringstream lines(std::string(file.Bytes.begin(), file.Bytes.end()));
+  std::string kept, line;
+  while (std::getline(lines, line)) {
+    const auto blank = line.find(' ');
+    if (blank != std::string::npos && line.substr(blank + 1) != device) kept += line + "\n";
+  }
+  kept += std::to_string(frames) + " " + device + "\n";
+  return WriteFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()));
+}
+
+Expected<std::unique_ptr<TSoundSystem>> TSoundSystem::Create(const TOptions& options, TClock& clock,
+                                                             TDeviceStart start, std::string stateDirectory) {
+  std::unique_ptr<TSoundSystem> sound(new TSoundSystem());
+  sound->Clock_ = &clock;
+  sound->LatencyMs_ = options.LatencyMs;
+  sound->StateDirectory_ = std::move(stateDirectory);
+  const bool emulated =
+      options.Card == TCardChoice::SoundBlaster || options.Card == TCardChoice::AdLib;
+  const bool device = emulated && (options.Audio == TAudioChoice::Auto || options.Audio == TAudioChoice::Jack ||
+                                   options.Audio == TAudioChoice::Alsa);
+
+  // A JACK server sets the rate the core renders at, so it is asked first.
+  int rate = TAudioConfig().SampleRate;
+  if (device && options.Audio != TAudioChoice::Alsa) {
+    auto jack = ConnectJack(JackClientName);
+    if (jack) {
+      rate = (*jack)->SampleRate();
+      sound->Jack_ = std::move(*jack);
+    } else if (options.Audio == TAudioChoice::Jack) {
+      sound->NoSoundReason_ = jack.error().Message + ".";
+    }
+  }
+  auto core = MakeOpl2Core(options.Core, rate);
   if (!core) return MakeUnexpected(core.error());
   sound->Core_ = std::move(*core);
 
-  const bool emulated =
-      options.Card == TCardChoice::SoundBlaster || options.Card == TCardChoice::AdLib;
-  if (!emulated || options.Audio == TAudioChoice::None) {
+  if (!emulated || options.Audio == TAudioChoice::None ||
+      (options.Audio == TAudioChoice::Jack && sound->Jack_ == nullptr)) {
     // Nothing will be written to the emulated chip, or nobody is to hear it.
     sound->Output_ = MakeSilentOutput();
   } else if (options.Audio == TAudioChoice::Wav) {
     TOutputRules rules;
     rules.Keep = options.Files;
     rules.KeepReason = "it is a bank named on the command line";
+    TAudioConfig config;
+    config.SampleRate = rate;
     auto wav = OpenWavOutput(options.WavPath, *sound->Core_, clock, config, std::move(rules));
     if (wav) {
       sound->Output_ = std::move(*wav);
@@ -32,17 +115,9 @@ Expected<std::unique_ptr<TSoundSystem>> TSoundSystem::Create(const TOptions& opt
       sound->Output_ = MakeSilentOutput();
     }
   } else {
-    auto device = OpenDeviceOutput(*sound->Core_, clock, config);
-    if (device) {
-      sound->Output_ = std::move(*device);
-      sound->CardHeard_ = true;
-    } else {
-      // The card is still there (detection, the driver, everything but the sound), and
-      // the user can still hear it later from a file.
-      sound->NoSoundReason_ =
-          device.error().Message + ". To hear the card, start with --audio=wav:FILE and play FILE.";
-      sound->Output_ = MakeSilentOutput();
-    }
+    auto output = MakeDeviceOutput(*sound->Core_, clock);
+    sound->Device_ = output.get();
+    sound->Output_ = std::move(output);
   }
 
   // The driver pauses on the clock of the card it drives: an emulated card's own, which
@@ -72,12 +147,100 @@ Expected<std::unique_ptr<TSoundSystem>> TSoundSystem::Create(const TOptions& opt
       break;
   }
   sound->Unit_ = std::make_unique<TFmUnit>(*sound->Bus_, *pauses);
+  if (start == TDeviceStart::Now && sound->Device_ != nullptr) {
+    sound->DeviceStarted_ = true;
+    sound->OpenDevice();
+  }
   return sound;
+}
+
+void TSoundSystem::StartDevice() {
+  if (DeviceStarted_ || Device_ == nullptr) return;
+  DeviceStarted_ = true;
+  Opener_ = std::thread([this] { OpenDevice(); });
+}
+
+void TSoundSystem::WaitForDevice() {
+  if (Opener_.joinable()) Opener_.join();
+}
+
+Expected<std::unique_ptr<TSampleStream>> TSoundSystem::OpenAlsaStream(int periodFrames) {
+  TAudioConfig config = LatencyMs_ > 0 ? LatencyConfig(LatencyMs_, Core_->SampleRate()) : TAudioConfig();
+  config.SampleRate = Core_->SampleRate();
+  if (LatencyMs_ == 0) {
+    config.FramesPerBuffer = periodFrames;
+    config.LatencySeconds = 0;
+  }
+  PeriodFrames_ = config.FramesPerBuffer;
+  return OpenDeviceStream(Device_->Source(), config);
+}
+
+// On the opener's thread, or the program's with TDeviceStart::Now: nothing else touches the
+// output's stream meanwhile.
+void TSoundSystem::OpenDevice() {
+  if (Jack_ != nullptr) {
+    auto stream = OpenJackStream(std::move(Jack_), Device_->Source());
+    if (!stream) NoSoundReason_ = stream.error().Message + ".";
+    Device_->Attach(std::move(stream));
+    return;
+  }
+  // The device that ALSA calls default is the one whose buffer is remembered; what it is
+  // (a card, a sound server) is the ALSA configuration's business.
+  const int remembered = RememberedPeriod(StateDirectory_, "alsa:default");
+  auto stream = OpenAlsaStream(remembered > 0 ? remembered : SmallestPeriodFrames);
+  if (!stream) {
+    // The card is still there (detection, the driver, everything but the sound), and the
+    // user can still hear it later from a file.
+    NoSoundReason_ = stream.error().Message + ". To hear the card, start with --audio=wav:FILE and play FILE.";
+  }
+  Device_->Attach(std::move(stream));
+}
+
+bool TSoundSystem::CardHeard() {
+  if (Device_ == nullptr) return CardHeard_;
+  WaitForDevice();
+  return NoSoundReason_.empty();
+}
+
+const std::string& TSoundSystem::NoSoundReason() {
+  WaitForDevice();
+  return NoSoundReason_;
+}
+
+std::string TSoundSystem::Care() {
+  if (Device_ == nullptr || Opener_.joinable()) return {};
+  TSampleStream* stream = Device_->Stream();
+  if (stream == nullptr) return {};
+  const std::int64_t underruns = stream->Underruns();
+  if (underruns > UnderrunsSeen_ && LatencyMs_ == 0 && stream->DeviceName() != "" &&
+      PeriodFrames_ < LargestPeriodFrames) {
+    // At once, and for good: a device that ran dry once will again.
+    const int period = PeriodFrames_ * 2;
+    Device_->Detach();
+    auto reopened = OpenAlsaStream(period);
+    if (!reopened) {
+      NoSoundReason_ = reopened.error().Message;
+      Device_->Attach(std::move(reopened));
+      return "Sound stopped: " + NoSoundReason_;
+    }
+    Device_->Attach(std::move(reopened));
+    UnderrunsSeen_ = 0;
+    std::string said = "Sound buffer raised to " + BufferText(period, Core_->SampleRate()) + " after an underrun";
+    if (auto kept = RememberPeriod(StateDirectory_, "alsa:default", period); !kept)
+      said += " (not remembered: " + kept.error().Message + ")";
+    return said;
+  }
+  UnderrunsSeen_ = underruns;
+  if (!stream->Resting() && Device_->MayRest() &&
+      Clock_->NowMicros() - Device_->LastWriteMicros() > RestAfterWriteMicros)
+    stream->Rest();
+  return {};
 }
 
 Expected<void> TSoundSystem::Finish() {
   if (FinishDone_) return Finished_;
   FinishDone_ = true;
+  WaitForDevice();
   if (Unit_) Unit_->DoneFmCard();
   // The card's last writes (the reset) are rendered before the output stops.
   if (Output_)
@@ -87,5 +250,6 @@ Expected<void> TSoundSystem::Finish() {
 
 TSoundSystem::~TSoundSystem() {
   (void)Finish();
+  WaitForDevice();
   // Members go in reverse: the unit, the card, then the output and last the core it renders.
 }

@@ -11,6 +11,7 @@
 #include "tv/desktop.h"
 #include "tv/menu_view.h"
 #include "tv/message_box.h"
+#include "tv/status_line.h"
 #include "util/number_text.h"
 
 namespace {
@@ -51,7 +52,8 @@ TMenu TimbreAppMenu() {
 
 TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup)
     : TApplication(terminal, clock), Settings(OpenSettings(setup.SettingsPath)), Fm(*setup.Fm),
-      Sound_(setup.Sound), Midi_(setup.Midi),
+      Sound_(setup.Sound), FirstFrameShown_(std::move(setup.FirstFrameShown)),
+      SoundCare_(std::move(setup.SoundCare)), Midi_(setup.Midi),
       MidiPlayer_(Audition, TMidiPlayer::THooks{
                                 [this]() -> std::optional<TTimbre> {
                                   auto* window = dynamic_cast<TBankWindow*>(CurrentBankWindow());
@@ -214,16 +216,23 @@ void TTimbreApp::TakeMidi() {
   for (const TMidiInput::TTimed& t : Midi_->Take()) MidiPlayer_.Handle(t.Message);
   if (MidiEndShown_) return;
   if (const std::string ended = Midi_->Ended(); !ended.empty()) {
-    // Said once; the program goes on without MIDI.
+    // Said once; the program goes on without MIDI. A server that stops ends the sound as
+    // well: one box says so for both.
     MidiEndShown_ = true;
     Audition.AllNotesOff();
-    MessageBox("MIDI input ended: %s.", {ended}, mfError | mfOKButton);
+    const bool soundToo = Sound_ != nullptr && !SoundFaultShown_ && Sound_->Fault() == ended;
+    if (soundToo) SoundFaultShown_ = true;
+    TellStopped(soundToo ? "Sound and MIDI input stopped" : "MIDI input ended", ended);
   }
 }
 
 void TTimbreApp::Idle() {
   TApplication::Idle();
   TakeMidi();
+  if (SoundCare_) {
+    if (std::string notice = SoundCare_(); !notice.empty())
+      if (auto* status = dynamic_cast<TStatusLine*>(StatusLine)) status->SetNotice(std::move(notice));
+  }
   if (Recovery) {
     if (const std::string fault = Recovery->TakeFault(); !fault.empty())
       MessageBox(fault, mfError | mfOKButton);
@@ -234,15 +243,23 @@ void TTimbreApp::Idle() {
   // Said once, in whatever loop runs now; the program goes on without the sound.
   if (const std::string fault = Sound_->Fault(); !fault.empty()) {
     SoundFaultShown_ = true;
-    MessageBox("Sound stopped: %s.", {fault}, mfError | mfOKButton);
+    TellStopped("Sound stopped", fault);
   }
+}
+
+void TTimbreApp::TellStopped(const std::string& what, const std::string& reason) {
+  // One cause, one box, also when the second part learns of it a moment later.
+  if (reason == ToldStop_) return;
+  ToldStop_ = reason;
+  MessageBox(what + ": %s.", {reason}, mfError | mfOKButton);
 }
 
 void TTimbreApp::ShowAbout() {
   if (DeskTop == nullptr) return;
   // The fanfare holds the program for over a second: let the desktop show meanwhile.
   Repaint();
-  ::ShowAbout(*DeskTop, Fm, Clock(), CardHeard_);
+  if (FirstFrameShown_) std::exchange(FirstFrameShown_, nullptr)();
+  ::ShowAbout(*DeskTop, Fm, Clock(), !CardHeard_ || CardHeard_());
 }
 
 void TTimbreApp::WarnNoCard() {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,7 +56,14 @@ struct TTimbreAppSetup {
   std::optional<std::string> RecoveryDirectory;
   // Whether anything hears the card (a sound device, a WAV file, a real card); where
   // nothing does (--audio=none), the about box's fanfare does not hold the program up.
-  bool CardHeard = true;
+  // Asked when the fanfare is about to play (a device may still be opening until then).
+  std::function<bool()> CardHeard = [] { return true; };
+  // Called once, as soon as the first frame is on the screen (the sound device opens then,
+  // so that it never holds up the first sight of the program).
+  std::function<void()> FirstFrameShown;
+  // Called from Idle when the sound output asked for care (TWakeOnOutputFault wakes the
+  // loop for it): a non-empty answer goes into the status line.
+  std::function<std::string()> SoundCare;
 };
 
 class TTimbreApp : public TApplication {
@@ -120,21 +128,28 @@ class TTimbreApp : public TApplication {
 
  private:
   void TakeMidi();
+  // "WHAT: REASON." in a box, unless that reason has been told already.
+  void TellStopped(const std::string& what, const std::string& reason);
 
   const TAudioOutput* Sound_;
   bool SoundFaultShown_ = false;
+  std::function<void()> FirstFrameShown_;
+  std::function<std::string()> SoundCare_;
   TMidiInput* Midi_;
   bool MidiEndShown_ = false;
+  std::string ToldStop_;
   TMidiPlayer MidiPlayer_;
   bool KeysShown_ = false;
-  bool CardHeard_;
+  std::function<bool()> CardHeard_;
 };
 
-// Wakes the terminal's event loop when a sound output fails, so that Idle shows it at once.
+// Wakes the terminal's event loop when a sound output fails or asks for care, so that Idle
+// sees to it at once.
 class TWakeOnOutputFault final : public TOutputWatcher {
  public:
   explicit TWakeOnOutputFault(TTerminal& terminal) : Terminal_(terminal) {}
   void OutputFailed() noexcept override { Terminal_.Wake(); }
+  void OutputNeedsCare() noexcept override { Terminal_.Wake(); }
 
  private:
   TTerminal& Terminal_;

@@ -28,6 +28,8 @@ class TAudioOutput : public TWatchedOutput {
   virtual std::int64_t FramesRendered() const = 0;
   // The device's own output latency in seconds, where it reports one (0 otherwise).
   virtual double DeviceLatency() const { return 0; }
+  // The device's period in frames (0 where there is no device).
+  virtual int DevicePeriod() const { return 0; }
 
   // Once the output has failed (a full disk, the file size limit, a pipe's reader gone):
   // why, as one line ("Cannot write x.wav: No space left on device"); empty while it works.
@@ -40,6 +42,35 @@ class TAudioOutput : public TWatchedOutput {
   // Watch names who is told when Fault() stops being empty.
   virtual Expected<void> Finish() { return {}; }
 };
+
+// An output whose renderer follows a device's pulls (the sound device, a JACK server),
+// made before its stream: the program can draw its first frame while the device opens, and
+// the stream can be replaced by one with a larger buffer after underruns. Writes made
+// before the stream comes wait in the renderer's queue; once the output is told that no
+// stream will come, they are dropped. A stream that rests while the sound is silent is
+// resumed by the next write, on the thread that writes.
+class TDeviceOutput : public TAudioOutput {
+ public:
+  // How long the sound stays silent before the device may rest.
+  static constexpr std::int64_t RestAfterSilenceMs = 2000;
+
+  // The source a stream of this output pulls.
+  virtual TSampleSource& Source() = 0;
+  // The stream (any thread, while nothing else replaces it), or with an error none: the
+  // writes from then on are dropped. A stream that was there is stopped and closed first.
+  virtual void Attach(Expected<std::unique_ptr<TSampleStream>> stream) = 0;
+  // Closes the stream, if any, so that the device can be opened again (the writing
+  // thread); writes wait meanwhile.
+  virtual void Detach() = 0;
+  // The stream, or nullptr before it comes or once none will.
+  virtual TSampleStream* Stream() = 0;
+  // Whether the sound has been silent long enough for the stream to rest (any thread), and
+  // the clock time of the last write (the writing thread).
+  virtual bool MayRest() const = 0;
+  virtual std::int64_t LastWriteMicros() const = 0;
+};
+
+std::unique_ptr<TDeviceOutput> MakeDeviceOutput(TOpl2Core& core, TClock& clock);
 
 // The default sound device through PortAudio, 16-bit stereo. Fails (with the reason,
 // e.g. "no sound device") when no device can be opened.

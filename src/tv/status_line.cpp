@@ -56,7 +56,18 @@ void TStatusLine::Draw() {
     b.MoveCStr(x + 1, item.Text, colors.Normal, colors.Hot);
     x += width;
   }
+  // Right-aligned after the items, cut from its start where the line is short.
+  if (!Notice_.empty() && x + 2 < Size.X) {
+    const int room = Size.X - x - 2;
+    const std::string shown = int(Notice_.size()) > room ? Notice_.substr(Notice_.size() - std::size_t(room)) : Notice_;
+    b.MoveStr(Size.X - 1 - int(shown.size()), shown, GetColor(TColorRole::MenuNormal));
+  }
   WriteLine(0, 0, Size.X, 1, b);
+}
+
+void TStatusLine::SetNotice(std::string notice) {
+  Notice_ = std::move(notice);
+  DrawView();
 }
 
 void TStatusLine::HandleEvent(TEvent& event) {

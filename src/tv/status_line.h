@@ -39,8 +39,13 @@ class TStatusLine : public TView {
   int ItemAt(int x) const;
 
   std::vector<TStatusDef> Defs;
+  // A line of news shown at the right end, after the items (what the program wants the user
+  // to know without stopping for a box); empty for none.
+  void SetNotice(std::string notice);
+  const std::string& Notice() const { return Notice_; }
 
  private:
+  std::string Notice_;
   int Highlighted_ = -1;
   std::uint16_t HelpContext() const;
 };

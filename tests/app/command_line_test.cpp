@@ -60,8 +60,12 @@ TEST(CommandLine, BadOptionsAreOneLineErrorsThatListTheGoodValues) {
     const char* Message;
   } cases[] = {
       {"--frob", "unknown option '--frob'"},
-      {"--audio=loud", "bad value for --audio: 'loud' (auto, none or wav:FILE)"},
-      {"--audio=wav:", "bad value for --audio: 'wav:' (auto, none or wav:FILE)"},
+      {"--audio=loud", "bad value for --audio: 'loud' (auto, jack, alsa, none or wav:FILE)"},
+      {"--audio=wav:", "bad value for --audio: 'wav:' (auto, jack, alsa, none or wav:FILE)"},
+      {"--midi=alsa:keyboard", "bad value for --midi: 'alsa:keyboard' (auto, none, alsa:CLIENT:PORT, "
+                               "jack:PORT or a device or named pipe)"},
+      {"--midi=jack:", "bad value for --midi: 'jack:' (auto, none, alsa:CLIENT:PORT, jack:PORT or a "
+                       "device or named pipe)"},
       {"--card=gus", "bad value for --card: 'gus' (sb, adlib, none or ports)"},
       {"--core=", "bad value for --core: '' (nuked, mame or woody)"},
       {"--core=opl3", "bad value for --core: 'opl3' (nuked, mame or woody)"},
@@ -92,16 +96,28 @@ TEST(CommandLine, SharedOptionsAreKnownWhereverTheyStand) {
   EXPECT_EQ(options.Core, "woody");
   EXPECT_EQ(options.WavPath, "x.wav");
   EXPECT_FALSE(ParseSharedOption("--card=gus", options));
+  const struct {
+    const char* Arg;
+    TAudioChoice Audio;
+  } audio[] = {{"--audio=jack", TAudioChoice::Jack}, {"--audio=alsa", TAudioChoice::Alsa}, {"--audio=auto", TAudioChoice::Auto}};
+  for (const auto& c : audio) {
+    ASSERT_TRUE(ParseSharedOption(c.Arg, options)) << c.Arg;
+    EXPECT_EQ(options.Audio, c.Audio) << c.Arg;
+  }
+  for (const char* midi : {"alsa:VMPK Output:0", "alsa:128:0", "jack:a2j:keyboard [20] (capture): out", "/dev/snd/midiC1D0"}) {
+    ASSERT_TRUE(ParseSharedOption("--midi=" + std::string(midi), options)) << midi;
+    EXPECT_EQ(options.Midi, midi);
+  }
 }
 
 TEST(CommandLine, TheHelpListsTheValuesOfEveryOption) {
   const std::string help = UsageText();
-  for (const char* value : {"--audio=auto|none|wav:FILE", "--card=sb|adlib|none|ports",
+  for (const char* value : {"--audio=auto|jack|alsa|none|wav:FILE", "--midi=SOURCE", "alsa:CLIENT:PORT", "jack:PORT", "--card=sb|adlib|none|ports",
                             "--core=nuked|mame|woody", "--latency=MS", "--timbre N", "--note N",
                             "--velocity N", "--chord", "--hold MS", "--tail MS", "-o, --output"})
     EXPECT_NE(help.find(value), std::string::npos) << value;
   // Each value of a choice on a line of its own that says what it does.
-  for (const char* value : {"auto", "none", "wav:FILE", "sb", "adlib", "ports", "nuked",
+  for (const char* value : {"auto", "jack", "alsa", "none", "wav:FILE", "sb", "adlib", "ports", "nuked",
                             "mame", "woody"})
     EXPECT_NE(help.find("\n      " + std::string(value) + " "), std::string::npos) << value;
 }

@@ -19,6 +19,7 @@
 #include "platform/audio/sound_analysis.h"
 #include "platform/audio/wav_file.h"
 #include "platform/os/os_test_support.h"
+#include "support/jack_peer.h"
 
 namespace {
 
@@ -271,6 +272,61 @@ TEST_F(SoundSystemFiles, AWavOutputThatFailsSaysSoOnceQuietlyAndTheCardPlaysOn) 
   EXPECT_EQ(std::filesystem::file_size(Dir / "stderr.txt"), 0u);
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), {}), 1);   // stderr.txt alone
+}
+
+}  // namespace
+
+namespace {
+
+// The device's settled period, remembered per device; what cannot be read is as if nothing
+// were remembered.
+TEST(SoundBuffers, ThePeriodIsRememberedPerDevice) {
+  testing_support::TTempDir dir;
+  const std::string state = dir.File("state/timbrix");
+  EXPECT_EQ(RememberedPeriod(state, "alsa:default"), 0);
+  ASSERT_TRUE(RememberPeriod(state, "alsa:default", 128));
+  ASSERT_TRUE(RememberPeriod(state, "alsa:hw:1", 256));
+  ASSERT_TRUE(RememberPeriod(state, "alsa:default", 512));
+  EXPECT_EQ(RememberedPeriod(state, "alsa:default"), 512);
+  EXPECT_EQ(RememberedPeriod(state, "alsa:hw:1"), 256);
+  std::ofstream(state + "/sound-buffers") << "99999 alsa:default\njunk\n32 alsa:hw:1\n";
+  EXPECT_EQ(RememberedPeriod(state, "alsa:default"), 0);
+  EXPECT_EQ(RememberedPeriod(state, "alsa:hw:1"), 0);
+}
+
+// --latency=MS: a buffer of about MS, in two or more periods of a power of two frames.
+TEST(SoundBuffers, AFixedLatencyGivesItsPeriodAndBuffer) {
+  const struct {
+    int Ms, Period;
+  } cases[] = {{1, 64}, {3, 64}, {5, 128}, {11, 256}, {40, 1024}, {1000, 4096}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Ms);
+    const TAudioConfig config = LatencyConfig(c.Ms, 48000);
+    EXPECT_EQ(config.FramesPerBuffer, c.Period);
+    // PortAudio adds the period being filled to what it is asked for.
+    const double buffer = config.LatencySeconds * 48000 + c.Period;
+    EXPECT_GE(buffer, 2.0 * c.Period);
+    EXPECT_NEAR(buffer, std::max(2.0 * c.Period, c.Ms * 48.0), 1.0);
+  }
+}
+
+TEST(SoundSystem, JackPlaysWhereAServerAnswersAndAutoPrefersIt) {
+  {
+    setenv("JACK_DEFAULT_SERVER", ("timbrix-nobody-" + std::to_string(getpid())).c_str(), 1);
+    auto sound = TSoundSystem::Create(Options(TCardChoice::SoundBlaster, TAudioChoice::Jack));
+    ASSERT_TRUE(sound);
+    EXPECT_EQ((*sound)->NoSoundReason().rfind("No sound through JACK: no JACK server answers", 0), 0u)
+        << (*sound)->NoSoundReason();
+  }
+  testing_support::TJackServer server(128);
+  if (!server.Running()) GTEST_SKIP() << server.Why();
+  for (TAudioChoice audio : {TAudioChoice::Jack, TAudioChoice::Auto}) {
+    auto sound = TSoundSystem::Create(Options(TCardChoice::SoundBlaster, audio));
+    ASSERT_TRUE(sound);
+    EXPECT_EQ((*sound)->NoSoundReason(), "");
+    EXPECT_EQ((*sound)->Output().Description(), "JACK server " + server.Name());
+    EXPECT_EQ((*sound)->DevicePeriod(), 128);
+  }
 }
 
 }  // namespace

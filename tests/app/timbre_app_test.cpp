@@ -108,7 +108,7 @@ TEST_F(TimbreAppTest, TheAboutBoxWaitsForTheFanfareOnlyWhereSomethingHearsIt) {
     Bus = std::make_unique<TEmulatedCard>(term.Clock(), Sink);
     Fm = std::make_unique<TFmUnit>(*Bus, term.Clock());
     TTimbreAppSetup setup{Fm.get(), Dir.File("TIMBRIX.INI")};
-    setup.CardHeard = heard;
+    setup.CardHeard = [heard] { return heard; };
     TTimbreApp app(term, term.Clock(), setup);
     RunThenQuit(term, app);
     EXPECT_EQ(atStart >= 1'200'000, heard) << atStart;

@@ -36,8 +36,9 @@ TEST(ToolsFootprint, ALongRenderHoldsNoMoreMemoryThanAShortOne) {
   EXPECT_LT(longKb - shortKb, 4 * 1024) << "short " << shortKb << " KB, long " << longKb << " KB";
 }
 
-// The tools never open the sound device, so they do not load PortAudio, ALSA or JACK (the
-// dynamic loader says what it loads when LD_DEBUG asks it to).
+// The tools never open the sound device nor take MIDI, so they do not load PortAudio, ALSA,
+// JACK or RtMidi (the dynamic loader says what it loads when LD_DEBUG asks it to); nor does
+// the program's binary name them among the libraries it needs.
 TEST(ToolsFootprint, NoToolLoadsTheSoundLibraries) {
   TTempDir dir;
   const std::vector<std::vector<std::string>> runs = {
@@ -53,10 +54,16 @@ TEST(ToolsFootprint, NoToolLoadsTheSoundLibraries) {
     const TRun run = RunTimbrix(dir, args);
     EXPECT_LE(run.Exit, 1);
     EXPECT_NE(run.Err.find("libc.so"), std::string::npos) << "LD_DEBUG said nothing";
-    for (const char* library : {"libportaudio", "libasound", "libjack"})
+    for (const char* library : {"libportaudio", "libasound", "libjack", "librtmidi"})
       EXPECT_EQ(run.Err.find(library), std::string::npos) << library;
   }
   unsetenv("LD_DEBUG");
+  setenv("LD_TRACE_LOADED_OBJECTS", "1", 1);   // the loader lists what the binary needs, and stops
+  const TRun needed = RunTimbrix(dir, {"--version"});
+  unsetenv("LD_TRACE_LOADED_OBJECTS");
+  EXPECT_NE(needed.Out.find("libc.so"), std::string::npos) << needed.Out;
+  for (const char* library : {"libportaudio", "libasound", "libjack", "librtmidi"})
+    EXPECT_EQ(needed.Out.find(library), std::string::npos) << library;
 }
 
 }  // namespace

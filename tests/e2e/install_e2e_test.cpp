@@ -37,7 +37,9 @@ std::vector<std::string> Lines(const std::string& text) {
 // The README's commands: the lines of its sh blocks and the `timbrix ...` examples in its
 // text that name the repository's banks, each once, in order; those of the git set-up (the
 // block under "Bank changes in git") apart. Left out: the scripts (the test is what built
-// the program), and a command that plays through a pipe to the sound device.
+// the program), a command that plays through a pipe to the sound device, and the editor's
+// own runs with what feeds them (they end only when a user quits them): of the sh blocks,
+// the tools' lines and the git set-up's are run.
 struct TReadmeCommands {
   std::vector<std::string> Tools, GitSetUp;
 };
@@ -59,7 +61,9 @@ TReadmeCommands ReadmeCommands() {
         into.push_back(command);
     };
     if (inBlock) {
-      if (shell && !trimmed.empty() && !trimmed.starts_with("scripts/")) add(trimmed);
+      const bool tool = trimmed.starts_with("timbrix dump ") || trimmed.starts_with("timbrix convert ") ||
+                        trimmed.starts_with("timbrix diff ") || trimmed.starts_with("timbrix render ");
+      if (shell && (tool || git) && !trimmed.empty()) add(trimmed);
       continue;
     }
     for (std::size_t at = line.find("`timbrix "); at != std::string::npos; at = line.find("`timbrix ", at + 1)) {

@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "platform/audio/sample_stream.h"
+#include "platform/os/quiet_stderr.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ struct TDeviceLibrary {
   decltype(&Pa_GetStreamInfo) StreamInfo = nullptr;
   decltype(&Pa_StartStream) StartStream = nullptr;
   decltype(&Pa_StopStream) StopStream = nullptr;
+  decltype(&Pa_AbortStream) AbortStream = nullptr;
   decltype(&Pa_CloseStream) CloseStream = nullptr;
   decltype(&snd_lib_error_set_handler) SetErrorHandler = nullptr;
   decltype(&snd_config_update) ConfigUpdate = nullptr;
@@ -70,7 +72,8 @@ TDeviceLibrary LoadDeviceLibrary() {
       Take(pa, "Pa_GetDefaultOutputDevice", lib.DefaultOutputDevice) &&
       Take(pa, "Pa_GetDeviceInfo", lib.DeviceInfo) && Take(pa, "Pa_OpenStream", lib.OpenStream) &&
       Take(pa, "Pa_GetStreamInfo", lib.StreamInfo) && Take(pa, "Pa_StartStream", lib.StartStream) &&
-      Take(pa, "Pa_StopStream", lib.StopStream) && Take(pa, "Pa_CloseStream", lib.CloseStream) &&
+      Take(pa, "Pa_StopStream", lib.StopStream) && Take(pa, "Pa_AbortStream", lib.AbortStream) &&
+      Take(pa, "Pa_CloseStream", lib.CloseStream) &&
       Take(alsa, "snd_lib_error_set_handler", lib.SetErrorHandler) &&
       Take(alsa, "snd_config_update", lib.ConfigUpdate) &&
       Take(alsa, "snd_config_search", lib.ConfigSearch) &&
@@ -86,30 +89,6 @@ const TDeviceLibrary& DeviceLibrary() {
   return lib;
 }
 
-// fd 2 goes to /dev/null for the object's lifetime.
-class TStderrSilencer {
- public:
-  TStderrSilencer() {
-    std::fflush(stderr);
-    Saved_ = dup(2);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-      dup2(null, 2);
-      close(null);
-    }
-  }
-  ~TStderrSilencer() {
-    if (Saved_ < 0) return;
-    dup2(Saved_, 2);
-    close(Saved_);
-  }
-  TStderrSilencer(const TStderrSilencer&) = delete;
-  TStderrSilencer& operator=(const TStderrSilencer&) = delete;
-
- private:
-  int Saved_ = -1;
-};
-
 constexpr int MaxFrames = 8192;
 
 class TDeviceStream final : public TSampleStream {
@@ -118,9 +97,9 @@ class TDeviceStream final : public TSampleStream {
       : Pa_(DeviceLibrary()), Source_(source), Config_(config) {}
 
   ~TDeviceStream() override {
-    TStderrSilencer quiet;
+    TQuietStderr quiet;
     if (Stream_) {
-      Pa_.StopStream(Stream_);
+      if (!Resting_) Pa_.StopStream(Stream_);
       Pa_.CloseStream(Stream_);
     }
     if (Initialized_) Pa_.Terminate();
@@ -128,7 +107,7 @@ class TDeviceStream final : public TSampleStream {
 
   Expected<void> Open() {
     if (!Pa_.Missing.empty()) return MakeUnexpected(-1, "No sound: " + Pa_.Missing);
-    TStderrSilencer quiet;
+    TQuietStderr quiet;
     Pa_.SetErrorHandler(QuietAlsaHandler);
     if (auto alsa = CheckAlsaConfiguration(); !alsa) return alsa;
     PaError e = Pa_.Initialize();
@@ -138,10 +117,12 @@ class TDeviceStream final : public TSampleStream {
     const PaDeviceInfo* info = device == paNoDevice ? nullptr : Pa_.DeviceInfo(device);
     if (info == nullptr) return Fail(paDeviceUnavailable);
     // Two periods unless told otherwise: a key is heard within a buffer and a period of
-    // being pressed. Should the device refuse, it plays with its own default.
+    // being pressed. PortAudio adds the period being filled to what it is asked for, so it
+    // is asked for one. Should the device refuse, it plays with its own default.
     PaStreamParameters out{device, 2, paInt16, Config_.LatencySeconds, nullptr};
-    if (out.suggestedLatency <= 0)
-      out.suggestedLatency = 2.0 * Config_.FramesPerBuffer / Config_.SampleRate;
+    if (out.suggestedLatency <= 0) out.suggestedLatency = double(Config_.FramesPerBuffer) / Config_.SampleRate;
+    Name_ = info->name != nullptr ? info->name : "default";
+    PeriodMicros_ = std::int64_t(Config_.FramesPerBuffer) * 1'000'000 / Config_.SampleRate;
     e = OpenWith(out);
     if (e != paNoError && out.suggestedLatency != info->defaultHighOutputLatency) {
       out.suggestedLatency = info->defaultHighOutputLatency;
@@ -157,6 +138,25 @@ class TDeviceStream final : public TSampleStream {
   std::string Description() const override { return "sound device"; }
   std::int64_t FramesPulled() const override { return Frames_.load(std::memory_order_relaxed); }
   double DeviceLatency() const override { return Latency_; }
+  int DevicePeriod() const override { return Config_.FramesPerBuffer; }
+  std::string DeviceName() const override { return Name_; }
+  std::int64_t Underruns() const override { return Underruns_.load(std::memory_order_relaxed); }
+
+  // Abort, not stop: what the buffer still holds is silence, and stopping would wait for it.
+  void Rest() override {
+    if (Resting_ || Stream_ == nullptr) return;
+    TQuietStderr quiet;
+    Pa_.AbortStream(Stream_);
+    Resting_ = true;
+  }
+  void Resume() override {
+    if (!Resting_) return;
+    TQuietStderr quiet;
+    Resting_ = false;
+    Started_ = false;
+    Pa_.StartStream(Stream_);
+  }
+  bool Resting() const override { return Resting_; }
 
  private:
   PaError OpenWith(const PaStreamParameters& out) {
@@ -186,11 +186,26 @@ class TDeviceStream final : public TSampleStream {
   }
 
   static int Callback(const void*, void* output, unsigned long frames,
-                      const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* self) noexcept {
-    return static_cast<TDeviceStream*>(self)->Fill(static_cast<std::int16_t*>(output), frames);
+                      const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags flags, void* self) noexcept {
+    return static_cast<TDeviceStream*>(self)->Fill(static_cast<std::int16_t*>(output), frames, flags);
   }
 
-  int Fill(std::int16_t* out, unsigned long frames) noexcept {
+  // An underrun the device reports, or a callback slower than its period (the device would
+  // run dry behind it), is counted; the first callbacks of a start, which fill the whole
+  // buffer at once, are not judged by their time.
+  int Fill(std::int16_t* out, unsigned long frames, PaStreamCallbackFlags flags) noexcept {
+    const std::int64_t begun = SystemClock().NowMicros();
+    FillFrames(out, frames);
+    const bool slow = Started_ && SystemClock().NowMicros() - begun > PeriodMicros_;
+    Started_ = true;
+    if ((flags & paOutputUnderflow) != 0 || slow) {
+      Underruns_.fetch_add(1, std::memory_order_relaxed);
+      AskForCare();
+    }
+    return paContinue;
+  }
+
+  void FillFrames(std::int16_t* out, unsigned long frames) noexcept {
     for (unsigned long done = 0; done < frames;) {
       const std::size_t n = std::min<std::size_t>(frames - done, MaxFrames);
       Source_.Pull(std::span<std::int16_t>(Mono_.data(), n));
@@ -198,7 +213,6 @@ class TDeviceStream final : public TSampleStream {
       done += n;
     }
     Frames_.fetch_add(std::int64_t(frames), std::memory_order_relaxed);
-    return paContinue;
   }
 
   const TDeviceLibrary& Pa_;
@@ -207,7 +221,11 @@ class TDeviceStream final : public TSampleStream {
   PaStream* Stream_ = nullptr;
   bool Initialized_ = false;
   double Latency_ = 0;
-  std::atomic<std::int64_t> Frames_{0};
+  std::string Name_;
+  std::int64_t PeriodMicros_ = 0;
+  bool Resting_ = false;    // the driving thread's
+  bool Started_ = false;    // the callback's, reset while resting
+  std::atomic<std::int64_t> Frames_{0}, Underruns_{0};
   std::array<std::int16_t, MaxFrames> Mono_{};
 };
 

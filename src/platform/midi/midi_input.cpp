@@ -51,8 +51,17 @@ std::optional<std::string> TMidiInput::FindDevice(const std::string& dir) {
   return dir + "/" + best->second;
 }
 
-TMidiInput::TMidiInput(std::string path, int fd, bool pipe, int stopRead, int stopWrite)
-    : Path_(std::move(path)), Fd_(fd), Pipe_(pipe), StopRead_(stopRead), StopWrite_(stopWrite) {
+Expected<std::unique_ptr<TMidiInput>> TMidiInput::FromFeed(std::string what, std::unique_ptr<TMidiFeed> feed) {
+  int stop[2];
+  if (pipe2(stop, O_NONBLOCK | O_CLOEXEC) != 0) return MakeUnexpected(MakeSystemError(errno, "Cannot read " + what));
+  const int fd = feed->ReadFd();
+  return std::unique_ptr<TMidiInput>(new TMidiInput(std::move(what), fd, false, stop[0], stop[1], std::move(feed)));
+}
+
+TMidiInput::TMidiInput(std::string path, int fd, bool pipe, int stopRead, int stopWrite,
+                       std::unique_ptr<TMidiFeed> feed)
+    : Path_(std::move(path)), Fd_(fd), Pipe_(pipe), StopRead_(stopRead), StopWrite_(stopWrite),
+      Feed_(std::move(feed)) {
   Thread_ = std::thread([this] { Run(); });
 }
 
@@ -60,7 +69,8 @@ TMidiInput::~TMidiInput() {
   const char byte = 0;
   [[maybe_unused]] auto n = write(StopWrite_, &byte, 1);
   Thread_.join();
-  if (Fd_ >= 0) close(Fd_);
+  if (Feed_) Feed_.reset();   // the library stops delivering, then the feed's pipe closes
+  else if (Fd_ >= 0) close(Fd_);
   close(StopRead_);
   close(StopWrite_);
 }
@@ -99,12 +109,18 @@ void TMidiInput::Run() {
     Wake();
   };
   for (;;) {
+    // A feed's source may go away without a word on the pipe: it is asked now and then.
     pollfd fds[2] = {{StopRead_, POLLIN, 0}, {Fd_, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    const int ready = poll(fds, 2, Feed_ ? TMidiFeed::CheckEveryMs : -1);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return end(ErrnoText(errno));
     }
     if (fds[0].revents != 0) return;
+    if (ready == 0) {
+      if (const std::string gone = Feed_->Gone(); !gone.empty()) return end(gone);
+      continue;
+    }
     if (fds[1].revents == 0) continue;
     unsigned char buffer[512];
     const ssize_t n = read(Fd_, buffer, sizeof buffer);

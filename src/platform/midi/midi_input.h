@@ -1,10 +1,14 @@
-// platform/midi/midi_input.h: MIDI from a device or a named pipe, on a thread of its own.
+// platform/midi/midi_input.h: MIDI from a device, a named pipe or another program, on a
+// thread of its own.
 //
 // The input reads a raw MIDI byte stream: an ALSA raw MIDI device (/dev/snd/midiC1D0, what
-// a USB keyboard gives) or a named pipe. Its thread parses the bytes into channel messages
-// and queues them; the program takes them on its own thread (Take) when woken. A pipe whose
-// writer closes is opened again and waits for the next writer; a device that goes away
-// (an unplugged keyboard) ends the input, and Ended() says why. Opening never blocks.
+// a USB keyboard gives), a named pipe, or the bytes that an ALSA sequencer port or a JACK
+// MIDI port receives from other programs (midi_feed.h), which arrive through a pipe of
+// their own. Its thread parses the bytes into channel messages and queues them; the
+// program takes them on its own thread (Take) when woken. A pipe whose writer closes is
+// opened again and waits for the next writer; a device or a source that goes away (an
+// unplugged keyboard, a stopped JACK server) ends the input, and Ended() says why. Opening
+// never blocks.
 #pragma once
 
 #include <atomic>
@@ -16,8 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "platform/midi/midi_feed.h"
 #include "platform/midi/midi_parser.h"
 #include "platform/os/expected.h"
+
+// Where the system keeps what the sources are looked for in (tests give their own).
+struct TMidiPlaces {
+  std::string Sequencer = "/dev/snd/seq";   // the ALSA sequencer's device
+  std::string RawDevices = "/dev/snd";      // the ALSA raw MIDI devices
+};
 
 class TMidiInput {
  public:
@@ -26,6 +37,21 @@ class TMidiInput {
   static Expected<std::unique_ptr<TMidiInput>> Open(const std::string& path);
   // The first ALSA raw MIDI device (midiC<card>D<device>, lowest numbers first) in `dir`.
   static std::optional<std::string> FindDevice(const std::string& dir = "/dev/snd");
+  // The input that --midi names (midi_sources.cpp):
+  //  - "auto": an input port "Timbrix" that other programs connect to, on the ALSA
+  //    sequencer where its device exists and it takes a port, else on a JACK server where
+  //    one answers, joined to the first hardware keyboard found there; else the first raw
+  //    MIDI device. Each refusal moves on to the next, silently; nothing found at all is
+  //    no input (nullptr) and no error.
+  //  - "alsa:CLIENT:PORT": that sequencer port (client and port by name or number, as
+  //    aconnect -l shows them), into our port "Timbrix".
+  //  - "jack:PORT": that JACK MIDI output port (as jack_lsp shows it), into ours.
+  //  - "none": nullptr; anything else: a device or a named pipe (Open).
+  // The sequencer's and JACK's libraries are loaded here, only when asked for; what they
+  // print while they look is kept off the screen. A named source that cannot be had is an
+  // error with the reason.
+  static Expected<std::unique_ptr<TMidiInput>> OpenSource(const std::string& source,
+                                                          const TMidiPlaces& places = {});
   ~TMidiInput();   // stops the thread and closes the input
   TMidiInput(const TMidiInput&) = delete;
   TMidiInput& operator=(const TMidiInput&) = delete;
@@ -41,10 +67,15 @@ class TMidiInput {
   std::vector<TTimed> Take();
   // Why the input ended, once it has ("the MIDI device went away"); empty while it runs.
   std::string Ended() const;
+  // The device or pipe read, or the port ("JACK port Timbrix MIDI:Timbrix").
   const std::string& Path() const { return Path_; }
 
+  // An input on a feed, under the name `what`.
+  static Expected<std::unique_ptr<TMidiInput>> FromFeed(std::string what, std::unique_ptr<TMidiFeed> feed);
+
  private:
-  TMidiInput(std::string path, int fd, bool pipe, int stopRead, int stopWrite);
+  TMidiInput(std::string path, int fd, bool pipe, int stopRead, int stopWrite,
+             std::unique_ptr<TMidiFeed> feed = nullptr);
   void Run();
   void Wake();
 
@@ -56,5 +87,6 @@ class TMidiInput {
   std::vector<TTimed> Queue_;
   std::string Ended_;
   std::function<void()> Wake_;
+  std::unique_ptr<TMidiFeed> Feed_;   // owns Fd_ when there is one
   std::thread Thread_;
 };

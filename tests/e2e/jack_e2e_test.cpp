@@ -1,0 +1,118 @@
+// The program in a studio, as a user meets it: a JACK server of the test's own (jackd2's
+// dummy backend), the program started on a terminal with its defaults, a client of the
+// test's own that plays notes into the port "Timbrix" as a virtual keyboard would and
+// records what the program sends to its playback ports; then the server stops under it.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "e2e/support/scratch_dir.h"
+#include "e2e/support/vterm_session.h"
+#include "support/jack_peer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::NoteFrequency;
+using testing_support::TJackPeer;
+using testing_support::TJackServer;
+using testing_support::ToneFrequency;
+
+// An IBK bank whose timbres are a bare sine that starts and stops at once.
+void WriteSineBank(const fs::path& path) {
+  std::vector<std::uint8_t> bank(3204, 0);
+  std::memcpy(bank.data(), "IBK\x1a", 4);
+  const std::uint8_t sine[16] = {0x21, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x0F, 0x0F, 0, 0, 0x00};
+  for (int t = 0; t < 128; ++t) std::memcpy(&bank[4 + 16 * std::size_t(t)], sine, sizeof sine);
+  std::memcpy(&bank[4 + 16 * 128], "sine", 4);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bank.data()), std::streamsize(bank.size()));
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(JackEndToEnd, NotesFromAJackClientAreHeardAtTheirPitchesAndAStoppedServerIsToldOnce) {
+  TJackServer server;
+  if (!server.Running()) GTEST_SKIP() << server.Why();
+  TScratch scratch;
+  WriteSineBank(scratch.Dir / "sine.ibk");
+  TVtermSession::TConfig c;
+  c.Argv = {TIMBRIX_BINARY, (scratch.Dir / "sine.ibk").string()};   // --audio=auto, --midi=auto
+  c.WorkingDirectory = scratch.Dir.string();
+  c.Env = scratch.Env();
+  c.Env.push_back(server.Env());
+  c.Env.push_back("ALSA_CONFIG_PATH=/dev/null");   // the ALSA device is not what plays here
+  std::string error;
+  auto s = TVtermSession::Start(c, &error);
+  ASSERT_TRUE(s) << error;
+  ASSERT_TRUE(s->WaitForText("Timbrix Version", 15000)) << s->Screen().Text();
+  s->SendKey(VTERM_KEY_ENTER);
+  ASSERT_TRUE(s->WaitForText("sine", 10000)) << s->Screen().Text();
+
+  TJackPeer peer(server.Name(), "vkeybd");
+  ASSERT_TRUE(peer.Ok());
+  ASSERT_TRUE(peer.WaitForPort("Timbrix:out_left"));
+  ASSERT_TRUE(peer.WaitForPort("Timbrix MIDI:Timbrix"));
+  EXPECT_EQ(peer.Connections("Timbrix:out_left"), std::vector<std::string>{"system:playback_1"});
+  EXPECT_EQ(peer.Connections("Timbrix:out_right"), std::vector<std::string>{"system:playback_2"});
+  ASSERT_TRUE(peer.Connect(peer.MidiOut(), "Timbrix MIDI:Timbrix"));
+  ASSERT_TRUE(peer.Connect("Timbrix:out_left", peer.In()));
+
+  const int rate = peer.Rate();
+  struct TNote {
+    int Note;
+    std::size_t From = 0;
+  };
+  std::vector<TNote> notes = {{57}, {64}, {72}};
+  for (TNote& n : notes) {
+    n.From = peer.Frames();
+    peer.Send({0x90, std::uint8_t(n.Note), 100});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    peer.Send({0x80, std::uint8_t(n.Note), 0});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  const std::vector<float> heard = peer.Recorded();
+  for (const TNote& n : notes) {
+    SCOPED_TRACE("note " + std::to_string(n.Note));
+    // From 50 ms after the note-on to 250 ms: the note's steady middle.
+    const std::size_t from = n.From + std::size_t(rate) / 20, to = n.From + std::size_t(rate) / 4;
+    ASSERT_LT(to, heard.size());
+    const std::vector<float> part(heard.begin() + std::ptrdiff_t(from), heard.begin() + std::ptrdiff_t(to));
+    const double f = ToneFrequency(part, rate);
+    EXPECT_NEAR(f, NoteFrequency(n.Note), NoteFrequency(n.Note) * 0.02);
+  }
+  // Between the notes: silence (each note-off was heard as one).
+  const std::size_t gap = notes[1].From - std::size_t(rate) / 20;
+  EXPECT_LT(std::fabs(heard[gap]), 1e-3);
+
+  peer.Close();
+  server.Stop();
+  // One box, for the sound and the MIDI input alike (the box may wrap its line).
+  ASSERT_TRUE(s->WaitForText("the JACK server", 10000)) << s->Screen().Text();
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  s->WaitForQuiet(100, 5000);
+  EXPECT_EQ(Count(s->Screen().Text(), "the JACK server"), 1) << s->Screen().Text();
+  EXPECT_NE(s->Screen().Text().find("stopped:"), std::string::npos) << s->Screen().Text();
+  s->SendKey(VTERM_KEY_ENTER);
+  ASSERT_TRUE(s->WaitFor([&] { return s->Screen().Text().find("JACK server") == std::string::npos; }, 5000))
+      << s->Screen().Text();
+  // No second box comes; the program runs on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  s->WaitForQuiet(100, 2000);
+  EXPECT_EQ(s->Screen().Text().find("JACK server"), std::string::npos) << s->Screen().Text();
+  s->SendChar('x', VTERM_MOD_ALT);
+  const auto status = s->WaitExit();
+  ASSERT_TRUE(status) << s->Screen().Text();
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+}  // namespace

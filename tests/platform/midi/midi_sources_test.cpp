@@ -1,0 +1,131 @@
+// MIDI from other programs: the sources --midi names, on a JACK server of the test's own,
+// and the ALSA sequencer as far as a machine without one allows.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/midi/midi_input.h"
+#include "support/jack_peer.h"
+
+namespace {
+
+using testing_support::TJackPeer;
+using testing_support::TJackServer;
+using TMessages = std::vector<TMidiMessage>;
+
+TMessages Collect(TMidiInput& input, std::size_t count) {
+  TMessages got;
+  for (int i = 0; i < 300 && got.size() < count; ++i) {
+    for (const auto& t : input.Take()) got.push_back(t.Message);
+    if (got.size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return got;
+}
+
+std::string WaitForEnd(TMidiInput& input) {
+  for (int i = 0; i < 300 && input.Ended().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return input.Ended();
+}
+
+// An empty directory for the raw devices, and a sequencer device that is there or not.
+struct TPlaces {
+  TPlaces() {
+    Dir = std::filesystem::temp_directory_path() / ("timbrix-midi-sources-" + std::to_string(getpid()));
+    std::filesystem::create_directories(Dir);
+    Places.RawDevices = Dir.string();
+    Places.Sequencer = (Dir / "seq").string();
+  }
+  ~TPlaces() { std::filesystem::remove_all(Dir); }
+  std::filesystem::path Dir;
+  TMidiPlaces Places;
+};
+
+TEST(MidiSources, AutoWithNothingToFindIsNoInputAndNoError) {
+  setenv("JACK_DEFAULT_SERVER", ("timbrix-nobody-" + std::to_string(getpid())).c_str(), 1);
+  TPlaces p;
+  auto none = TMidiInput::OpenSource("auto", p.Places);
+  ASSERT_TRUE(none) << none.error().Message;
+  EXPECT_EQ(none->get(), nullptr);
+  // A sequencer device that is there but refuses a port (this machine has no sequencer:
+  // the library's own device is missing) is passed over the same way.
+  std::ofstream(p.Dir / "seq") << "";
+  auto refused = TMidiInput::OpenSource("auto", p.Places);
+  ASSERT_TRUE(refused) << refused.error().Message;
+  EXPECT_EQ(refused->get(), nullptr);
+  auto off = TMidiInput::OpenSource("none", p.Places);
+  ASSERT_TRUE(off);
+  EXPECT_EQ(off->get(), nullptr);
+}
+
+TEST(MidiSources, ANamedSourceThatCannotBeHadSaysWhy) {
+  setenv("JACK_DEFAULT_SERVER", ("timbrix-nobody-" + std::to_string(getpid())).c_str(), 1);
+  const struct {
+    const char* Source;
+    const char* Why;
+  } cases[] = {
+      {"jack:vmpk:out", "no JACK server answers"},
+      {"alsa:VMPK Output:0", std::filesystem::exists("/dev/snd/seq") ? "no ALSA sequencer port VMPK Output:0"
+                                                                      : "cannot open the ALSA sequencer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    auto input = TMidiInput::OpenSource(c.Source);
+    ASSERT_FALSE(input);
+    EXPECT_EQ(input.error().Message, c.Why);
+  }
+}
+
+class JackMidiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Server.Running()) GTEST_SKIP() << Server.Why();
+  }
+  TJackServer Server;
+};
+
+TEST_F(JackMidiTest, AutoOpensThePortTimbrixThatOtherProgramsPlayInto) {
+  TPlaces p;
+  auto input = TMidiInput::OpenSource("auto", p.Places);
+  ASSERT_TRUE(input) << input.error().Message;
+  ASSERT_NE(input->get(), nullptr);
+  EXPECT_EQ((*input)->Path(), "JACK port Timbrix MIDI:Timbrix");
+  TJackPeer peer(Server.Name());
+  ASSERT_TRUE(peer.Ok());
+  ASSERT_TRUE(peer.Connect(peer.MidiOut(), "Timbrix MIDI:Timbrix"));
+  std::atomic<int> wakes{0};
+  (*input)->SetWake([&] { ++wakes; });
+  // Running status across two sends: the parser sees one byte stream, as from a device.
+  peer.Send({0x90, 60, 100});
+  peer.Send({0x80, 60, 0, 0xC0, 5});
+  EXPECT_EQ(Collect(**input, 3), (TMessages{{0x90, 60, 100}, {0x80, 60, 0}, {0xC0, 5, 0}}));
+  EXPECT_GE(wakes.load(), 1);
+  // Programs that come and go do not end the input; the server stopping does, once.
+  peer.Close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * TMidiFeed::CheckEveryMs));
+  EXPECT_EQ((*input)->Ended(), "");
+  Server.Stop();
+  EXPECT_EQ(WaitForEnd(**input), "the JACK server stopped");
+}
+
+TEST_F(JackMidiTest, ANamedPortIsConnectedAndItsGoingEndsTheInput) {
+  auto peer = std::make_unique<TJackPeer>(Server.Name(), "vmpk");
+  ASSERT_TRUE(peer->Ok());
+  auto input = TMidiInput::OpenSource("jack:vmpk:midi_out");
+  ASSERT_TRUE(input) << input.error().Message;
+  ASSERT_NE(input->get(), nullptr);
+  EXPECT_NE(peer->Connections("vmpk:midi_out"), std::vector<std::string>{}) << "not connected";
+  peer->Send({0x91, 64, 90});
+  EXPECT_EQ(Collect(**input, 1), (TMessages{{0x91, 64, 90}}));
+  peer.reset();
+  EXPECT_EQ(WaitForEnd(**input), "the MIDI source vmpk:midi_out went away");
+  auto missing = TMidiInput::OpenSource("jack:vmpk:midi_out");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().Message, "no JACK MIDI port vmpk:midi_out to connect to");
+}
+
+}  // namespace
