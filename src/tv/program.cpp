@@ -150,7 +150,8 @@ void TProgram::GetEvent(TEvent& event) {
         return;
       }
       Idle();
-      if (!Pending_.empty()) continue;
+      // What Idle did (a box it showed, ended by a signal) may have ended the run.
+      if (!Pending_.empty() || Terminated()) continue;
       Repaint();
       ReadTerminal(WaitTimeoutMs());
       RunTimers();
