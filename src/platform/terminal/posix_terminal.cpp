@@ -515,7 +515,9 @@ void TPosixTerminal::ReadInput(std::vector<TInputEvent>& out, int timeoutMs) {
     std::int64_t now = Clock_.NowMicros();
     Decoder_.Expire(now, out);
     TakeReports(out, before);
-    if (out.size() > before) return;
+    // A wake-up or a signal does not end the read before what was typed is read too: a
+    // program woken again and again (MIDI played a share at a time) still gets its keys.
+    const bool ready = out.size() > before;
 
     int wait = -1;
     if (timeoutMs >= 0) wait = int(std::max<std::int64_t>(0, timeoutMs - (now - start) / 1000));
@@ -523,6 +525,7 @@ void TPosixTerminal::ReadInput(std::vector<TInputEvent>& out, int timeoutMs) {
       const int escWait = int(std::max<std::int64_t>(1, (deadline - now + 999) / 1000));
       wait = wait < 0 ? escWait : std::min(wait, escWait);
     }
+    if (ready) wait = 0;
     std::array<pollfd, 2> fds = {pollfd{WakeRead_, POLLIN, 0}, pollfd{Modes_.InFd(), POLLIN, 0}};
     const int count = poll(fds.data(), InputClosed_ ? 1 : 2, wait);
     if (count < 0 && errno != EINTR) return;

@@ -56,6 +56,12 @@ struct TPty {
     }
   }
   void Type(std::string_view bytes) const { ASSERT_EQ(write(Master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // Bytes typed that the program side has not read yet.
+  int Pending() const {
+    int n = 0;
+    ioctl(Slave, FIONREAD, &n);
+    return n;
+  }
 };
 
 std::string Printable(const std::string& s) {
@@ -481,6 +487,18 @@ TEST(PosixTerminal, WakeFromAnotherThreadEndsAWaitWithAWakeEvent) {
   events.clear();
   terminal.ReadInput(events, 0);   // told once
   EXPECT_TRUE(events.empty());
+  // Woken and typed to at once: the keys come with the wake-up, so a program that is woken
+  // again and again still reads them.
+  for (int round = 0; round < 3; ++round) {
+    pty.Type("z");
+    for (int i = 0; i < 100 && pty.Pending() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    terminal.Wake();
+    events.clear();
+    terminal.ReadInput(events, -1);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].Kind, TInputEvent::TKind::Wake);
+    EXPECT_EQ(events[1].KeyCode, 0x2C7A);
+  }
 }
 
 }  // namespace
