@@ -267,6 +267,7 @@ void TProgram::Convert(const TInputEvent& in) {
     case K::ModeReport:   // the terminal's own business, answered to the terminal
     case K::DeviceAttributes:
     case K::KeyboardFlags:
+    case K::TerminalName:
       return;
     case K::Wake:
       return;   // the loop goes round, and Idle looks at what changed
