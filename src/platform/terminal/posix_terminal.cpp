@@ -314,12 +314,13 @@ TPosixTerminal::TPosixTerminal(TRawTerminal modes, int wakeRead, int wakeWrite, 
   Decoder_.SetPasteMode(true);   // the enter sequence asked for bracketed paste
   // Frames are drawn at once, unsynchronized; the answer, when one comes, turns it on.
   // So with the keyboard protocol: only a terminal that answers its query gets pushed to.
-  // Frames use REP where TERM names a terminal that has it, or once the answer to the device
-  // attributes query says so. That query goes last: every terminal answers it, after the
-  // others.
-  Writer_.SetRepeat(TVtWriter::RepeatForTerm(std::getenv("TERM")));
+  // Frames use REP as far as TERM and TERM_PROGRAM name a terminal that has it, until the
+  // answers say more. The device attributes query goes last: every terminal answers it,
+  // after the others.
+  TermRepeat_ = TVtWriter::RepeatForTerm(std::getenv("TERM"), std::getenv("TERM_PROGRAM"));
+  Writer_.SetRepeat(TermRepeat_);
   WriteAll(Modes_.OutFd(), TVtWriter::SynchronizedOutputQuery() + KeyboardProtocolQuery() +
-                               TVtWriter::DeviceAttributesQuery());
+                               TVtWriter::TerminalNameQuery() + TVtWriter::DeviceAttributesQuery());
 }
 
 void TPosixTerminal::ReportKeyReleases(bool on) {
@@ -487,9 +488,16 @@ void TPosixTerminal::TakeReports(std::vector<TInputEvent>& out, std::size_t from
       if (ReleasesWanted_) SetKeyboardPushed(true);
     } else if (e.Kind == TInputEvent::TKind::ModeReport) {
       if (TVtWriter::SupportsSynchronizedOutput(e)) Writer_.SetSynchronized(true);
-    } else if (e.Kind == TInputEvent::TKind::DeviceAttributes) {
-      Answered_ = true;
-      if (const TRepeat repeat = TVtWriter::RepeatFor(e); repeat > Writer_.Repeat()) Writer_.SetRepeat(repeat);
+    } else if (e.Kind == TInputEvent::TKind::DeviceAttributes || e.Kind == TInputEvent::TKind::TerminalName) {
+      if (e.Kind == TInputEvent::TKind::DeviceAttributes) {
+        Answered_ = true;
+        ClassRepeat_ = TVtWriter::RepeatFor(e);
+      } else {
+        NameRepeat_ = TVtWriter::RepeatForName(e.Text);
+      }
+      // The terminal that answers by name is the one that draws (a multiplexer answers for
+      // itself, whatever TERM says); else the most that the others promise.
+      Writer_.SetRepeat(NameRepeat_ ? *NameRepeat_ : std::max(TermRepeat_, ClassRepeat_));
     } else if (KeyboardPushed_ && e.Kind == TInputEvent::TKind::Key && e.Shift == kbCtrlShift &&
                (e.KeyCode == GetCtrlCode('c') || e.KeyCode == GetCtrlCode('z') || e.KeyCode == 0x2B1C)) {
       // The protocol reports Ctrl-C, Ctrl-Z and Ctrl-\ as keys instead of letting the tty

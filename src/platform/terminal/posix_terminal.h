@@ -4,9 +4,11 @@
 // hidden cursor, mouse reports, bracketed paste) as one RAII object. TPosixTerminal builds
 // the TTerminal on it: TVtWriter for output, TInputDecoder for input, and the signal
 // handling that keeps the terminal usable whatever happens. At start it asks the terminal
-// whether it knows synchronized output (DECRQM) and what kind of terminal it is (DA1): frames
-// are synchronized from the moment a terminal says it can, and runs of equal cells go out
-// with REP where TERM or the DA1 answer says the terminal has it. The first frame waits up to
+// whether it knows synchronized output (DECRQM), its name (XTVERSION) and what kind of
+// terminal it is (DA1): frames are synchronized from the moment a terminal says it can, and
+// runs of equal cells go out with REP as far as the terminal is known to repeat them
+// (TVtWriter::RepeatForName by the name it answers, else the most that TERM and
+// TERM_PROGRAM or the DA1 answer promise). The first frame waits up to
 // AnswerWaitMicros for the answers (they come at once from a local terminal); keys typed
 // meanwhile are kept. It also asks whether the terminal knows the progressive keyboard
 // protocol (CSI ? u); while key releases are asked for (ReportKeyReleases) on a terminal
@@ -34,6 +36,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/os/clock.h"
@@ -127,6 +130,10 @@ class TPosixTerminal final : public TTerminal {
   std::size_t LastFrameBytes_ = 0;
   bool Presented_ = false;
   bool Answered_ = false;              // DA1 has been answered
+  // What each source promises of REP: TERM and TERM_PROGRAM, the DA1 answer, the name.
+  TRepeat TermRepeat_ = TRepeat::None;
+  TRepeat ClassRepeat_ = TRepeat::None;
+  std::optional<TRepeat> NameRepeat_;
   std::vector<TInputEvent> Early_;     // input that came while the first frame waited
   std::atomic<bool> Woken_{false};
 };

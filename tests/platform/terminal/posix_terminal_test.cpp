@@ -218,26 +218,35 @@ TEST(PosixTerminal, SynchronizesFramesOnlyOnceTheTerminalSaysItCan) {
   }
 }
 
-// REP where TERM or the answer to the device attributes query says the terminal has it,
-// decided before the first frame; keys typed before the answer still arrive.
+// REP as far as TERM, TERM_PROGRAM, the terminal's name or its answer to the device
+// attributes query say the terminal repeats, decided before the first frame; keys typed
+// before the answer still arrive.
 TEST(PosixTerminal, RepeatsRunsOfCellsOnlyWhereTheTerminalSaysItCan) {
   struct TCase {
     const char* What;
     const char* Term;
-    const char* Answer;   // typed before the first frame
+    const char* Program;   // TERM_PROGRAM
+    const char* Answer;    // typed before the first frame
     bool DotsRepeated, ShadesRepeated;
   } cases[] = {
-      {"xterm (VT420)", "xterm-256color", "q\x1b[?64;1;2;6;9;15;18;21;22c", true, true},
-      {"VTE (VT525)", "xterm-256color", "q\x1b[?65;1;9c", true, true},
-      {"a VT100 class terminal", "xterm-256color", "q\x1b[?1;2c", false, false},
-      {"the Linux console", "linux", "q\x1b[?6c", false, false},
-      {"tmux, which repeats only ASCII", "tmux-256color", "q\x1b[?1;2c", true, false},
-      {"kitty by its name, not answering", "xterm-kitty", "q", true, true},
-      {"no answer at all", "xterm-256color", "q", false, false},
+      {"xterm by its name", "xterm-256color", nullptr, "q\x1bP>|XTerm(390)\x1b\\\x1b[?64;1;2;6;9;15;18;21;22c", true,
+       true},
+      {"a VT420 by its class alone", "xterm-256color", nullptr, "q\x1b[?64;1;2;6;9;15;18;21;22c", true, false},
+      {"VTE (VT525)", "xterm-256color", nullptr, "q\x1b[?65;1;9c", true, false},
+      {"tmux 3.3 answering as a VT220", "screen", nullptr, "q\x1bP>|tmux 3.3a\x1b\\\x1b[?62;22c", true, false},
+      {"tmux, whatever TERM says", "xterm-kitty", nullptr, "q\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c", true, false},
+      {"a VT100 class terminal", "xterm-256color", nullptr, "q\x1b[?1;2c", false, false},
+      {"the Linux console", "linux", nullptr, "q\x1b[?6c", false, false},
+      {"tmux, which repeats only ASCII", "tmux-256color", nullptr, "q\x1b[?1;2c", true, false},
+      {"tmux by TERM_PROGRAM", "screen", "tmux", "q\x1b[?1;2c", true, false},
+      {"kitty by its name, not answering", "xterm-kitty", nullptr, "q", true, true},
+      {"no answer at all", "xterm-256color", nullptr, "q", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     setenv("TERM", c.Term, 1);
+    if (c.Program) setenv("TERM_PROGRAM", c.Program, 1);
+    else unsetenv("TERM_PROGRAM");
     TPty pty;
     auto opened = TPosixTerminal::Open(pty.Slave, pty.Slave);
     ASSERT_TRUE(opened);
@@ -261,6 +270,7 @@ TEST(PosixTerminal, RepeatsRunsOfCellsOnlyWhereTheTerminalSaysItCan) {
     EXPECT_EQ(events[0].KeyCode, 0x1071);   // the q typed before the answer
   }
   unsetenv("TERM");
+  unsetenv("TERM_PROGRAM");
 }
 
 TEST(PosixTerminal, ShowsANoticeInATerminalTooSmallForTheScreen) {
