@@ -1,5 +1,7 @@
 // The editor in tmux, the terminal on this machine, meeting what terminals do: the screen
-// after a box closes is the screen before it, whatever class the terminal answers.
+// after a box closes is the screen before it, whatever class the terminal answers; a paste
+// with control characters in it (Ctrl-C among them) is text typed into the input line, and
+// the program runs on; a terminal's replies are never typed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -74,6 +76,35 @@ TEST(TmuxTerminal, TheScreenAfterABoxClosesIsAsBeforeWhateverClassTheTerminalAns
     const std::string after = Settled(*t);
     for (int row = 0; row < 25; ++row) EXPECT_EQ(PaneRow(after, row), PaneRow(before, row)) << "row " << row;
   }
+  t->SendKeys({"M-x"});
+  EXPECT_EQ(t->WaitExit(), 0) << t->Capture();
+}
+
+// The name line of the Open dialog has the focus. A paste is text: its Ctrl-C neither ends
+// the program (it did, with status 130) nor acts as a key, and its line break presses no
+// button; the terminal's replies that arrive meanwhile are not typed either.
+TEST(TmuxTerminal, APasteWithCtrlCInItIsTextAndRepliesAreNeverTyped) {
+  TIMBRIX_SKIP_WITHOUT_TMUX();
+  TScratch scratch;
+  auto t = StartOnABank(scratch);
+  ASSERT_TRUE(t);
+  t->SendKeys({"F3"});
+  ASSERT_TRUE(t->WaitForText("Open a File")) << t->Capture();
+  t->SendKeys({"BSpace"});   // the filter in the name line, gone
+  t->Paste("ab\x03" "cd\x1a" "ef\n");
+  ASSERT_TRUE(t->WaitForText("abcdef")) << t->Capture();
+  // An OSC colour reply, a DCS name reply and a CSI with an intermediate byte, as a terminal
+  // sends them; then two characters typed.
+  t->SendKeys({"-H", "1b", "5d", "31", "31", "3b", "72", "67", "62", "3a", "66", "66", "2f", "66", "66", "2f", "66", "66",
+               "1b", "5c"});
+  t->SendKeys({"-H", "1b", "50", "3e", "7c", "58", "54", "65", "72", "6d", "28", "33", "39", "30", "29", "1b", "5c"});
+  t->SendKeys({"-H", "1b", "5b", "32", "3b", "31", "24", "79"});
+  t->SendKeys({"gh"}, true);
+  ASSERT_TRUE(t->WaitForText("abcdefgh")) << t->Capture();
+  EXPECT_NE(t->Capture().find("Open a File"), std::string::npos) << "the pasted line break pressed Open";
+  t->SendKeys({"Escape"});
+  ASSERT_TRUE(t->WaitFor([](const std::string& s) { return s.find("Open a File") == std::string::npos; }))
+      << t->Capture();
   t->SendKeys({"M-x"});
   EXPECT_EQ(t->WaitExit(), 0) << t->Capture();
 }

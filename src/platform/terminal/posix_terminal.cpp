@@ -190,13 +190,39 @@ termios RawFrom(const termios& saved) {
   termios raw = saved;
   raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~tcflag_t(OPOST);
-  // ISIG stays: Ctrl-C, Ctrl-Z and Ctrl-\ keep their usual meaning, through our handlers.
-  raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
+  // ISIG off: Ctrl-C, Ctrl-Z and Ctrl-\ come as bytes, for the tty would make them signals
+  // even inside a paste, where they are text. Typed, they keep their usual meaning: the
+  // terminal sends the signals itself (TPosixTerminal::TakeReports).
+  raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
   raw.c_cflag &= ~tcflag_t(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   return raw;
+}
+
+// The signal that the tty's modes give the control character a key typed (the interrupt,
+// quit and suspend characters, ^C, ^\ and ^Z unless the user chose others), or 0. The key
+// comes as the legacy byte or as the keyboard protocol's report of Ctrl + the key.
+int SignalOf(const TInputEvent& e, const termios& modes) {
+  if (e.Kind != TInputEvent::TKind::Key || !(e.Shift & kbCtrlShift) || (e.Shift & kbAltShift)) return 0;
+  std::uint8_t control = 0;
+  if (e.CharCode > 0 && e.CharCode < 0x20) control = e.CharCode;
+  else if (e.CharCode >= 0x40 && e.CharCode < 0x80) control = e.CharCode & 0x1F;
+  if (control == 0) return 0;
+  if (control == modes.c_cc[VINTR]) return SIGINT;
+  if (control == modes.c_cc[VQUIT]) return SIGQUIT;
+  if (control == modes.c_cc[VSUSP]) return SIGTSTP;
+  return 0;
+}
+
+// As the tty does it: to the terminal's foreground process group, which is ours while we
+// read it (a wrapper script in the same group stops or ends with us); only to ourselves on
+// a terminal that is not our controlling one.
+void SendSignal(int fd, int sig) {
+  const pid_t group = tcgetpgrp(fd);
+  if (group > 0 && group == getpgrp()) kill(-group, sig);
+  else raise(sig);
 }
 
 }  // namespace
@@ -498,11 +524,10 @@ void TPosixTerminal::TakeReports(std::vector<TInputEvent>& out, std::size_t from
       // The terminal that answers by name is the one that draws (a multiplexer answers for
       // itself, whatever TERM says); else the most that the others promise.
       Writer_.SetRepeat(NameRepeat_ ? *NameRepeat_ : std::max(TermRepeat_, ClassRepeat_));
-    } else if (KeyboardPushed_ && e.Kind == TInputEvent::TKind::Key && e.Shift == kbCtrlShift &&
-               (e.KeyCode == GetCtrlCode('c') || e.KeyCode == GetCtrlCode('z') || e.KeyCode == 0x2B1C)) {
-      // The protocol reports Ctrl-C, Ctrl-Z and Ctrl-\ as keys instead of letting the tty
-      // turn them into signals: they keep their meaning all the same.
-      raise(e.KeyCode == GetCtrlCode('c') ? SIGINT : e.KeyCode == GetCtrlCode('z') ? SIGTSTP : SIGQUIT);
+    } else if (const int sig = SignalOf(e, Modes_.Saved())) {
+      // A signal key typed (a pasted one never comes as a key): the signal the tty would
+      // have sent, to the same processes.
+      SendSignal(Modes_.InFd(), sig);
     } else {
       out[keep++] = e;
     }

@@ -14,8 +14,10 @@
 // protocol (CSI ? u); while key releases are asked for (ReportKeyReleases) on a terminal
 // that answered, its flags are pushed (CSI > 27 u), and popped (CSI < u) when they are no
 // longer wanted, on exit, on suspend (pushed again on return) and by the restore that goes
-// out before a signal ends the program. While they are pushed, Ctrl-C, Ctrl-Z and Ctrl-\ come as keys and are turned
-// into the signals the tty would have sent. Signals:
+// out before a signal ends the program. Ctrl-C, Ctrl-Z and Ctrl-\ (the terminal's interrupt,
+// suspend and quit characters) come as keys, the tty's own signal keys being off so that a
+// paste can hold them as text; typed, they are turned into the signals the tty would have
+// sent, to the terminal's foreground process group. Signals:
 //   INT, TERM, HUP   reported as a Terminate event; the program ends normally and every
 //                    destructor restores what it changed (a second one before the first was
 //                    read ends the program at once, restoring the terminal first);
@@ -48,8 +50,9 @@
 class TRawTerminal {
  public:
   // Saves the termios of `inFd` (which must be a terminal), puts it in raw mode (no echo, no
-  // line editing, no flow control, 8-bit; signals kept so that Ctrl-C and Ctrl-Z work) and
-  // writes the enter sequence to `outFd`.
+  // line editing, no flow control, 8-bit, and the signal keys read as bytes, so that a paste
+  // can hold them: TPosixTerminal sends their signals) and writes the enter sequence to
+  // `outFd`.
   static Expected<TRawTerminal> Open(int inFd, int outFd);
   // Undoes exactly what Open changed, in reverse: the leave sequence, then the saved termios.
   ~TRawTerminal();

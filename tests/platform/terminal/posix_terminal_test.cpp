@@ -85,7 +85,9 @@ TEST(RawTerminal, EntersRawModeAndUndoesExactlyWhatItChanged) {
     EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | IEXTEN));
     EXPECT_FALSE(raw.c_iflag & (ICRNL | IXON));
     EXPECT_FALSE(raw.c_oflag & OPOST);
-    EXPECT_TRUE(raw.c_lflag & ISIG);   // Ctrl-C and Ctrl-Z stay signals
+    // Ctrl-C, Ctrl-Z and Ctrl-\ come as bytes, so that a paste can hold them as text;
+    // typed, TPosixTerminal makes them the signals they were.
+    EXPECT_FALSE(raw.c_lflag & ISIG);
     EXPECT_EQ(pty.Drain(), TVtWriter::EnterSequence());
     TRawTerminal moved(std::move(*modes));   // the moved-from one must not undo anything
   }
@@ -180,6 +182,66 @@ TEST(PosixTerminal, AsksForBracketedPasteAndTypesWhatIsPasted) {
   EXPECT_EQ(events[0].CharCode, 'a');
   EXPECT_EQ(events[1].CharCode, 'b');
   EXPECT_EQ(events[2].KeyCode, kbEnter);
+}
+
+// On a terminal that is the program's own (a session of its own in a child, as a shell
+// gives it): Ctrl-C inside a bracketed paste is pasted text, dropped as every control
+// character of a paste is, and the program runs on (the tty made it a SIGINT); typed, it
+// is the SIGINT it always was.
+TEST(PosixTerminal, CtrlCInAPasteIsTextAndTypedIsTheSignal) {
+  TPty pty;
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    setsid();
+    if (ioctl(pty.Slave, TIOCSCTTY, 0) != 0) _exit(100);
+    auto opened = TPosixTerminal::Open(pty.Slave, pty.Slave);
+    if (!opened) _exit(101);
+    [[maybe_unused]] auto n = write(report[1], "r", 1);
+    for (;;) {
+      std::vector<TInputEvent> events;
+      (*opened)->ReadInput(events, -1);
+      for (const TInputEvent& e : events) {
+        if (e.Kind == TInputEvent::TKind::Terminate) {
+          opened->reset();
+          _exit(50 + e.Signal);
+        }
+        if (e.Kind == TInputEvent::TKind::Key && e.CharCode >= 0x20) n = write(report[1], &e.CharCode, 1);
+      }
+    }
+  }
+  close(report[1]);
+  struct TReap {
+    pid_t Pid;
+    ~TReap() {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+    }
+  } reap{pid};
+  const auto readReport = [&](std::size_t count) {
+    std::string got;
+    while (got.size() < count) {
+      pollfd p{report[0], POLLIN, 0};
+      if (poll(&p, 1, 5000) <= 0) break;
+      char c;
+      if (read(report[0], &c, 1) != 1) break;
+      got += c;
+    }
+    return got;
+  };
+  ASSERT_EQ(readReport(1), "r");
+  pty.Type("\x1b[200~a\x03" "b\x1a" "c\x1c" "d\x1b[201~e");
+  EXPECT_EQ(readReport(5), "abcde");
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the paste ended the program";
+  pty.Type("\x03");
+  for (int i = 0; i < 5000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 50 + SIGINT);
+  close(report[0]);
 }
 
 TEST(PosixTerminal, SynchronizesFramesOnlyOnceTheTerminalSaysItCan) {
