@@ -227,7 +227,7 @@ void TTimbreApp::TakeMidi() {
   }
   if (waiting) {
     if (taken < MidiShare) {
-      // Held back by the card: come back once it has played half of what it is ahead.
+      // Held back by the card: come back once it is no more than half the limit ahead.
       if (MidiTimer_ == 0) {
         const std::int64_t wait = lead() - MidiLeadMicros / 2;
         MidiTimer_ = SetTimer(int(std::max<std::int64_t>(1, (wait + 999) / 1000)), [this] { MidiTimer_ = 0; });

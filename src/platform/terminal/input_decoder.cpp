@@ -254,8 +254,29 @@ constexpr char Bel = 0x07, Can = 0x18, Sub = 0x1A;
 bool IsParameter(char c) { return std::uint8_t(c) >= 0x30 && std::uint8_t(c) <= 0x3F; }
 bool IsIntermediate(char c) { return std::uint8_t(c) >= 0x20 && std::uint8_t(c) <= 0x2F; }
 bool IsFinal(char c) { return std::uint8_t(c) >= 0x40 && std::uint8_t(c) <= 0x7E; }
-// Esc and these begin a control string: DCS, SOS, OSC, PM, APC.
-bool IsStringIntroducer(char c) { return c == 'P' || c == 'X' || c == ']' || c == '^' || c == '_'; }
+// Control strings: Esc, an introducer, the string, then ST (Esc \) or BEL. Each is dropped
+// whole but for the first row that it starts as and that passes it on, as that event with
+// the rest of the string as its text.
+struct TStringForm {
+  char Introducer;
+  std::string_view Prefix;
+  bool Passed;
+  TInputEvent::TKind Kind;
+};
+constexpr TStringForm StringForms[] = {
+    {'P', ">|", true, TInputEvent::TKind::TerminalName},   // DCS > | name: XTVERSION's answer
+    {'P', "", false, {}},   // other DCS: a setting's report (DECRQSS), a capability (XTGETTCAP)
+    {']', "", false, {}},   // OSC: colours, the clipboard, titles
+    {'_', "", false, {}},   // APC: kitty's graphics
+    {'^', "", false, {}},   // PM
+    {'X', "", false, {}},   // SOS
+};
+
+bool IsStringIntroducer(char c) {
+  for (const TStringForm& f : StringForms)
+    if (f.Introducer == c) return true;
+  return false;
+}
 
 std::uint8_t ButtonBit(int b) {
   switch (b & 3) {
@@ -357,8 +378,8 @@ class TParser {
   }
 
   // s starts with Esc and a string introducer. The string ends with ST (Esc \) or BEL;
-  // CAN or SUB cancel it, and any other Esc ends it and begins what follows. Only the
-  // terminal's name (DCS > | name) is passed on; everything else is dropped.
+  // CAN or SUB cancel it, and any other Esc ends it and begins what follows. What it
+  // carries is passed on as StringForms say.
   TStep String(std::string_view s, bool final) {
     if (s.size() == 2) {
       if (!final) return {0, true};
@@ -387,11 +408,15 @@ class TParser {
   }
 
   void Report(char introducer, std::string_view text) {
-    if (introducer != 'P' || !text.starts_with(">|")) return;
-    TInputEvent e;
-    e.Kind = TInputEvent::TKind::TerminalName;
-    e.Text = std::string(text.substr(2, MaxName));
-    Out_.push_back(e);
+    for (const TStringForm& f : StringForms) {
+      if (f.Introducer != introducer || !text.starts_with(f.Prefix)) continue;
+      if (!f.Passed) return;
+      TInputEvent e;
+      e.Kind = f.Kind;
+      e.Text = std::string(text.substr(f.Prefix.size(), MaxName));
+      Out_.push_back(e);
+      return;
+    }
   }
 
   // What a sequence that cannot go on at s[j] comes to: CAN and SUB end it, an Esc ends it
