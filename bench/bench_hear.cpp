@@ -98,7 +98,7 @@ int main() {
       woken.wait_for(lock, std::chrono::milliseconds(50), [&] { return wake; });
       wake = false;
       lock.unlock();
-      for (const auto& t : input->Take()) player.Handle(t.Message);
+      while (const auto t = input->Next()) player.Handle(t->Message);
     }
   });
   const int writer = open(pipe.c_str(), O_WRONLY);

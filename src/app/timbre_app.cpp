@@ -1,6 +1,8 @@
 // app/timbre_app.cpp: start-up, the menu tree and command dispatch.
 #include "app/timbre_app.h"
 
+#include <algorithm>
+
 #include "app/about_box.h"
 #include "app/keys_box.h"
 #include "app/options_dialog.h"
@@ -213,7 +215,35 @@ void TTimbreApp::ShowKeys() {
 
 void TTimbreApp::TakeMidi() {
   if (Midi_ == nullptr) return;
-  for (const TMidiInput::TTimed& t : Midi_->Take()) MidiPlayer_.Handle(t.Message);
+  const TClock& card = Fm.Driver().PauseClock();
+  const auto lead = [&] { return card.NowMicros() - Clock().NowMicros(); };
+  int taken = 0;
+  bool waiting = true;   // as far as we know; the source wakes us when more come
+  for (; taken < MidiShare && lead() < MidiLeadMicros; ++taken) {
+    const std::optional<TMidiSource::TTimed> next = Midi_->Next();
+    if (!next) {
+      waiting = false;
+      break;
+    }
+    MidiPlayer_.Handle(next->Message);
+  }
+  if (waiting) {
+    if (taken < MidiShare) {
+      // Held back by the card: come back once it is no more than half the limit ahead.
+      if (MidiTimer_ == 0) {
+        const std::int64_t wait = lead() - MidiLeadMicros / 2;
+        MidiTimer_ = SetTimer(int(std::max<std::int64_t>(1, (wait + 999) / 1000)), [this] { MidiTimer_ = 0; });
+      }
+    } else {
+      Terminal().Wake();   // the next turn takes the next share, after the keys
+    }
+  }
+  if (!MidiDropShown_ && Midi_->DroppedNotes() > 0) {
+    // Said once; the latest notes go on playing.
+    MidiDropShown_ = true;
+    MessageBox("MIDI came too fast to play: the oldest notes were dropped.",
+               mfWarning | mfOKButton);
+  }
   if (MidiEndShown_) return;
   if (const std::string ended = Midi_->Ended(); !ended.empty()) {
     // Said once; the program goes on without MIDI. A server that stops ends the sound as

@@ -28,7 +28,7 @@
 #include "app/window_cascade.h"
 #include "editor/audition.h"
 #include "fm/fm_unit.h"
-#include "platform/midi/midi_input.h"
+#include "platform/midi/midi_source.h"
 #include "sound/audio_output.h"
 #include "tv/menu.h"
 #include "tv/program.h"
@@ -49,9 +49,9 @@ struct TTimbreAppSetup {
   // Where the card's sound goes, when its failure is to be shown (once, in a box, as soon
   // as the event loop learns of it: see TWakeOnOutputFault); none: nothing is watched.
   const TAudioOutput* Sound = nullptr;
-  // MIDI input, read on its own thread (which must wake the terminal when messages wait);
-  // its notes play through the audition from Idle; none: no MIDI.
-  TMidiInput* Midi = nullptr;
+  // MIDI input, read on its own thread (which must wake the terminal when messages start
+  // waiting); its notes play through the audition from Idle; none: no MIDI.
+  TMidiSource* Midi = nullptr;
   // Where modified banks are kept for recovery (recovery_keeper.h); none: they are not.
   std::optional<std::string> RecoveryDirectory;
   // Whether anything hears the card (a sound device, a WAV file, a real card); where
@@ -79,11 +79,22 @@ class TTimbreApp : public TApplication {
   // The framework's; F1 shows the "Keys" box instead, in whatever loop asks (a dialog's, a
   // menu's). Once a signal has ended the run, what recovery holds back is written first.
   void GetEvent(TEvent& event) override;
-  // The framework's, then the MIDI messages that came (and the end of the input, once, in
-  // a box), then the sound output's failure, should it have failed since, a recovery file
-  // that could not be written, and a bank just opened that another running copy of the
-  // program has open too.
+  // The framework's, then the MIDI messages that came (a share of them at a time, see
+  // TakeMidi; notes dropped for a flood and the end of the input each said once, in a box),
+  // then the sound output's failure, should it have failed since, a recovery file that
+  // could not be written, and a bank just opened that another running copy of the program
+  // has open too.
   void Idle() override;
+
+  // MIDI messages taken in one turn of the event loop, at most, so that keys, the screen and
+  // signals have their turn between shares however fast MIDI comes.
+  static constexpr int MidiShare = 256;
+  // MIDI waits while the card's writes run this far ahead of the clock (the driver's pauses
+  // not yet waited out): the loop sleeps until they are half that, instead of the card
+  // holding it up at its own limit (TEmulatedCard::MaxLeadMicros), so a flood is played at
+  // the card's pace, each note in its place in time, and a key pressed meanwhile acts at
+  // once.
+  static constexpr std::int64_t MidiLeadMicros = 20'000;
 
   // Screen mode: 1 is 43/50 lines, anything else 25 lines. 43/50 lines show while the
   // terminal has at least 43 rows; on a smaller one the screen keeps 25 lines until it grows
@@ -135,8 +146,10 @@ class TTimbreApp : public TApplication {
   bool SoundFaultShown_ = false;
   std::function<void()> FirstFrameShown_;
   std::function<std::string()> SoundCare_;
-  TMidiInput* Midi_;
+  TMidiSource* Midi_;
   bool MidiEndShown_ = false;
+  bool MidiDropShown_ = false;
+  TTimerId MidiTimer_ = 0;   // brings the loop back for MIDI that waits on the card
   std::string ToldStop_;
   TMidiPlayer MidiPlayer_;
   bool KeysShown_ = false;

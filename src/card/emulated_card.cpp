@@ -57,7 +57,7 @@ void TEmulatedCard::TCardClock::SleepMicros(std::int64_t micros) {
   const std::int64_t now = Given_.NowMicros();
   const std::int64_t until = std::max(now, Ahead_.load(std::memory_order_relaxed)) + micros;
   Ahead_.store(until, std::memory_order_relaxed);
-  if (until - now > MaxLeadMicros) Given_.SleepMicros(until - now - MaxLeadMicros);
+  if (until - now > MaxLeadMicros) Given_.SleepAtLeastMicros(until - now - (MaxLeadMicros - CatchUpMicros));
 }
 
 void TEmulatedCard::out8(std::uint16_t port, std::uint8_t value) {

@@ -39,11 +39,15 @@ class TEmulatedCard final : public TPortBus {
   // at once instead of waiting: an emulated chip needs no time between writes. Its writes
   // are stamped and its timers run on this clock, so every write keeps its place in time
   // and the driver's timer test still sees the timers run. It never runs more than
-  // MaxLeadMicros ahead of the given clock (a pause beyond that waits for the rest), so
-  // that no burst of writes can put the sound far behind the program. Same thread as the
-  // ports; any thread may read the time.
+  // MaxLeadMicros ahead of the given clock, so that no burst of writes can put the sound
+  // far behind the program: a pause beyond that sleeps (SleepAtLeastMicros, never a spin)
+  // until the card is only MaxLeadMicros - CatchUpMicros ahead, so a long burst waits in a
+  // few naps of at least CatchUpMicros rather than in a busy wait at every write, and its
+  // writes keep their stamps, one pause apart. Same thread as the ports; any thread may
+  // read the time.
   TClock& Clock() { return Clock_; }
   static constexpr std::int64_t MaxLeadMicros = 50'000;
+  static constexpr std::int64_t CatchUpMicros = 10'000;
 
   // Inspection, for tests
   std::uint8_t Register(std::uint8_t reg) const { return Registers_[reg]; }

@@ -92,6 +92,9 @@ class TFmDriver {
   const TVoice& Voice(int v) const { return Voices_[v]; }
   std::uint8_t Program(int channel) const { return Programs_[channel]; }
   std::uint16_t AddressPort() const { return AddressPort_; }
+  // The clock the pauses run on: an emulated card's own, which runs ahead of real time by
+  // the pauses not yet waited out.
+  const TClock& PauseClock() const { return Clock_; }
 
   // The two pauses of a register write, in microseconds, once the driver is set up and
   // during detection (when the sound processor answers the probe, and when it does not).

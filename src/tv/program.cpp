@@ -150,7 +150,8 @@ void TProgram::GetEvent(TEvent& event) {
         return;
       }
       Idle();
-      if (!Pending_.empty()) continue;
+      // What Idle did (a box it showed, ended by a signal) may have ended the run.
+      if (!Pending_.empty() || Terminated()) continue;
       Repaint();
       ReadTerminal(WaitTimeoutMs());
       RunTimers();
@@ -266,6 +267,7 @@ void TProgram::Convert(const TInputEvent& in) {
     case K::ModeReport:   // the terminal's own business, answered to the terminal
     case K::DeviceAttributes:
     case K::KeyboardFlags:
+    case K::TerminalName:
       return;
     case K::Wake:
       return;   // the loop goes round, and Idle looks at what changed

@@ -39,8 +39,10 @@ class TAppTest : public ::testing::Test {
   TTimbreApp& Start(const std::string& settings = "", int boxes = 1) {
     WriteAll(SettingsPath(), std::string_view(settings));
     for (int i = 0; i < boxes; ++i) Term().Key(kbEnter);
-    Bus = std::make_unique<TEmulatedCard>(Term().Clock(), Sink);
-    Fm = std::make_unique<TFmUnit>(*Bus, Term().Clock());
+    auto card = std::make_unique<TEmulatedCard>(Term().Clock(), Sink);
+    TClock& pauses = PausesOnCardClock ? card->Clock() : Term().Clock();
+    Bus = std::move(card);
+    Fm = std::make_unique<TFmUnit>(*Bus, pauses);
     App = std::make_unique<TTimbreApp>(Term(), Term().Clock(),
                                        TTimbreAppSetup{.Fm = Fm.get(), .SettingsPath = SettingsPath(),
                                                        .Midi = Midi, .RecoveryDirectory = RecoveryDir});
@@ -65,7 +67,11 @@ class TAppTest : public ::testing::Test {
   // test that wants them says where before Start.
   std::optional<std::string> RecoveryDir;
   // MIDI input for the application; none (the default): no MIDI. Set before Start.
-  TMidiInput* Midi = nullptr;
+  TMidiSource* Midi = nullptr;
+  // Whether the driver pauses on the card's own clock, which runs ahead by the pauses, as
+  // in the program; by default on the terminal's, so every pause moves the test's time on.
+  // Set before Start.
+  bool PausesOnCardClock = false;
   // Whether the screen shows `text` now.
   bool Shows(std::string_view text) { return Find(Term().Screen(), text).X != -1; }
   // The text of the message box in front, when one is ("" otherwise).

@@ -1,7 +1,8 @@
-// MIDI input in the running program: a device that goes away (an unplugged keyboard) ends
-// MIDI with one box, and the program keeps running. A pseudo-terminal stands in for the
-// device: it is a character device, and hanging up its other end is what unplugging does
-// to a raw MIDI device's reader.
+// MIDI input in the running program: a flood is played at the card's pace while keys and
+// signals keep their turn, and a device that goes away (an unplugged keyboard) ends MIDI
+// with one box, and the program keeps running. A pseudo-terminal stands in for the device:
+// it is a character device, and hanging up its other end is what unplugging does to a raw
+// MIDI device's reader.
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "app/app_fixture.h"
+#include "bankwin/bank_window.h"
 #include "platform/midi/midi_input.h"
 
 namespace {
@@ -20,6 +22,68 @@ namespace {
 using testing_support::TAppTest;
 
 class MidiInputAppTest : public TAppTest {};
+
+// A source the test feeds from the program's own thread.
+struct TScriptedSource final : TMidiSource {
+  using TMidiSource::Deliver;
+};
+
+// 50,000 note on/off pairs in one go, as from a pipe, with the card's pauses on its own
+// clock as in the program: the dropped notes are said once, the box and the keys answer at
+// once (on the program's clock), the rest plays out at the card's pace with no key left
+// sounding, and a signal still ends the run.
+TEST_F(MidiInputAppTest, AFloodPlaysAtTheCardsPaceWhileKeysAndSignalsHaveTheirTurn) {
+  TScriptedSource source;
+  source.SetWake([this] { Term().Wake(); });
+  Midi = &source;
+  PausesOnCardClock = true;
+  Start();
+  App->Files.OpenBankFiles({std::string(TIMBRIX_BANKS_DIR) + "/freedoom-melodic.ibk"});
+  auto* window = dynamic_cast<TBankWindow*>(App->CurrentBankWindow());
+  ASSERT_NE(window, nullptr);
+  const auto now = [this] { return Term().Clock().NowMicros(); };
+  std::int64_t floodAt = 0, keysAt = 0;
+  int writesAtFlood = 0, writesAtKeys = 0, focused = -1, boxes = 0;
+  Term().Then([&] {
+    std::vector<TTimedMidi> flood;
+    for (int i = 0; i < 50'000; ++i) {
+      const auto key = std::uint8_t(36 + i % 48);
+      flood.push_back({{0x90, key, 100}, 0});
+      flood.push_back({{0x80, key, 0}, 0});
+    }
+    floodAt = now();
+    writesAtFlood = Sink.Writes;
+    source.Deliver(flood);
+  });
+  Term().Then([&] { boxes += Shows("MIDI came too fast"); });
+  Term().Key(kbEnter);
+  Term().Key(kbDown);
+  Term().Then([&] {
+    keysAt = now();
+    writesAtKeys = Sink.Writes;
+    focused = window->List->Focused;
+    boxes += Shows("MIDI came too fast");
+  });
+  Term().Wait(5000);
+  bool drained = false, anyKeyOn = true;
+  Term().Then([&] {
+    drained = !source.Next();
+    auto& card = dynamic_cast<TEmulatedCard&>(*Bus);
+    anyKeyOn = false;
+    for (int v = 0; v < 9; ++v) anyKeyOn |= (card.Register(std::uint8_t(0xB0 + v)) & 0x20) != 0;
+    boxes += Shows("MIDI came too fast");
+  });
+  Term().Terminate(SIGTERM);
+  Run();
+  EXPECT_EQ(boxes, 1);
+  EXPECT_LT(keysAt - floodAt, 20'000) << "the keys waited for the flood";
+  EXPECT_GT(writesAtKeys, writesAtFlood) << "the flood began to play at once";
+  EXPECT_EQ(focused, 1);
+  EXPECT_TRUE(drained);
+  EXPECT_FALSE(anyKeyOn);
+  EXPECT_GT(Sink.Writes - writesAtKeys, 1000) << "the latest notes played after the keys";
+  EXPECT_EQ(App->TerminateSignal(), SIGTERM);
+}
 
 TEST_F(MidiInputAppTest, ADeviceThatGoesAwayEndsMidiWithOneBoxAndTheProgramRunsOn) {
   int master = -1, slave = -1;

@@ -76,10 +76,44 @@ TEST_F(CardFixture, ItsOwnClockMovesOnWithoutWaitingButNeverFarAhead) {
   // The given clock catching up takes the lead back; the card is never behind it.
   Clock.Advance(10'000);
   EXPECT_EQ(own.NowMicros(), 11'000);
-  // A pause that would put the card more than its lead ahead waits for the rest.
+  // A pause that would put the card more than its lead ahead waits for the rest, and for
+  // the catch-up besides.
   own.SleepMicros(TEmulatedCard::MaxLeadMicros + 30'000);
-  EXPECT_EQ(Clock.NowMicros(), 41'000);
-  EXPECT_EQ(own.NowMicros(), 41'000 + TEmulatedCard::MaxLeadMicros);
+  EXPECT_EQ(Clock.NowMicros(), 41'000 + TEmulatedCard::CatchUpMicros);
+  EXPECT_EQ(own.NowMicros(), 11'000 + TEmulatedCard::MaxLeadMicros + 30'000);
+}
+
+// A clock that records how it was asked to wait.
+struct TRecordingClock final : TClock {
+  std::int64_t Now = 0;
+  std::vector<std::int64_t> Spins, Naps;   // SleepMicros, SleepAtLeastMicros
+  std::int64_t NowMicros() const override { return Now; }
+  void SleepMicros(std::int64_t micros) override { Spins.push_back(micros), Now += micros; }
+  void SleepAtLeastMicros(std::int64_t micros) override { Naps.push_back(micros), Now += micros; }
+};
+
+// A burst of writes far beyond the lead (a MIDI flood): the thread that drives the card
+// naps now and then instead of spinning at every write, and every write keeps its place in
+// time, one driver's pause after the last.
+TEST(EmulatedCardClock, ALongBurstNapsInsteadOfSpinningAndKeepsItsTiming) {
+  TRecordingClock given;
+  TRecordingSink sink;
+  TEmulatedCard card(given, sink);
+  constexpr int Writes = 10'000;   // 0.69 s of the driver's pauses
+  for (int i = 0; i < Writes; ++i) {
+    card.out8(0x388, 0xA0);
+    card.Clock().SleepMicros(9);
+    card.out8(0x389, std::uint8_t(i));
+    card.Clock().SleepMicros(60);
+  }
+  EXPECT_TRUE(given.Spins.empty());
+  const std::int64_t total = Writes * 69;
+  EXPECT_LE(given.Naps.size(), std::size_t(total / TEmulatedCard::CatchUpMicros + 1));
+  for (std::int64_t nap : given.Naps) EXPECT_GE(nap, TEmulatedCard::CatchUpMicros);
+  ASSERT_EQ(sink.Writes.size(), std::size_t(Writes));
+  for (int i = 1; i < Writes; ++i) ASSERT_EQ(sink.Writes[i].TimeMicros - sink.Writes[i - 1].TimeMicros, 69) << i;
+  // Never further ahead than its lead.
+  EXPECT_LE(card.Clock().NowMicros() - given.Now, TEmulatedCard::MaxLeadMicros);
 }
 
 TEST_F(CardFixture, TimerOneSetsItsFlagAfterItsCount) {

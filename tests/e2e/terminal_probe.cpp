@@ -40,6 +40,7 @@ std::string Describe(const TInputEvent& e) {
     case K::Wake: return "Wake";
     case K::KeyUp: return "KeyUp " + Hex(e.KeyCode, 4) + " " + Hex(e.CharCode, 2) + " " + Hex(e.Shift, 4);
     case K::KeyboardFlags: return "Keyboard " + std::to_string(e.Mode);
+    case K::TerminalName: return "Name " + e.Text;
   }
   return "?";
 }

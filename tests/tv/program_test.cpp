@@ -192,6 +192,32 @@ TEST_F(TvTest, QuitEndsRunAndATerminateSignalIsReported) {
   EXPECT_EQ(app.TerminateSignal(), SIGTERM);
 }
 
+// A box that Idle puts up (a MIDI flood told, a sound output that failed) and that a signal
+// ends: the run ends with it, and no more input is read.
+TEST(ProgramSignals, ASignalThatEndsABoxShownFromIdleEndsTheRun) {
+  class TBoxAtIdle final : public TApplication {
+   public:
+    using TApplication::TApplication;
+    void Idle() override {
+      TApplication::Idle();
+      if (std::exchange(Shown, true)) return;
+      TDialog box(TRect(0, 0, 30, 6), "Box");
+      ExecView(&box);
+    }
+    bool Shown = false;
+  };
+  THeadlessTerminal term;
+  TBoxAtIdle app(term, term.Clock());
+  bool readAgain = false;
+  term.Terminate(SIGTERM);   // while the box is up
+  term.Then([&] { readAgain = true; });
+  term.Key(kbF9);
+  app.Run();
+  EXPECT_TRUE(app.Shown);
+  EXPECT_EQ(app.TerminateSignal(), SIGTERM);
+  EXPECT_FALSE(readAgain) << "the loop waited for input after the signal";
+}
+
 // --- Mouse timing ------------------------------------------------------------------------
 
 class TMouseLog : public TView {

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -75,50 +74,19 @@ TMidiInput::~TMidiInput() {
   close(StopWrite_);
 }
 
-void TMidiInput::SetWake(std::function<void()> wake) {
-  std::lock_guard lock(Mutex_);
-  Wake_ = std::move(wake);
-}
-
-void TMidiInput::Wake() {
-  std::function<void()> wake;
-  {
-    std::lock_guard lock(Mutex_);
-    wake = Wake_;
-  }
-  if (wake) wake();
-}
-
-std::vector<TMidiInput::TTimed> TMidiInput::Take() {
-  std::lock_guard lock(Mutex_);
-  return std::exchange(Queue_, {});
-}
-
-std::string TMidiInput::Ended() const {
-  std::lock_guard lock(Mutex_);
-  return Ended_;
-}
-
 void TMidiInput::Run() {
   TMidiParser parser;
-  const auto end = [this](const std::string& why) {
-    {
-      std::lock_guard lock(Mutex_);
-      Ended_ = why;
-    }
-    Wake();
-  };
   for (;;) {
     // A feed's source may go away without a word on the pipe: it is asked now and then.
     pollfd fds[2] = {{StopRead_, POLLIN, 0}, {Fd_, POLLIN, 0}};
     const int ready = poll(fds, 2, Feed_ ? TMidiFeed::CheckEveryMs : -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return end(ErrnoText(errno));
+      return End(ErrnoText(errno));
     }
     if (fds[0].revents != 0) return;
     if (ready == 0) {
-      if (const std::string gone = Feed_->Gone(); !gone.empty()) return end(gone);
+      if (const std::string gone = Feed_->Gone(); !gone.empty()) return End(gone);
       continue;
     }
     if (fds[1].revents == 0) continue;
@@ -126,13 +94,12 @@ void TMidiInput::Run() {
     const ssize_t n = read(Fd_, buffer, sizeof buffer);
     if (n > 0) {
       const std::int64_t now = SystemClock().NowMicros();
-      bool any = false;
-      {
-        std::lock_guard lock(Mutex_);
-        for (ssize_t i = 0; i < n; ++i)
-          if (const auto message = parser.Feed(buffer[i])) Queue_.push_back({*message, now}), any = true;
-      }
-      if (any) Wake();
+      // A message takes at least a byte: room for every one this read can complete.
+      TTimed messages[sizeof buffer];
+      std::size_t count = 0;
+      for (ssize_t i = 0; i < n; ++i)
+        if (const auto message = parser.Feed(buffer[i])) messages[count++] = {*message, now};
+      Deliver(std::span(messages, count));
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -140,12 +107,12 @@ void TMidiInput::Run() {
       // The writer closed: wait for the next one. The new end is opened before the old one
       // closes, so that a writer coming meanwhile never finds the pipe without a reader.
       const int again = OpenNonBlocking(Path_);
-      if (again < 0) return end(ErrnoText(errno));
+      if (again < 0) return End(ErrnoText(errno));
       close(Fd_);
       Fd_ = again;
       parser.Reset();
       continue;
     }
-    return end(n == 0 ? "the MIDI device went away" : "the MIDI device went away (" + ErrnoText(errno) + ")");
+    return End(n == 0 ? "the MIDI device went away" : "the MIDI device went away (" + ErrnoText(errno) + ")");
   }
 }

@@ -4,24 +4,19 @@
 // The input reads a raw MIDI byte stream: an ALSA raw MIDI device (/dev/snd/midiC1D0, what
 // a USB keyboard gives), a named pipe, or the bytes that an ALSA sequencer port or a JACK
 // MIDI port receives from other programs (midi_feed.h), which arrive through a pipe of
-// their own. Its thread parses the bytes into channel messages and queues them; the
-// program takes them on its own thread (Take) when woken. A pipe whose writer closes is
-// opened again and waits for the next writer; a device or a source that goes away (an
-// unplugged keyboard, a stopped JACK server) ends the input, and Ended() says why. Opening
-// never blocks.
+// their own. Its thread parses the bytes into channel messages and delivers them as every
+// MIDI source does (midi_source.h). A pipe whose writer closes is opened again and waits
+// for the next writer; a device or a source that goes away (an unplugged keyboard, a
+// stopped JACK server) ends the input, and Ended() says why. Opening never blocks.
 #pragma once
 
-#include <atomic>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/midi/midi_feed.h"
-#include "platform/midi/midi_parser.h"
+#include "platform/midi/midi_source.h"
 #include "platform/os/expected.h"
 
 // Where the system keeps what the sources are looked for in (tests give their own).
@@ -30,7 +25,7 @@ struct TMidiPlaces {
   std::string RawDevices = "/dev/snd";      // the ALSA raw MIDI devices
 };
 
-class TMidiInput {
+class TMidiInput final : public TMidiSource {
  public:
   // Only character devices and named pipes are read; anything else is refused with the
   // reason.
@@ -52,21 +47,10 @@ class TMidiInput {
   // error with the reason.
   static Expected<std::unique_ptr<TMidiInput>> OpenSource(const std::string& source,
                                                           const TMidiPlaces& places = {});
-  ~TMidiInput();   // stops the thread and closes the input
+  ~TMidiInput() override;   // stops the thread and closes the input
   TMidiInput(const TMidiInput&) = delete;
   TMidiInput& operator=(const TMidiInput&) = delete;
 
-  // Called on the input's thread whenever messages are waiting or the input has ended; it
-  // must return at once (waking the event loop is the idea). Set before messages matter.
-  void SetWake(std::function<void()> wake);
-  // The messages that arrived since the last call, in order, each with when it was read.
-  struct TTimed {
-    TMidiMessage Message;
-    std::int64_t ReadMicros;   // on the system clock
-  };
-  std::vector<TTimed> Take();
-  // Why the input ended, once it has ("the MIDI device went away"); empty while it runs.
-  std::string Ended() const;
   // The device or pipe read, or the port ("JACK port Timbrix MIDI:Timbrix").
   const std::string& Path() const { return Path_; }
 
@@ -77,16 +61,11 @@ class TMidiInput {
   TMidiInput(std::string path, int fd, bool pipe, int stopRead, int stopWrite,
              std::unique_ptr<TMidiFeed> feed = nullptr);
   void Run();
-  void Wake();
 
   std::string Path_;
   int Fd_ = -1;
   bool Pipe_ = false;
   int StopRead_ = -1, StopWrite_ = -1;
-  mutable std::mutex Mutex_;
-  std::vector<TTimed> Queue_;
-  std::string Ended_;
-  std::function<void()> Wake_;
   std::unique_ptr<TMidiFeed> Feed_;   // owns Fd_ when there is one
   std::thread Thread_;
 };

@@ -32,6 +32,16 @@ void TSystemClock::SleepMicros(std::int64_t micros) {
   }
 }
 
+void TSystemClock::SleepAtLeastMicros(std::int64_t micros) {
+  if (micros <= 0) return;
+  const std::int64_t end = MonotonicMicros() + micros;
+  for (std::int64_t left = micros; left > 0; left = end - MonotonicMicros()) {
+    timespec ts{time_t(left / 1'000'000), long(left % 1'000'000) * 1000};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+  }
+}
+
 TClock& SystemClock() {
   static TSystemClock clock;
   return clock;

@@ -17,12 +17,17 @@ class TClock {
   // Waits about `micros` microseconds (a manual clock advances by that much instead).
   // Pauses of a few microseconds are honoured: short ones spin rather than sleep.
   virtual void SleepMicros(std::int64_t micros) = 0;
+  // Waits at least `micros` microseconds, asleep the whole time: never a spin, so the wait
+  // may end a little late. For waits that only let time pass (the emulated card letting
+  // the sound catch up), where a busy thread would be worse than a late one.
+  virtual void SleepAtLeastMicros(std::int64_t micros) { SleepMicros(micros); }
 };
 
 class TSystemClock final : public TClock {
  public:
   std::int64_t NowMicros() const override;
   void SleepMicros(std::int64_t micros) override;
+  void SleepAtLeastMicros(std::int64_t micros) override;
 };
 
 // A clock for tests: time moves only through SleepMicros and Advance.

@@ -241,8 +241,42 @@ struct TStep {
   bool Incomplete = false;
 };
 
-// Longest parameter string we wait for; anything longer is noise and is dropped.
-constexpr std::size_t MaxSequence = 32;
+// Longest sequence and string kept while the rest is awaited; anything longer is skipped
+// to its end (the terminal's own replies are far shorter, but for the clipboard's).
+constexpr std::size_t MaxSequence = 128;
+constexpr std::size_t MaxString = 1024;
+// Longest terminal name passed on.
+constexpr std::size_t MaxName = 64;
+
+constexpr char Bel = 0x07, Can = 0x18, Sub = 0x1A;
+
+// The bytes of a control sequence (ECMA-48): parameters, intermediates, the final byte.
+bool IsParameter(char c) { return std::uint8_t(c) >= 0x30 && std::uint8_t(c) <= 0x3F; }
+bool IsIntermediate(char c) { return std::uint8_t(c) >= 0x20 && std::uint8_t(c) <= 0x2F; }
+bool IsFinal(char c) { return std::uint8_t(c) >= 0x40 && std::uint8_t(c) <= 0x7E; }
+// Control strings: Esc, an introducer, the string, then ST (Esc \) or BEL. Each is dropped
+// whole but for the first row that it starts as and that passes it on, as that event with
+// the rest of the string as its text.
+struct TStringForm {
+  char Introducer;
+  std::string_view Prefix;
+  bool Passed;
+  TInputEvent::TKind Kind;
+};
+constexpr TStringForm StringForms[] = {
+    {'P', ">|", true, TInputEvent::TKind::TerminalName},   // DCS > | name: XTVERSION's answer
+    {'P', "", false, {}},   // other DCS: a setting's report (DECRQSS), a capability (XTGETTCAP)
+    {']', "", false, {}},   // OSC: colours, the clipboard, titles
+    {'_', "", false, {}},   // APC: kitty's graphics
+    {'^', "", false, {}},   // PM
+    {'X', "", false, {}},   // SOS
+};
+
+bool IsStringIntroducer(char c) {
+  for (const TStringForm& f : StringForms)
+    if (f.Introducer == c) return true;
+  return false;
+}
 
 std::uint8_t ButtonBit(int b) {
   switch (b & 3) {
@@ -256,8 +290,9 @@ std::uint8_t ButtonBit(int b) {
 // Parses the bytes of one Decode call; keeps the decoder's mouse buttons and paste state.
 class TParser {
  public:
-  TParser(std::uint8_t& buttons, bool pasteMode, bool& inPaste, std::vector<TInputEvent>& out)
-      : Buttons_(buttons), PasteMode_(pasteMode), InPaste_(inPaste), Out_(out) {}
+  TParser(std::uint8_t& buttons, bool pasteMode, bool& inPaste, TInputDecoder::TSkip& skip,
+          std::vector<TInputEvent>& out)
+      : Buttons_(buttons), PasteMode_(pasteMode), InPaste_(inPaste), Skip_(skip), Out_(out) {}
 
   // One key, character or report at the start of s. With `final`, no more bytes will come,
   // so a cut-off sequence is settled instead of waited for.
@@ -282,6 +317,7 @@ class TParser {
       }
       return {s.size()};
     }
+    if (IsStringIntroducer(s[1])) return String(s, final);
     if (s[1] == EscChar) {
       // Esc Esc [ A: some terminals send Alt + a cursor key this way.
       if (s.size() == 2 && !final) return {0, true};
@@ -341,6 +377,56 @@ class TParser {
     return {len};
   }
 
+  // s starts with Esc and a string introducer. The string ends with ST (Esc \) or BEL;
+  // CAN or SUB cancel it, and any other Esc ends it and begins what follows. What it
+  // carries is passed on as StringForms say.
+  TStep String(std::string_view s, bool final) {
+    if (s.size() == 2) {
+      if (!final) return {0, true};
+      // Cut off for good: Alt + that key.
+      Out_.push_back(AltOf(PrintableKey(s[1]), std::uint8_t(s[1])));
+      return {2};
+    }
+    for (std::size_t k = 2; k < s.size(); ++k) {
+      const char c = s[k];
+      if (c == Can || c == Sub) return {k + 1};
+      if (c == Bel) {
+        Report(s[1], s.substr(2, k - 2));
+        return {k + 1};
+      }
+      if (c != EscChar) continue;
+      if (k + 1 == s.size()) break;   // ST, or what follows: the next byte says
+      if (s[k + 1] != '\\') return {k};
+      Report(s[1], s.substr(2, k - 2));
+      return {k + 2};
+    }
+    if (final) return {s.size()};
+    if (s.size() <= MaxString) return {0, true};
+    // Too long to keep: dropped as it comes, but for an Esc that may begin its end.
+    Skip_ = TInputDecoder::TSkip::String;
+    return {s.back() == EscChar ? s.size() - 1 : s.size()};
+  }
+
+  void Report(char introducer, std::string_view text) {
+    for (const TStringForm& f : StringForms) {
+      if (f.Introducer != introducer || !text.starts_with(f.Prefix)) continue;
+      if (!f.Passed) return;
+      TInputEvent e;
+      e.Kind = f.Kind;
+      e.Text = std::string(text.substr(f.Prefix.size(), MaxName));
+      Out_.push_back(e);
+      return;
+    }
+  }
+
+  // What a sequence that cannot go on at s[j] comes to: CAN and SUB end it, an Esc ends it
+  // and begins the next, anything else makes it invalid, and it is dropped to its end.
+  TStep Invalid(std::string_view s, std::size_t j) {
+    if (s[j] == EscChar) return {j};
+    if (s[j] != Can && s[j] != Sub) Skip_ = TInputDecoder::TSkip::Sequence;
+    return {j + 1};
+  }
+
   // s starts with ESC [ or ESC O. `extraMods` are modifiers implied by a prefix.
   TStep Sequence(std::string_view s, int extraMods) {
     if (s.size() < 3) return {0, true};
@@ -351,30 +437,40 @@ class TParser {
       return {4};
     }
     if (s[2] == 'M') return X10Mouse(s);
-    // Generic CSI: parameter bytes, intermediate bytes, one final byte. rxvt's '$' acts as a
-    // final byte here (CSI 3$ is Shift-Del), except in the private forms of replies, where
-    // it is an intermediate (CSI ? 2026 ; 2 $ y).
+    // Generic CSI: parameter bytes, intermediate bytes, one final byte. A mouse report's
+    // coordinates may be negative (a drag past the top left). rxvt's '$' ends a lone number
+    // (CSI 3$ is Shift-Del); elsewhere it is an intermediate (CSI ? 2026 ; 2 $ y).
     std::size_t j = 2;
-    while (j < s.size() && std::uint8_t(s[j]) >= 0x30 && std::uint8_t(s[j]) <= 0x3F) ++j;
+    const bool mouse = s[2] == '<';
+    while (j < s.size() && (IsParameter(s[j]) || (mouse && s[j] == '-'))) ++j;
     const std::size_t paramsEnd = j;
-    const bool reply = j > 2 && (s[2] == '?' || s[2] == '>' || s[2] == '=');
-    while (j < s.size() && std::uint8_t(s[j]) >= 0x20 && std::uint8_t(s[j]) <= 0x2F && (s[j] != '$' || reply)) ++j;
-    if (j >= s.size()) return j > MaxSequence ? TStep{j} : TStep{0, true};
-    const char final = s[j];
-    if (!(final == '$' || (std::uint8_t(final) >= 0x40 && std::uint8_t(final) <= 0x7E))) return {j};
     const std::string_view params = s.substr(2, paramsEnd - 2);
-    if (!params.empty() && params[0] == '<') {
-      SgrMouse(params.substr(1), final);
+    const bool reply = j > 2 && (s[2] == '?' || s[2] == '>' || s[2] == '=');
+    const bool number = !params.empty() && params.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!(number && j < s.size() && s[j] == '$'))
+      while (j < s.size() && IsIntermediate(s[j])) ++j;
+    if (j >= s.size()) {
+      if (j <= MaxSequence) return {0, true};
+      Skip_ = TInputDecoder::TSkip::Sequence;   // too long to keep: dropped to its end
+      return {j};
+    }
+    const char final = s[j];
+    if (final != '$' && !IsFinal(final)) return Invalid(s, j);
+    const std::string_view intermediates = s.substr(paramsEnd, j - paramsEnd);
+    if (mouse) {
+      if (intermediates.empty()) SgrMouse(params.substr(1), final);
       return {j + 1};
     }
     // Replies and private forms (CSI ? ..., CSI > ...) carry no key; the answer to a mode
     // query is passed on for the terminal itself.
     if (reply) {
-      if (params[0] == '?' && final == 'y' && s.substr(paramsEnd, j - paramsEnd) == "$") ModeReport(params.substr(1));
-      if (params[0] == '?' && final == 'c' && paramsEnd == j) DeviceAttributes(params.substr(1));
-      if (params[0] == '?' && final == 'u' && j == paramsEnd) KeyboardFlags(params.substr(1));
+      if (params[0] == '?' && final == 'y' && intermediates == "$") ModeReport(params.substr(1));
+      if (params[0] == '?' && final == 'c' && intermediates.empty()) DeviceAttributes(params.substr(1));
+      if (params[0] == '?' && final == 'u' && intermediates.empty()) KeyboardFlags(params.substr(1));
       return {j + 1};
     }
+    // No key has intermediate bytes.
+    if (!intermediates.empty()) return {j + 1};
     std::array<int, 4> p{};
     std::size_t count = Numbers(params, p);
     const int first = count > 0 ? p[0] : 0;
@@ -477,15 +573,25 @@ class TParser {
     Out_.push_back(e);
   }
 
+  // ESC O [params] X: parameters as in CSI (ESC O 5 P, ESC O 1 ; 5 P: the modifier is the
+  // last number), one final byte. Esc O and a byte that begins no SS3 is Alt-O and that key.
   TStep Ss3(std::string_view s, int extraMods) {
     std::size_t j = 2;
-    int mod = 0;
-    while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';') && j < 8) {
-      mod = s[j] == ';' ? 0 : mod * 10 + (s[j] - '0');
-      ++j;
+    while (j < s.size() && IsParameter(s[j])) ++j;
+    if (j >= s.size()) {
+      if (j <= MaxSequence) return {0, true};
+      Skip_ = TInputDecoder::TSkip::Sequence;
+      return {j};
     }
-    if (j >= s.size()) return {0, true};
     const char final = s[j];
+    if (!IsFinal(final)) {
+      if (j > 2) return Invalid(s, j);
+      Out_.push_back(AltOf(PrintableKey('O'), 'O'));
+      return {2};
+    }
+    std::array<int, 4> p{};
+    const std::size_t count = Numbers(s.substr(2, j - 2), p);
+    const int mod = count == 0 ? 0 : p[std::min<std::size_t>(count, 2) - 1];
     const int mods = (mod > 1 ? mod - 1 : 0) | extraMods;
     if (const TKeyId* key = FindFinal(Ss3Letters, final)) {
       Emit(*key, mods);
@@ -568,11 +674,24 @@ class TParser {
     Out_.push_back(e);
   }
 
-  // CSI < b ; x ; y M (press, motion, wheel) or m (release); 1-based cells.
+  // CSI < b ; x ; y M (press, motion, wheel) or m (release); 1-based cells, which some
+  // terminals report below 1 for a drag out past the edge.
   void SgrMouse(std::string_view params, char final) {
     if (final != 'M' && final != 'm') return;
     std::array<int, 4> p{};
-    if (Numbers(params, p) < 3) return;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at <= params.size() && count < p.size();) {
+      std::size_t end = params.find(';', at);
+      if (end == std::string_view::npos) end = params.size();
+      const std::string_view field = params.substr(at, end - at);
+      const bool negative = field.starts_with('-');
+      int value = 0;
+      for (char c : field.substr(negative))
+        if (c >= '0' && c <= '9' && value < 100000) value = value * 10 + (c - '0');
+      p[count++] = negative ? -value : value;
+      at = end + 1;
+    }
+    if (count < 3) return;
     if (final == 'm' && (p[0] & 64)) return;   // a wheel has nothing to release
     Mouse(p[0], p[1] - 1, p[2] - 1, final == 'm');
   }
@@ -589,15 +708,63 @@ class TParser {
   std::uint8_t& Buttons_;
   const bool PasteMode_;
   bool& InPaste_;
+  TInputDecoder::TSkip& Skip_;
   std::vector<TInputEvent>& Out_;
 };
 
 }  // namespace
 
+namespace {
+
+// Whether `p` is a sequence under way beyond what a key could be: Esc and an introducer and
+// a byte more (or Esc [, as Alt-[ names no command and CSI is the commonest introducer), or
+// a character cut in its UTF-8 bytes.
+bool Begun(std::string_view p) {
+  if (p.size() >= 2 && p[0] == EscChar && p[1] == EscChar) p.remove_prefix(1);
+  if (p.empty()) return false;
+  if (p[0] != EscChar) return std::uint8_t(p[0]) >= 0xC2;
+  if (p.size() >= 2 && p[1] == '[') return true;
+  return p.size() >= 3 && (p[1] == 'O' || IsStringIntroducer(p[1]));
+}
+
+}  // namespace
+
+std::size_t TInputDecoder::Skip(std::string_view s) {
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    const char c = s[k];
+    if (c == Can || c == Sub) {
+      Skip_ = TSkip::None;
+      return k + 1;
+    }
+    if (Skip_ == TSkip::Sequence) {
+      if (c == EscChar || IsFinal(c)) {
+        Skip_ = TSkip::None;
+        return c == EscChar ? k : k + 1;
+      }
+      continue;
+    }
+    if (c == Bel) {
+      Skip_ = TSkip::None;
+      return k + 1;
+    }
+    if (c != EscChar) continue;
+    if (k + 1 == s.size()) return k;   // ST, or what follows: the next byte says
+    Skip_ = TSkip::None;
+    return s[k + 1] == '\\' ? k + 2 : k;
+  }
+  return s.size();
+}
+
 void TInputDecoder::Decode(bool final, std::vector<TInputEvent>& out) {
   std::size_t pos = 0;
-  TParser parser(Buttons_, PasteMode_, InPaste_, out);
+  TParser parser(Buttons_, PasteMode_, InPaste_, Skip_, out);
   while (pos < Pending_.size()) {
+    if (Skip_ != TSkip::None) {
+      const std::size_t used = Skip(std::string_view(Pending_).substr(pos));
+      pos += used;
+      if (Skip_ != TSkip::None) break;   // its end is still to come
+      continue;
+    }
     const bool pasting = InPaste_;
     const std::size_t mark = out.size();
     const TStep step = parser.One(std::string_view(Pending_).substr(pos), final);
@@ -633,11 +800,19 @@ void TInputDecoder::Feed(std::string_view bytes, std::int64_t nowMicros, std::ve
 }
 
 void TInputDecoder::Expire(std::int64_t nowMicros, std::vector<TInputEvent>& out) {
-  // Bytes that came while pasting are settled as pasted text before the paste may end.
-  if (!Pending_.empty() && nowMicros >= PendingSince_ + EscTimeoutMicros) Decode(true, out);
+  if (const std::int64_t deadline = Deadline(); deadline >= 0 && nowMicros >= deadline) {
+    if (Skip_ != TSkip::None) {
+      // Given up: what is left of it (an Esc that never became ST) goes with it.
+      Skip_ = TSkip::None;
+      Pending_.clear();
+    }
+    // Bytes that came while pasting are settled as pasted text before the paste may end.
+    Decode(true, out);
+  }
   if (InPaste_ && nowMicros >= PasteHeardAt_ + PasteTimeoutMicros) InPaste_ = false;
 }
 
 std::int64_t TInputDecoder::Deadline() const {
+  if (Skip_ != TSkip::None || Begun(Pending_)) return PendingSince_ + SequenceTimeoutMicros;
   return Pending_.empty() ? -1 : PendingSince_ + EscTimeoutMicros;
 }

@@ -7,6 +7,15 @@
 // it to give up on an unfinished sequence (a lone Esc, most often) once Deadline has passed.
 // The terminal does the waiting.
 //
+// What the terminal sends that is no key never becomes one, nor text: control strings (OSC,
+// DCS, APC, PM and SOS, ended by ST or BEL, the terminal's replies to queries among them),
+// control sequences with intermediate bytes, and invalid ones, which are dropped to their
+// end. Only a few replies are passed on for the terminal itself (mode and device attribute
+// reports, the keyboard protocol's flags, the terminal's name). A lone Esc, or Esc and one
+// byte, may be a key (Esc, Alt + that key) and waits EscTimeoutMicros for more; a sequence
+// that has begun beyond that is not, and waits SequenceTimeoutMicros for its end, so one
+// that the bytes' way cut in two (a pty, an ssh connection) still decodes.
+//
 // Bracketed paste: while the terminal has been asked for it (SetPasteMode), text between
 // CSI 200~ and CSI 201~ types its characters and nothing else, so a pasted line break or
 // escape sequence never presses a button. A paste whose end marker never comes is over once
@@ -25,6 +34,11 @@ class TInputDecoder {
  public:
   // How long an Esc waits for the rest of a sequence before it counts as the Esc key.
   static constexpr std::int64_t EscTimeoutMicros = 40'000;
+  // How long a sequence that has begun (an introducer and a byte more, or a character cut in
+  // its UTF-8 bytes) waits for the rest after the last byte came, before it is dropped: past
+  // any pause between the pieces of one write, short enough that garbage holds up the next
+  // keys only for a moment.
+  static constexpr std::int64_t SequenceTimeoutMicros = 300'000;
   // How long a paste may go quiet before it counts as ended without its end marker.
   static constexpr std::int64_t PasteTimeoutMicros = 1'000'000;
 
@@ -44,9 +58,18 @@ class TInputDecoder {
   // When the waiting bytes give up, in the clock of Feed; -1 when nothing waits.
   std::int64_t Deadline() const;
 
+  // What is dropped, without being kept, until its end: the rest of a sequence or string
+  // too long to keep or found invalid. Its end: a final byte, or ST or BEL; CAN and SUB end
+  // either, and an Esc begins what comes next.
+  enum class TSkip : std::uint8_t { None, Sequence, String };
+
  private:
   void Decode(bool final, std::vector<TInputEvent>& out);
+  // Drops what `s` holds of the sequence or string being skipped; returns how many bytes
+  // it took. An Esc at the end of a string is left, as it may begin ST.
+  std::size_t Skip(std::string_view s);
 
+  TSkip Skip_ = TSkip::None;
   std::string Pending_;
   std::int64_t PendingSince_ = 0;
   std::uint8_t Buttons_ = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Mouse button bits.
 constexpr std::uint8_t mbLeftButton = 0x01;
@@ -25,6 +26,7 @@ struct TInputEvent {
     ModeReport,  // the terminal's answer to a mode query (DECRPM): Mode, ModeSetting
     DeviceAttributes,   // the terminal's answer to the primary device attributes query: Level
     KeyboardFlags,  // the answer to the keyboard protocol's query (CSI ? flags u): Mode = flags
+    TerminalName,   // the answer to XTVERSION (DCS > | name ST): Text = the name and version
     Wake,        // TTerminal::Wake was called: nothing to deliver, something to look at
   };
 
@@ -40,4 +42,5 @@ struct TInputEvent {
   int Mode = 0;          // a DEC private mode number (2026: synchronized output)
   int ModeSetting = 0;   // 0 unknown to the terminal, 1 set, 2 reset, 3/4 set/reset for good
   int Level = 0;         // the terminal's class: 1 or 6 a VT100/VT102, 62 and above a VT220 or later
+  std::string Text;      // TerminalName: "XTerm(390)", "tmux 3.3a"
 };

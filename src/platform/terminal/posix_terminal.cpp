@@ -190,13 +190,39 @@ termios RawFrom(const termios& saved) {
   termios raw = saved;
   raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~tcflag_t(OPOST);
-  // ISIG stays: Ctrl-C, Ctrl-Z and Ctrl-\ keep their usual meaning, through our handlers.
-  raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
+  // ISIG off: Ctrl-C, Ctrl-Z and Ctrl-\ come as bytes, for the tty would make them signals
+  // even inside a paste, where they are text. Typed, they keep their usual meaning: the
+  // terminal sends the signals itself (TPosixTerminal::TakeReports).
+  raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
   raw.c_cflag &= ~tcflag_t(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   return raw;
+}
+
+// The signal that the tty's modes give the control character a key typed (the interrupt,
+// quit and suspend characters, ^C, ^\ and ^Z unless the user chose others), or 0. The key
+// comes as the legacy byte or as the keyboard protocol's report of Ctrl + the key.
+int SignalOf(const TInputEvent& e, const termios& modes) {
+  if (e.Kind != TInputEvent::TKind::Key || !(e.Shift & kbCtrlShift) || (e.Shift & kbAltShift)) return 0;
+  std::uint8_t control = 0;
+  if (e.CharCode > 0 && e.CharCode < 0x20) control = e.CharCode;
+  else if (e.CharCode >= 0x40 && e.CharCode < 0x80) control = e.CharCode & 0x1F;
+  if (control == 0) return 0;
+  if (control == modes.c_cc[VINTR]) return SIGINT;
+  if (control == modes.c_cc[VQUIT]) return SIGQUIT;
+  if (control == modes.c_cc[VSUSP]) return SIGTSTP;
+  return 0;
+}
+
+// As the tty does it: to the terminal's foreground process group, which is ours while we
+// read it (a wrapper script in the same group stops or ends with us); only to ourselves on
+// a terminal that is not our controlling one.
+void SendSignal(int fd, int sig) {
+  const pid_t group = tcgetpgrp(fd);
+  if (group > 0 && group == getpgrp()) kill(-group, sig);
+  else raise(sig);
 }
 
 }  // namespace
@@ -314,12 +340,13 @@ TPosixTerminal::TPosixTerminal(TRawTerminal modes, int wakeRead, int wakeWrite, 
   Decoder_.SetPasteMode(true);   // the enter sequence asked for bracketed paste
   // Frames are drawn at once, unsynchronized; the answer, when one comes, turns it on.
   // So with the keyboard protocol: only a terminal that answers its query gets pushed to.
-  // Frames use REP where TERM names a terminal that has it, or once the answer to the device
-  // attributes query says so. That query goes last: every terminal answers it, after the
-  // others.
-  Writer_.SetRepeat(TVtWriter::RepeatForTerm(std::getenv("TERM")));
+  // Frames use REP as far as TERM and TERM_PROGRAM name a terminal that has it, until the
+  // answers say more. The device attributes query goes last: every terminal answers it,
+  // after the others.
+  TermRepeat_ = TVtWriter::RepeatForTerm(std::getenv("TERM"), std::getenv("TERM_PROGRAM"));
+  Writer_.SetRepeat(TermRepeat_);
   WriteAll(Modes_.OutFd(), TVtWriter::SynchronizedOutputQuery() + KeyboardProtocolQuery() +
-                               TVtWriter::DeviceAttributesQuery());
+                               TVtWriter::TerminalNameQuery() + TVtWriter::DeviceAttributesQuery());
 }
 
 void TPosixTerminal::ReportKeyReleases(bool on) {
@@ -487,14 +514,20 @@ void TPosixTerminal::TakeReports(std::vector<TInputEvent>& out, std::size_t from
       if (ReleasesWanted_) SetKeyboardPushed(true);
     } else if (e.Kind == TInputEvent::TKind::ModeReport) {
       if (TVtWriter::SupportsSynchronizedOutput(e)) Writer_.SetSynchronized(true);
-    } else if (e.Kind == TInputEvent::TKind::DeviceAttributes) {
-      Answered_ = true;
-      if (const TRepeat repeat = TVtWriter::RepeatFor(e); repeat > Writer_.Repeat()) Writer_.SetRepeat(repeat);
-    } else if (KeyboardPushed_ && e.Kind == TInputEvent::TKind::Key && e.Shift == kbCtrlShift &&
-               (e.KeyCode == GetCtrlCode('c') || e.KeyCode == GetCtrlCode('z') || e.KeyCode == 0x2B1C)) {
-      // The protocol reports Ctrl-C, Ctrl-Z and Ctrl-\ as keys instead of letting the tty
-      // turn them into signals: they keep their meaning all the same.
-      raise(e.KeyCode == GetCtrlCode('c') ? SIGINT : e.KeyCode == GetCtrlCode('z') ? SIGTSTP : SIGQUIT);
+    } else if (e.Kind == TInputEvent::TKind::DeviceAttributes || e.Kind == TInputEvent::TKind::TerminalName) {
+      if (e.Kind == TInputEvent::TKind::DeviceAttributes) {
+        Answered_ = true;
+        ClassRepeat_ = TVtWriter::RepeatFor(e);
+      } else {
+        NameRepeat_ = TVtWriter::RepeatForName(e.Text);
+      }
+      // The terminal that answers by name is the one that draws (a multiplexer answers for
+      // itself, whatever TERM says); else the most that the others promise.
+      Writer_.SetRepeat(NameRepeat_ ? *NameRepeat_ : std::max(TermRepeat_, ClassRepeat_));
+    } else if (const int sig = SignalOf(e, Modes_.Saved())) {
+      // A signal key typed (a pasted one never comes as a key): the signal the tty would
+      // have sent, to the same processes.
+      SendSignal(Modes_.InFd(), sig);
     } else {
       out[keep++] = e;
     }
@@ -515,7 +548,9 @@ void TPosixTerminal::ReadInput(std::vector<TInputEvent>& out, int timeoutMs) {
     std::int64_t now = Clock_.NowMicros();
     Decoder_.Expire(now, out);
     TakeReports(out, before);
-    if (out.size() > before) return;
+    // A wake-up or a signal does not end the read before what was typed is read too: a
+    // program woken again and again (MIDI played a share at a time) still gets its keys.
+    const bool ready = out.size() > before;
 
     int wait = -1;
     if (timeoutMs >= 0) wait = int(std::max<std::int64_t>(0, timeoutMs - (now - start) / 1000));
@@ -523,6 +558,7 @@ void TPosixTerminal::ReadInput(std::vector<TInputEvent>& out, int timeoutMs) {
       const int escWait = int(std::max<std::int64_t>(1, (deadline - now + 999) / 1000));
       wait = wait < 0 ? escWait : std::min(wait, escWait);
     }
+    if (ready) wait = 0;
     std::array<pollfd, 2> fds = {pollfd{WakeRead_, POLLIN, 0}, pollfd{Modes_.InFd(), POLLIN, 0}};
     const int count = poll(fds.data(), InputClosed_ ? 1 : 2, wait);
     if (count < 0 && errno != EINTR) return;

@@ -4,16 +4,20 @@
 // hidden cursor, mouse reports, bracketed paste) as one RAII object. TPosixTerminal builds
 // the TTerminal on it: TVtWriter for output, TInputDecoder for input, and the signal
 // handling that keeps the terminal usable whatever happens. At start it asks the terminal
-// whether it knows synchronized output (DECRQM) and what kind of terminal it is (DA1): frames
-// are synchronized from the moment a terminal says it can, and runs of equal cells go out
-// with REP where TERM or the DA1 answer says the terminal has it. The first frame waits up to
+// whether it knows synchronized output (DECRQM), its name (XTVERSION) and what kind of
+// terminal it is (DA1): frames are synchronized from the moment a terminal says it can, and
+// runs of equal cells go out with REP as far as the terminal is known to repeat them
+// (TVtWriter::RepeatForName by the name it answers, else the most that TERM and
+// TERM_PROGRAM or the DA1 answer promise). The first frame waits up to
 // AnswerWaitMicros for the answers (they come at once from a local terminal); keys typed
 // meanwhile are kept. It also asks whether the terminal knows the progressive keyboard
 // protocol (CSI ? u); while key releases are asked for (ReportKeyReleases) on a terminal
 // that answered, its flags are pushed (CSI > 27 u), and popped (CSI < u) when they are no
 // longer wanted, on exit, on suspend (pushed again on return) and by the restore that goes
-// out before a signal ends the program. While they are pushed, Ctrl-C, Ctrl-Z and Ctrl-\ come as keys and are turned
-// into the signals the tty would have sent. Signals:
+// out before a signal ends the program. Ctrl-C, Ctrl-Z and Ctrl-\ (the terminal's interrupt,
+// suspend and quit characters) come as keys, the tty's own signal keys being off so that a
+// paste can hold them as text; typed, they are turned into the signals the tty would have
+// sent, to the terminal's foreground process group. Signals:
 //   INT, TERM, HUP   reported as a Terminate event; the program ends normally and every
 //                    destructor restores what it changed (a second one before the first was
 //                    read ends the program at once, restoring the terminal first);
@@ -34,6 +38,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/os/clock.h"
@@ -45,8 +50,9 @@
 class TRawTerminal {
  public:
   // Saves the termios of `inFd` (which must be a terminal), puts it in raw mode (no echo, no
-  // line editing, no flow control, 8-bit; signals kept so that Ctrl-C and Ctrl-Z work) and
-  // writes the enter sequence to `outFd`.
+  // line editing, no flow control, 8-bit, and the signal keys read as bytes, so that a paste
+  // can hold them: TPosixTerminal sends their signals) and writes the enter sequence to
+  // `outFd`.
   static Expected<TRawTerminal> Open(int inFd, int outFd);
   // Undoes exactly what Open changed, in reverse: the leave sequence, then the saved termios.
   ~TRawTerminal();
@@ -127,6 +133,10 @@ class TPosixTerminal final : public TTerminal {
   std::size_t LastFrameBytes_ = 0;
   bool Presented_ = false;
   bool Answered_ = false;              // DA1 has been answered
+  // What each source promises of REP: TERM and TERM_PROGRAM, the DA1 answer, the name.
+  TRepeat TermRepeat_ = TRepeat::None;
+  TRepeat ClassRepeat_ = TRepeat::None;
+  std::optional<TRepeat> NameRepeat_;
   std::vector<TInputEvent> Early_;     // input that came while the first frame waited
   std::atomic<bool> Woken_{false};
 };

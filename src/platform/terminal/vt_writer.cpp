@@ -65,16 +65,26 @@ bool TVtWriter::SupportsSynchronizedOutput(const TInputEvent& report) {
 
 std::string TVtWriter::DeviceAttributesQuery() { return "\x1b[c"; }
 
+std::string TVtWriter::TerminalNameQuery() { return "\x1b[>0q"; }
+
 TRepeat TVtWriter::RepeatFor(const TInputEvent& attributes) {
-  return attributes.Kind == TInputEvent::TKind::DeviceAttributes && attributes.Level >= 62 ? TRepeat::Any
+  return attributes.Kind == TInputEvent::TKind::DeviceAttributes && attributes.Level >= 62 ? TRepeat::Ascii
                                                                                          : TRepeat::None;
 }
 
-TRepeat TVtWriter::RepeatForTerm(const char* term) {
-  if (term == nullptr) return TRepeat::None;
-  const std::string_view t = term;
-  if (t.starts_with("tmux")) return TRepeat::Ascii;
-  if (t == "xterm-kitty" || t.starts_with("foot") || t == "wezterm") return TRepeat::Any;
+std::optional<TRepeat> TVtWriter::RepeatForName(std::string_view name) {
+  for (const char* any : {"XTerm(", "kitty(", "foot(", "WezTerm "})
+    if (name.starts_with(any)) return TRepeat::Any;
+  if (name.starts_with("tmux ")) return TRepeat::Ascii;
+  return std::nullopt;
+}
+
+TRepeat TVtWriter::RepeatForTerm(const char* term, const char* termProgram) {
+  const std::string_view t = term != nullptr ? term : "";
+  const std::string_view program = termProgram != nullptr ? termProgram : "";
+  if (t.starts_with("tmux") || program == "tmux") return TRepeat::Ascii;
+  if (t.starts_with("screen")) return TRepeat::None;
+  if (t == "xterm-kitty" || t.starts_with("foot") || t == "wezterm" || program == "WezTerm") return TRepeat::Any;
   return TRepeat::None;
 }
 

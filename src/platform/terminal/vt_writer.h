@@ -6,12 +6,15 @@
 // position its bytes leave the terminal in, so a run of changed cells costs one move and one
 // colour change at most. It never writes to a file descriptor: the caller sends the bytes.
 // Every cell is drawn as a glyph, so data bytes such as 0x1B or 0x9B in a name can never reach
-// the terminal raw. Where the terminal has said it can, a run of equal cells goes out as one
-// glyph and REP (CSI n b), which repeats it: the desktop's pattern costs a few bytes a line.
+// the terminal raw. Where the terminal is known to repeat them, a run of equal cells goes out
+// as one glyph and REP (CSI n b): a line of blanks costs a few bytes, and so does the
+// desktop's pattern on a terminal that repeats any character.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/terminal/cell_buffer.h"
 #include "platform/terminal/input_event.h"
@@ -72,13 +75,25 @@ class TVtWriter {
   // Asks what kind of terminal this is (DA1); the answer comes as input, DeviceAttributes.
   // Every terminal answers it, and after the queries sent before it.
   static std::string DeviceAttributesQuery();
+  // Asks the terminal's name and version (XTVERSION); the answer, from the terminals that
+  // know the query, comes as input, a TerminalName. The others ignore it.
+  static std::string TerminalNameQuery();
+  // REP goes only as far as the terminal is known to repeat correctly: many repeat only
+  // characters of one byte (tmux 3.3 draws a repeated box line's first glyph and leaves the
+  // rest of the line as it was), so a terminal's class promises no more than that.
   // The REP that the answer to DeviceAttributesQuery promises: a terminal of the VT220 class
-  // or later (62 and above: xterm, VTE, kitty, foot, WezTerm) repeats any character; a
-  // VT100-class one (the Linux console, screen, tmux, rxvt) is not taken to have REP.
+  // or later (62 and above) repeats characters of one byte; a VT100-class one (the Linux
+  // console, screen, tmux, rxvt) is not taken to have REP.
   static TRepeat RepeatFor(const TInputEvent& attributes);
-  // The REP of the terminals that name themselves in TERM: tmux, which answers as a VT100
-  // and repeats characters of one byte, kitty, foot and WezTerm, which repeat any.
-  static TRepeat RepeatForTerm(const char* term);
+  // The REP of a terminal that answered TerminalNameQuery, by its name: xterm, kitty, foot
+  // and WezTerm repeat any character, tmux characters of one byte; nullopt for a name not
+  // known here, which says nothing either way.
+  static std::optional<TRepeat> RepeatForName(std::string_view name);
+  // The REP of the terminals that name themselves in TERM or TERM_PROGRAM: tmux (either),
+  // which repeats characters of one byte, kitty, foot and WezTerm, which repeat any. Under
+  // screen, TERM_PROGRAM names the terminal screen runs in, not screen, and counts for
+  // nothing.
+  static TRepeat RepeatForTerm(const char* term, const char* termProgram = nullptr);
 
  private:
   void MoveTo(std::string& out, int x, int y, const TCellBuffer& screen);

@@ -68,7 +68,8 @@ std::unique_ptr<TVtermSession> TVtermSession::Start(const TConfig& config, std::
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     if (entry.rfind("TMUX", 0) == 0 || entry.rfind("LINES=", 0) == 0 || entry.rfind("COLUMNS=", 0) == 0) continue;
-    if (entry.rfind("TERM=", 0) == 0) continue;
+    // The terminal here is libvterm, whatever the one the tests run in calls itself.
+    if (entry.rfind("TERM=", 0) == 0 || entry.rfind("TERM_PROGRAM", 0) == 0) continue;
     env.push_back(entry);
   }
   if (!haveTerm) env.push_back("TERM=xterm-256color");

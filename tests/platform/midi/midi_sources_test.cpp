@@ -21,7 +21,7 @@ using TMessages = std::vector<TMidiMessage>;
 TMessages Collect(TMidiInput& input, std::size_t count) {
   TMessages got;
   for (int i = 0; i < 300 && got.size() < count; ++i) {
-    for (const auto& t : input.Take()) got.push_back(t.Message);
+    while (const auto t = input.Next()) got.push_back(t->Message);
     if (got.size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return got;

@@ -65,7 +65,7 @@ TEST(InputDecoder, DecodesEveryCommonFormOfEachKey) {
       {"\x1b[21~", kbF10}, {"\x1b[23~", kbF11}, {"\x1b[24~", kbF12},
       // modified function keys
       {"\x1b[15;5~", kbCtrlF5}, {"\x1b[1;3R", kbAltF3}, {"\x1b[13;3~", kbAltF3}, {"\x1b\x1bOR", kbAltF3},
-      {"\x1bO3R", kbAltF3}, {"\x1b[1;2P", kbShiftF1}, {"\x1b[21;2~", kbShiftF10}, {"\x1b[21;5~", kbCtrlF10},
+      {"\x1bO3R", kbAltF3}, {"\x1bO1;5P", kbCtrlF1}, {"\x1bO1;3R", kbAltF3}, {"\x1b[1;2P", kbShiftF1}, {"\x1b[21;2~", kbShiftF10}, {"\x1b[21;5~", kbCtrlF10},
       {"\x1b[21;3~", kbAltF10}, {"\x1b[24;5~", kbCtrlF12}, {"\x1b[1;5P", kbCtrlF1},
       {"\x1b[25~", 0x5600}, {"\x1b[34~", kbShiftF10}, {"\x1b[11^", kbCtrlF1},   // rxvt, console
       {"\x1b[Z", kbShiftTab},
@@ -118,6 +118,94 @@ TEST(InputDecoder, DropsWhatIsNoKeyWithoutLosingTheNextOne) {
     const auto events = Decode(std::string(n) + "z");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].KeyCode, 0x2C7A);
+  }
+}
+
+// What a terminal sends of its own accord or in answer to a query, and what no key sends:
+// each consumed whole and dropped, the key after it intact.
+TEST(InputDecoder, ControlStringsAndRepliesAreDroppedWholeNeverTyped) {
+  const std::string clipboard = "\x1b]52;c;" + std::string(6000, 'Q') + "\x07";
+  const std::string noise[] = {
+      // OSC: colour replies, ended by ST or by BEL; a clipboard reply longer than any kept
+      "\x1b]11;rgb:ffff/ffff/dddd\x1b\\", "\x1b]10;rgb:0000/0000/0000\x07", "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\",
+      clipboard,
+      // DCS: a setting's report (DECRQSS), a capability (XTGETTCAP)
+      "\x1bP1$r0;1m\x1b\\", "\x1bP1+r544e=787465726d\x1b\\", "\x1bP0$r\x1b\\",
+      // APC (kitty's graphics), PM, SOS
+      "\x1b_Gi=31;OK\x1b\\", "\x1b^private\x1b\\", "\x1bXstart of string\x1b\\",
+      // CAN and SUB cancel a string or a sequence
+      "\x1b]11;rgb:ff\x18", "\x1b[1;5\x1a",
+      // CSI with intermediate bytes: an ANSI mode's report, a cursor style, no key at all
+      "\x1b[2;1$y", "\x1b[4;2$y", "\x1b[1 A", "\x1b[0\"q", "\x1b[?1;2 q", "\x1b[12'z",
+      // invalid: a parameter after an intermediate, a byte no sequence holds; dropped to the end
+      "\x1b[1;2 5A", "\x1b[1;\x80" "A", "\x1b[3\x01~", "\x1bO1$P", "\x1bO1;5\x7fQ",
+      // SS3 with parameters but no key of ours
+      "\x1bO1;5~", "\x1bO12;3T",
+  };
+  for (const std::string& n : noise) {
+    SCOPED_TRACE(Printable(n.substr(0, 40)));
+    const auto events = Decode(n + "z");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Kind, K::Key);
+    EXPECT_EQ(events[0].KeyCode, 0x2C7A);
+  }
+  // A string aborted by the Esc of what follows: the key after it still counts.
+  const auto aborted = Decode("\x1b]11;rgb:ff\x1b[A");
+  ASSERT_EQ(aborted.size(), 1u);
+  EXPECT_EQ(aborted[0].KeyCode, kbUp);
+}
+
+// The answer to XTVERSION names the terminal; it is never typed.
+TEST(InputDecoder, TheTerminalsNameIsItsAnswerNotText) {
+  for (const auto& [bytes, name] : {std::pair{"\x1bP>|XTerm(390)\x1b\\", "XTerm(390)"},
+                                    std::pair{"\x1bP>|tmux 3.3a\x1b\\", "tmux 3.3a"},
+                                    std::pair{"\x1bP>|kitty(0.26.5)\x07", "kitty(0.26.5)"}}) {
+    SCOPED_TRACE(name);
+    const auto out = Decode(std::string(bytes) + "z");
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].Kind, K::TerminalName);
+    EXPECT_EQ(out[0].Text, name);
+    EXPECT_EQ(out[1].KeyCode, 0x2C7A);
+  }
+}
+
+// A sequence cut by the way the bytes travelled (a pty's buffer, an ssh packet) waits for
+// the rest longer than a lone Esc does: once begun it is not a key of its own.
+TEST(InputDecoder, ABegunSequenceWaitsForItsEndLongerThanALoneEsc) {
+  struct TChunk {
+    int AtMs;
+    std::string Bytes;
+  };
+  struct TCase {
+    const char* What;
+    std::vector<TChunk> Input;
+    std::vector<std::uint16_t> Codes;
+  };
+  const TCase cases[] = {
+      {"CSI cut in its parameters", {{0, "\x1b[1;5"}, {100, "D"}}, {kbCtrlLeft}},
+      {"CSI cut after its introducer", {{0, "\x1b["}, {100, "A"}}, {kbUp}},
+      {"SS3 cut in its parameters", {{0, "\x1bO1;"}, {100, "5P"}}, {kbCtrlF1}},
+      {"mouse report cut", {{0, "\x1b[<0;1"}, {150, "0;5M"}}, {0}},
+      {"OSC reply cut", {{0, "\x1b]11;rgb:ff"}, {200, "ff/ffff/ffff\x1b"}, {250, "\\z"}}, {0x2C7A}},
+      {"a character cut", {{0, "\xc3"}, {100, "\xa9"}}, {0x0082}},
+      // Never ended: given up once quiet for the longer wait, and the next key types.
+      {"CSI never ended", {{0, "\x1b[1;5"}, {TInputDecoder::SequenceTimeoutMicros / 1000, "z"}}, {0x2C7A}},
+      {"OSC never ended", {{0, "\x1b]11;rgb:ff"}, {TInputDecoder::SequenceTimeoutMicros / 1000, "z"}}, {0x2C7A}},
+      // A lone Esc keeps its short wait.
+      {"Esc, then a letter", {{0, "\x1b"}, {100, "x"}}, {kbEsc, 0x2D78}},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.What);
+    TInputDecoder d;
+    std::vector<TInputEvent> out;
+    for (const TChunk& chunk : t.Input) {
+      d.Expire(chunk.AtMs * 1000ll, out);   // as the terminal does while it waits
+      d.Feed(chunk.Bytes, chunk.AtMs * 1000ll, out);
+    }
+    d.Expire(10 * Late, out);
+    std::vector<std::uint16_t> codes;
+    for (const auto& e : out) codes.push_back(e.Kind == K::Key ? e.KeyCode : 0);
+    EXPECT_EQ(codes, t.Codes);
   }
 }
 
@@ -259,12 +347,21 @@ TEST(InputDecoder, TheKeyboardProtocolsAnswerIsTheTerminalsNotAKey) {
   }
 }
 
-TEST(InputDecoder, GivesUpOnAnEndlessSequenceAtOnce) {
+// A parameter run too long to keep is dropped to its end, however it is split, and never
+// typed; one that never ends is given up once the terminal has been quiet for a while.
+TEST(InputDecoder, ALongParameterRunIsDroppedToItsEnd) {
   TInputDecoder d;
   std::vector<TInputEvent> out;
-  d.Feed("\x1b[" + std::string(100, '1'), 0, out);
-  EXPECT_EQ(d.Deadline(), -1);   // nothing kept waiting
-  d.Feed("z", 1, out);
+  d.Feed("\x1b[?" + std::string(300, '1'), 0, out);
+  d.Feed(";2;3", 1000, out);
+  d.Feed("4c", 2000, out);
+  d.Feed("z", 3000, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].KeyCode, 0x2C7A);
+  out.clear();
+  d.Feed("\x1b[" + std::string(300, '1'), 10'000, out);
+  EXPECT_EQ(d.Deadline(), 10'000 + TInputDecoder::SequenceTimeoutMicros);
+  d.Feed("z", 10'000 + TInputDecoder::SequenceTimeoutMicros, out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].KeyCode, 0x2C7A);
 }
@@ -318,6 +415,8 @@ TEST(InputDecoder, CutOffSequencesSettleAtTheDeadline) {
   } cases[] = {
       {"\x1b[", {0x1A00}},          // Alt-[
       {"\x1bO", {kbAltO}},          // Alt-O looks like the start of SS3
+      {"\x1bP", {kbAltP}},          // ... Alt-P like the start of a DCS string
+      {"\x1b]", {0x1B00}},          // ... Alt-] like the start of an OSC string
       {"\x1b\x1b", {kbEsc, kbEsc}},
       {"\x1b[1;", {}},              // half a key: dropped
       {"\xe2\x98", {}},             // half a character: dropped
@@ -394,6 +493,9 @@ TEST(InputDecoder, DecodesMouseInSgrAndX10Encodings) {
       {"\x1b[<16;1;1M", K::MouseDown, 0, 0, mbLeftButton, 0, kbCtrlShift},
       {"\x1b[<4;1;1M", K::MouseDown, 0, 0, mbLeftButton, 0, kbLeftShift},
       {"\x1b[<0;300;100M", K::MouseDown, 299, 99, mbLeftButton, 0, 0},
+      // a drag out past the top left: the edge, never typed as text
+      {"\x1b[<32;-1;5M", K::MouseMove, 0, 4, mbLeftButton, 0, 0},
+      {"\x1b[<0;5;-3m", K::MouseUp, 4, 0, 0, 0, 0},
       // X10: 32 + button, 33 + cell; release does not name its button
       {X10(0, 9, 4), K::MouseDown, 9, 4, mbLeftButton, 0, 0},
       {X10(3, 9, 4), K::MouseUp, 9, 4, 0, 0, 0},

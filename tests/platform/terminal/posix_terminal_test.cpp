@@ -56,6 +56,12 @@ struct TPty {
     }
   }
   void Type(std::string_view bytes) const { ASSERT_EQ(write(Master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // Bytes typed that the program side has not read yet.
+  int Pending() const {
+    int n = 0;
+    ioctl(Slave, FIONREAD, &n);
+    return n;
+  }
 };
 
 std::string Printable(const std::string& s) {
@@ -79,7 +85,9 @@ TEST(RawTerminal, EntersRawModeAndUndoesExactlyWhatItChanged) {
     EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | IEXTEN));
     EXPECT_FALSE(raw.c_iflag & (ICRNL | IXON));
     EXPECT_FALSE(raw.c_oflag & OPOST);
-    EXPECT_TRUE(raw.c_lflag & ISIG);   // Ctrl-C and Ctrl-Z stay signals
+    // Ctrl-C, Ctrl-Z and Ctrl-\ come as bytes, so that a paste can hold them as text;
+    // typed, TPosixTerminal makes them the signals they were.
+    EXPECT_FALSE(raw.c_lflag & ISIG);
     EXPECT_EQ(pty.Drain(), TVtWriter::EnterSequence());
     TRawTerminal moved(std::move(*modes));   // the moved-from one must not undo anything
   }
@@ -176,6 +184,66 @@ TEST(PosixTerminal, AsksForBracketedPasteAndTypesWhatIsPasted) {
   EXPECT_EQ(events[2].KeyCode, kbEnter);
 }
 
+// On a terminal that is the program's own (a session of its own in a child, as a shell
+// gives it): Ctrl-C inside a bracketed paste is pasted text, dropped as every control
+// character of a paste is, and the program runs on (the tty made it a SIGINT); typed, it
+// is the SIGINT it always was.
+TEST(PosixTerminal, CtrlCInAPasteIsTextAndTypedIsTheSignal) {
+  TPty pty;
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    setsid();
+    if (ioctl(pty.Slave, TIOCSCTTY, 0) != 0) _exit(100);
+    auto opened = TPosixTerminal::Open(pty.Slave, pty.Slave);
+    if (!opened) _exit(101);
+    [[maybe_unused]] auto n = write(report[1], "r", 1);
+    for (;;) {
+      std::vector<TInputEvent> events;
+      (*opened)->ReadInput(events, -1);
+      for (const TInputEvent& e : events) {
+        if (e.Kind == TInputEvent::TKind::Terminate) {
+          opened->reset();
+          _exit(50 + e.Signal);
+        }
+        if (e.Kind == TInputEvent::TKind::Key && e.CharCode >= 0x20) n = write(report[1], &e.CharCode, 1);
+      }
+    }
+  }
+  close(report[1]);
+  struct TReap {
+    pid_t Pid;
+    ~TReap() {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+    }
+  } reap{pid};
+  const auto readReport = [&](std::size_t count) {
+    std::string got;
+    while (got.size() < count) {
+      pollfd p{report[0], POLLIN, 0};
+      if (poll(&p, 1, 5000) <= 0) break;
+      char c;
+      if (read(report[0], &c, 1) != 1) break;
+      got += c;
+    }
+    return got;
+  };
+  ASSERT_EQ(readReport(1), "r");
+  pty.Type("\x1b[200~a\x03" "b\x1a" "c\x1c" "d\x1b[201~e");
+  EXPECT_EQ(readReport(5), "abcde");
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the paste ended the program";
+  pty.Type("\x03");
+  for (int i = 0; i < 5000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 50 + SIGINT);
+  close(report[0]);
+}
+
 TEST(PosixTerminal, SynchronizesFramesOnlyOnceTheTerminalSaysItCan) {
   struct TCase {
     const char* What;
@@ -212,26 +280,35 @@ TEST(PosixTerminal, SynchronizesFramesOnlyOnceTheTerminalSaysItCan) {
   }
 }
 
-// REP where TERM or the answer to the device attributes query says the terminal has it,
-// decided before the first frame; keys typed before the answer still arrive.
+// REP as far as TERM, TERM_PROGRAM, the terminal's name or its answer to the device
+// attributes query say the terminal repeats, decided before the first frame; keys typed
+// before the answer still arrive.
 TEST(PosixTerminal, RepeatsRunsOfCellsOnlyWhereTheTerminalSaysItCan) {
   struct TCase {
     const char* What;
     const char* Term;
-    const char* Answer;   // typed before the first frame
+    const char* Program;   // TERM_PROGRAM
+    const char* Answer;    // typed before the first frame
     bool DotsRepeated, ShadesRepeated;
   } cases[] = {
-      {"xterm (VT420)", "xterm-256color", "q\x1b[?64;1;2;6;9;15;18;21;22c", true, true},
-      {"VTE (VT525)", "xterm-256color", "q\x1b[?65;1;9c", true, true},
-      {"a VT100 class terminal", "xterm-256color", "q\x1b[?1;2c", false, false},
-      {"the Linux console", "linux", "q\x1b[?6c", false, false},
-      {"tmux, which repeats only ASCII", "tmux-256color", "q\x1b[?1;2c", true, false},
-      {"kitty by its name, not answering", "xterm-kitty", "q", true, true},
-      {"no answer at all", "xterm-256color", "q", false, false},
+      {"xterm by its name", "xterm-256color", nullptr, "q\x1bP>|XTerm(390)\x1b\\\x1b[?64;1;2;6;9;15;18;21;22c", true,
+       true},
+      {"a VT420 by its class alone", "xterm-256color", nullptr, "q\x1b[?64;1;2;6;9;15;18;21;22c", true, false},
+      {"VTE (VT525)", "xterm-256color", nullptr, "q\x1b[?65;1;9c", true, false},
+      {"tmux 3.3 answering as a VT220", "screen", nullptr, "q\x1bP>|tmux 3.3a\x1b\\\x1b[?62;22c", true, false},
+      {"tmux, whatever TERM says", "xterm-kitty", nullptr, "q\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c", true, false},
+      {"a VT100 class terminal", "xterm-256color", nullptr, "q\x1b[?1;2c", false, false},
+      {"the Linux console", "linux", nullptr, "q\x1b[?6c", false, false},
+      {"tmux, which repeats only ASCII", "tmux-256color", nullptr, "q\x1b[?1;2c", true, false},
+      {"tmux by TERM_PROGRAM", "screen", "tmux", "q\x1b[?1;2c", true, false},
+      {"kitty by its name, not answering", "xterm-kitty", nullptr, "q", true, true},
+      {"no answer at all", "xterm-256color", nullptr, "q", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     setenv("TERM", c.Term, 1);
+    if (c.Program) setenv("TERM_PROGRAM", c.Program, 1);
+    else unsetenv("TERM_PROGRAM");
     TPty pty;
     auto opened = TPosixTerminal::Open(pty.Slave, pty.Slave);
     ASSERT_TRUE(opened);
@@ -255,6 +332,7 @@ TEST(PosixTerminal, RepeatsRunsOfCellsOnlyWhereTheTerminalSaysItCan) {
     EXPECT_EQ(events[0].KeyCode, 0x1071);   // the q typed before the answer
   }
   unsetenv("TERM");
+  unsetenv("TERM_PROGRAM");
 }
 
 TEST(PosixTerminal, ShowsANoticeInATerminalTooSmallForTheScreen) {
@@ -481,6 +559,18 @@ TEST(PosixTerminal, WakeFromAnotherThreadEndsAWaitWithAWakeEvent) {
   events.clear();
   terminal.ReadInput(events, 0);   // told once
   EXPECT_TRUE(events.empty());
+  // Woken and typed to at once: the keys come with the wake-up, so a program that is woken
+  // again and again still reads them.
+  for (int round = 0; round < 3; ++round) {
+    pty.Type("z");
+    for (int i = 0; i < 100 && pty.Pending() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    terminal.Wake();
+    events.clear();
+    terminal.ReadInput(events, -1);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].Kind, TInputEvent::TKind::Wake);
+    EXPECT_EQ(events[1].KeyCode, 0x2C7A);
+  }
 }
 
 }  // namespace

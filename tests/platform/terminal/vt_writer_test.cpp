@@ -217,9 +217,11 @@ TEST(VtWriter, RepeatsRunsOfEqualCellsWhereTheTerminalCan) {
 }
 
 TEST(VtWriter, TheTerminalsAnswerOrNameSaysWhetherItRepeats) {
+  // A class says only that characters of one byte repeat: tmux 3.3 answering 62 repeated
+  // no box line.
   TInputEvent answer;
   answer.Kind = TInputEvent::TKind::DeviceAttributes;
-  for (const auto& [level, repeat] : {std::pair{64, TRepeat::Any}, {65, TRepeat::Any}, {62, TRepeat::Any},
+  for (const auto& [level, repeat] : {std::pair{64, TRepeat::Ascii}, {65, TRepeat::Ascii}, {62, TRepeat::Ascii},
                                       {1, TRepeat::None}, {6, TRepeat::None}, {61, TRepeat::None}}) {
     answer.Level = level;
     EXPECT_EQ(TVtWriter::RepeatFor(answer), repeat) << level;
@@ -228,13 +230,29 @@ TEST(VtWriter, TheTerminalsAnswerOrNameSaysWhetherItRepeats) {
   other.Kind = TInputEvent::TKind::ModeReport;
   other.Level = 64;
   EXPECT_EQ(TVtWriter::RepeatFor(other), TRepeat::None);
-  for (const auto& [term, repeat] :
-       {std::pair<const char*, TRepeat>{"tmux-256color", TRepeat::Ascii}, {"tmux", TRepeat::Ascii},
-        {"xterm-kitty", TRepeat::Any}, {"foot", TRepeat::Any}, {"wezterm", TRepeat::Any},
-        {"xterm-256color", TRepeat::None}, {"screen", TRepeat::None}, {"linux", TRepeat::None},
-        {nullptr, TRepeat::None}}) {
-    EXPECT_EQ(TVtWriter::RepeatForTerm(term), repeat) << (term ? term : "no TERM");
+  for (const auto& [name, repeat] :
+       {std::pair<const char*, std::optional<TRepeat>>{"XTerm(390)", TRepeat::Any}, {"kitty(0.26.5)", TRepeat::Any},
+        {"foot(1.16.2)", TRepeat::Any}, {"WezTerm 20230712-072601-f4abf8fd", TRepeat::Any},
+        {"tmux 3.3a", TRepeat::Ascii}, {"tmux next-3.4", TRepeat::Ascii}, {"ghostty 1.0.1", std::nullopt},
+        {"", std::nullopt}}) {
+    EXPECT_EQ(TVtWriter::RepeatForName(name), repeat) << name;
   }
+  struct TCase {
+    const char* Term;
+    const char* Program;
+    TRepeat Repeat;
+  } cases[] = {
+      {"tmux-256color", nullptr, TRepeat::Ascii}, {"tmux", nullptr, TRepeat::Ascii},
+      {"screen", "tmux", TRepeat::Ascii},   // tmux with its old default TERM
+      {"xterm-kitty", nullptr, TRepeat::Any}, {"foot", nullptr, TRepeat::Any}, {"wezterm", nullptr, TRepeat::Any},
+      {"xterm-256color", "WezTerm", TRepeat::Any},
+      {"screen-256color", "WezTerm", TRepeat::None},   // screen inside WezTerm
+      {"xterm-256color", nullptr, TRepeat::None}, {"screen", nullptr, TRepeat::None}, {"linux", nullptr, TRepeat::None},
+      {nullptr, nullptr, TRepeat::None},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(TVtWriter::RepeatForTerm(c.Term, c.Program), c.Repeat)
+        << (c.Term ? c.Term : "no TERM") << " " << (c.Program ? c.Program : "no TERM_PROGRAM");
 }
 
 // The real check of every choice of moves and colours: a terminal emulator fed the bytes
