@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tools.h"
+#include "tools/tools.h"
 #include "bench_clock.h"
 #include "bank/bank.h"
 #include "platform/os/file_io.h"

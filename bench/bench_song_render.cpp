@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/song_render.h"
+#include "tools/song_render.h"
 #include "bank/bank.h"
 #include "bench_clock.h"
 #include "chip/opl2_core.h"

@@ -19,10 +19,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/desktop.h"
+
 #include "app/sound_system.h"
 #include "app/timbre_app.h"
-#include "app/tool_output.h"
-#include "app/tools.h"
+#include "tools/tool_output.h"
 #include "platform/midi/midi_input.h"
 #include "platform/os/clock.h"
 #include "platform/os/directory.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <thread>
 
-#include "app/command_line.h"
+#include "tools/command_line.h"
 #include "card/port_bus.h"
 #include "chip/opl2_core.h"
 #include "fm/fm_unit.h"

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/tool_output.h"
-#include "app/tools.h"
+#include "app/desktop.h"
+#include "tools/command_line.h"
+#include "tools/tool_output.h"
+#include "tools/tools.h"
 
 int TimbrixMain(int argc, char** argv) {
   // A write past the file size limit (ulimit -f) fails with EFBIG and is reported like any

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_timbrix.h"
+#include "support/run_timbrix.h"
 #include "app/timbre_app.h"
 #include "bankwin/bank_window.h"
 #include "card/emulated_card.h"

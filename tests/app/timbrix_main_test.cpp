@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/run_timbrix.h"
+#include "support/run_timbrix.h"
 #include "platform/audio/wav_file.h"
 #include "platform/os/os_test_support.h"
 

@@ -1,5 +1,5 @@
-// app/progress_line.cpp: the bar, and when it is drawn.
-#include "app/progress_line.h"
+// tools/progress_line.cpp: the bar, and when it is drawn.
+#include "tools/progress_line.h"
 
 #include <algorithm>
 #include <unistd.h>

@@ -1,5 +1,5 @@
-// app/tool_output.cpp: escapes for the terminal, and the check of standard output.
-#include "app/tool_output.h"
+// tools/tool_output.cpp: escapes for the terminal, and the check of standard output.
+#include "tools/tool_output.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,17 +1,17 @@
-// app/song_render_tool.cpp: the command line of a song's render, and its files.
+// tools/song_render_tool.cpp: the command line of a song's render, and its files.
 //
 // The song, the bank and the drum bank are read whole and checked before anything is
 // rendered; the WAV (16-bit mono, 48 kHz) follows the output-file rules and never replaces
 // one of them. Progress is shown on a terminal (progress_line.h). Every failure is one
 // line on stderr and exit status 1 (2 for a bad command line), and leaves no output file behind.
-#include "app/song_render_tool.h"
+#include "tools/song_render_tool.h"
 
 #include <cstdio>
 #include <optional>
 
-#include "app/progress_line.h"
-#include "app/song_render.h"
-#include "app/tool_output.h"
+#include "tools/progress_line.h"
+#include "tools/song_render.h"
+#include "tools/tool_output.h"
 #include "bank/bank_format.h"
 #include "platform/audio/wav_file.h"
 #include "play/song_file.h"

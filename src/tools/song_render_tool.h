@@ -1,10 +1,10 @@
-// app/song_render_tool.h: timbrix render --song, a whole song through a bank, as a WAV.
+// tools/song_render_tool.h: timbrix render --song, a whole song through a bank, as a WAV.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
+#include "tools/command_line.h"
 
 // Whether the render's arguments ask for a song (--song before any "--").
 bool IsSongRender(const std::vector<std::string>& args);

@@ -1,4 +1,4 @@
-// app/render_tool.cpp: timbrix render, what a timbre sounds like, as a WAV file.
+// tools/render_tool.cpp: timbrix render, what a timbre sounds like, as a WAV file.
 //
 // The same path as the editor's Note and Chord buttons: an emulated Sound Blaster at 220h
 // found by the FM unit's own detection, LoadTimbre, PlayNote or PlayChord, and the release
@@ -24,10 +24,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/progress_line.h"
-#include "app/song_render_tool.h"
-#include "app/tool_output.h"
-#include "app/tools.h"
+#include "tools/progress_line.h"
+#include "tools/song_render_tool.h"
+#include "tools/tool_output.h"
+#include "tools/tools.h"
 #include "bank/bank.h"
 #include "bank/bank_format.h"
 #include "card/emulated_card.h"

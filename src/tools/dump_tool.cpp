@@ -1,4 +1,4 @@
-// app/dump_tool.cpp: timbrix dump, every timbre of each bank as a line of text.
+// tools/dump_tool.cpp: timbrix dump, every timbre of each bank as a line of text.
 //
 // Each line is the timbre's number and name as the bank window lists them ("%3d %-8s"),
 // then its 16 bytes in hexadecimal; with --fields, its fields in the Edit Timbre dialog's
@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/tool_output.h"
-#include "app/tool_text.h"
-#include "app/tools.h"
+#include "tools/tool_output.h"
+#include "tools/tool_text.h"
+#include "tools/tools.h"
 #include "bank/bank_format.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "bank/bank.h"
 #include "bank/bnk_codec.h"
 #include "bank/format_fixtures.h"
-#include "app/run_timbrix.h"
+#include "support/run_timbrix.h"
 #include "platform/os/os_test_support.h"
 #include "support/optional_tools.h"
 

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/run_timbrix.h"
-#include "app/tools.h"
+#include "support/run_timbrix.h"
+#include "tools/tools.h"
 #include "bank/bank.h"
 #include "bank/bank_format.h"
 #include "bank/bnk_codec.h"

@@ -10,7 +10,7 @@
 #include "platform/audio/sound_analysis.h"
 #include "platform/audio/wav_file.h"
 #include "play/song_file.h"
-#include "run_timbrix.h"
+#include "support/run_timbrix.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// app/tool_text.h: how the command-line tools write timbres as text.
+// tools/tool_text.h: how the command-line tools write timbres as text.
 //
 // A timbre is shown in the Edit Timbre dialog's words and values, in the dialog's order
 // (carrier, then modulator, then the voice), with what the dialog does not show (the unused

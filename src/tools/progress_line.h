@@ -1,4 +1,4 @@
-// app/progress_line.h: how far a long run of a command-line tool has come, on one line.
+// tools/progress_line.h: how far a long run of a command-line tool has come, on one line.
 //
 // A render of a song or of a batch of timbres may take seconds. When stderr is a terminal
 // and the run has lasted more than a moment (MomentMicros), a one-line bar shows the work

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/run_timbrix.h"
+#include "support/run_timbrix.h"
 #include "bank/bank.h"
 #include "bank/bank_format.h"
 #include "bank/ibk_codec.h"

@@ -1,5 +1,5 @@
-// app/song_render.cpp: the player on an emulated card, rendered block by block.
-#include "app/song_render.h"
+// tools/song_render.cpp: the player on an emulated card, rendered block by block.
+#include "tools/song_render.h"
 
 #include <algorithm>
 

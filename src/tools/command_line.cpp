@@ -1,5 +1,5 @@
-// app/command_line.cpp: parsing of the program's options.
-#include "app/command_line.h"
+// tools/command_line.cpp: parsing of the program's options.
+#include "tools/command_line.h"
 
 #include <algorithm>
 #include <charconv>

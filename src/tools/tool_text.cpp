@@ -1,5 +1,5 @@
-// app/tool_text.cpp: timbres as text for the command-line tools.
-#include "app/tool_text.h"
+// tools/tool_text.cpp: timbres as text for the command-line tools.
+#include "tools/tool_text.h"
 
 #include <cstdio>
 

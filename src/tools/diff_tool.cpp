@@ -1,4 +1,4 @@
-// app/diff_tool.cpp: timbrix diff, what differs between two banks, slot by slot.
+// tools/diff_tool.cpp: timbrix diff, what differs between two banks, slot by slot.
 //
 //   timbrix diff [--set=drums] A B
 //
@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/tool_output.h"
-#include "app/tool_text.h"
-#include "app/tools.h"
+#include "tools/tool_output.h"
+#include "tools/tool_text.h"
+#include "tools/tools.h"
 #include "bank/bank_format.h"
 
 namespace {

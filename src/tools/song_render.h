@@ -1,4 +1,4 @@
-// app/song_render.h: a whole song rendered offline through the song player.
+// tools/song_render.h: a whole song rendered offline through the song player.
 //
 // The same path as the program's: an emulated Sound Blaster at 220h found by the FM unit's
 // own detection, the song player and its synth on the FM driver, the driver pausing on the

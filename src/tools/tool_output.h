@@ -1,4 +1,4 @@
-// app/tool_output.h: what the command-line tools write, made safe for a terminal.
+// tools/tool_output.h: what the command-line tools write, made safe for a terminal.
 //
 // Texts that come from outside (paths, bank names, arguments) are shown with escapes
 // (\x1B) for the bytes that a terminal would act on, never raw, so a file name or a bank

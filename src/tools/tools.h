@@ -1,4 +1,4 @@
-// app/tools.h: the command-line tools that run without the desktop. The shared options
+// tools/tools.h: the command-line tools that run without the desktop. The shared options
 // (--audio, --card, --core) may stand among a tool's arguments too. A command line that a
 // tool cannot run gives exit status 2 and one line on stderr (tool_output.h).
 #pragma once
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
+#include "tools/command_line.h"
 
 // timbrix dump [--fields] [--set=drums] FILE...: every timbre of each bank as text; 0 when
 // every file was a bank, 1 when one was not.
@@ -25,6 +25,3 @@ int RunDiffTool(const std::vector<std::string>& args);
 // each, in one run. 0 on success, 1 when a file cannot be read or written.
 // --song FILE.mid BANK: a whole song (song_render_tool.h).
 int RunRenderTool(const std::vector<std::string>& args, const TOptions& options);
-
-// The desktop: the editor itself, on the terminal.
-int RunDesktop(const TOptions& options);

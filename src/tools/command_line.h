@@ -1,4 +1,4 @@
-// app/command_line.h: the program's command line.
+// tools/command_line.h: the program's command line.
 //
 //   timbrix [--audio=auto|jack|alsa|none|wav:FILE] [--card=sb|adlib|none|ports] [--core=NAME]
 //           [--latency=MS] [--midi=auto|none|alsa:CLIENT:PORT|jack:PORT|PATH] [FILE...]

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/audio/wav_file.h"
-#include "run_timbrix.h"
+#include "support/run_timbrix.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// app/convert_tool.cpp: timbrix convert, a bank or an instrument from one format to another.
+// tools/convert_tool.cpp: timbrix convert, a bank or an instrument from one format to another.
 //
 //   timbrix convert IN OUT [--timbre N] [--set=drums] [--drums-from=FILE]
 //
@@ -22,9 +22,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/tool_output.h"
-#include "app/tool_text.h"
-#include "app/tools.h"
+#include "tools/tool_output.h"
+#include "tools/tool_text.h"
+#include "tools/tools.h"
 #include "bank/bank_format.h"
 #include "platform/os/directory.h"
 #include "platform/os/file_io.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/progress_line.h"
+#include "tools/progress_line.h"
 
 namespace {
 
