@@ -78,8 +78,7 @@ bool TBankWindow::HearKey(const TEvent& event) {
 
 TBankWindow::~TBankWindow() {
   Piano_.reset();
-  // Only an inserted window has an application to tell; the creator of one that never
-  // made it onto the desktop drops its entry itself.
+  // Only an inserted window has an application to tell.
   if (Owner != nullptr) Message(TopView(), evCommand, cmBankClosing, this);
   if (List != nullptr) List->NewList(std::unique_ptr<TCollection>());
   // The bank goes last, after whatever follows it.
