@@ -16,6 +16,7 @@
 #include "editor/sound_button.h"
 #include "platform/terminal/headless_terminal.h"
 #include "support/screen_text.h"
+#include "tv/cluster.h"
 #include "tv/desktop.h"
 #include "tv/history_store.h"
 #include "tv/program.h"
@@ -36,7 +37,7 @@ constexpr TPoint DialogAt{3, 3};
 // Order numbers of the layout (1-based, as the views are inserted).
 enum : int {
   CarAttack = 2, CarDecay = 4, CarOutLevel = 13, CarEnvelope = 10, NameLine = 20,
-  ModAttack = 24, Connection = 44, NoteButton = 45, ChordButton = 46, OkButton = 47,
+  ModAttack = 24, ModEnvelope = 32, Connection = 44, NoteButton = 45, ChordButton = 46, OkButton = 47,
 };
 
 // A timbre with data where the controls show nothing: reserved bytes 01..05, the unused
@@ -129,8 +130,8 @@ TEST_F(TimbreDialogTest, TheDefaultTimbreShowsItsValuesAndEachBoxTheBitItsLabelN
   EXPECT_EQ(rows, picture);
   EXPECT_EQ(focused, Dialog->ViewAt(CarAttack));
   // The carrier's byte 1 (0x11) has bit 4, the modulator's byte 0 (0x21) bit 5.
-  EXPECT_EQ(std::uint16_t(Dialog->FieldData.CarEnvelope), 1);
-  EXPECT_EQ(std::uint16_t(Dialog->FieldData.ModEnvelope), 2);
+  EXPECT_EQ(std::uint16_t(static_cast<TCluster*>(Dialog->ViewAt(CarEnvelope))->Value), 1);
+  EXPECT_EQ(std::uint16_t(static_cast<TCluster*>(Dialog->ViewAt(ModEnvelope))->Value), 2);
 }
 
 TEST_F(TimbreDialogTest, OpeningLoadsTheTimbreOnlyWhenTheChipSoundsAnother) {
