@@ -281,6 +281,13 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
 
 TTimbreDialog::~TTimbreDialog() { Piano_.reset(); }
 
+TView* TTimbreDialog::FieldControl(std::size_t field) const {
+  for (std::size_t i = 0; i < Layout.size(); ++i)
+    for (std::size_t k = 0; k < Layout[i].FieldCount; ++k)
+      if (Layout[i].Fields[k] == field) return Views_[i];
+  return nullptr;
+}
+
 std::size_t TTimbreDialog::DataSize() const { return sizeof(TTimbreData); }
 
 void TTimbreDialog::GetData(void* rec) const {

@@ -93,6 +93,8 @@ class TTimbreDialog : public TDialog {
 
   // The views in insertion order (the layout table's), for the tests and the owner.
   TView* ViewAt(int order) const { return Views_[std::size_t(order - 1)]; }
+  // The control that shows row `field` of TTimbre::Fields: a number field, or a cluster.
+  TView* FieldControl(std::size_t field) const;
   TSoundButton* NoteButton() const { return NoteButton_; }
   TSoundButton* ChordButton() const { return ChordButton_; }
   TKeyboardPiano& Piano() { return *Piano_; }

@@ -17,6 +17,7 @@
 #include "platform/terminal/headless_terminal.h"
 #include "support/screen_text.h"
 #include "tv/cluster.h"
+#include "tv/label.h"
 #include "tv/desktop.h"
 #include "tv/history_store.h"
 #include "tv/program.h"
@@ -190,6 +191,66 @@ TEST_F(TimbreDialogTest, EveryChangeIsPackedKeepingTheHiddenBitsAndReachesTheChi
     std::string name;
     TTimbre result;
     Dialog->GetResult(name, result);
+    EXPECT_EQ(result, expected);
+  }
+}
+
+// Every row of the timbre's field table has its control, made from the row: a number field
+// of the row's range under a label of its name, a box of that name, or radio buttons of
+// the row's items, each showing the row's value; a value set there comes back from
+// GetResult in the row's own bits, every other bit as it was. A new row is tried here as
+// it is added.
+TEST_F(TimbreDialogTest, EveryFieldOfTheTableHasItsControlAndPacksFromItAlone) {
+  for (std::size_t row = 0; row < std::size(TTimbre::Fields); ++row) {
+    const TField& f = TTimbre::Fields[row];
+    SCOPED_TRACE(std::string(f.Name) + (!f.Operator ? "" : *f.Operator == TOperator::Carrier ? " carrier" : " modulator"));
+    TearDown();
+    SetUp();
+    Open(Stored);
+    TView* control = Dialog->FieldControl(row);
+    ASSERT_NE(control, nullptr);
+    const int shown = f.Value(Stored.Bytes);
+    const int value = shown == f.Max ? f.Min : f.Max;
+    switch (f.Show) {
+      case TFieldShow::Number: {
+        auto* number = dynamic_cast<TNumInputLine*>(control);
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(number->MinValue, f.Min);
+        EXPECT_EQ(number->MaxValue, f.Max);
+        EXPECT_EQ(number->Data, std::to_string(shown));
+        TView* label = Dialog->FirstThat([&](TView* v) {
+          auto* l = dynamic_cast<TLabel*>(v);
+          return l != nullptr && l->Link == control;
+        });
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(static_cast<TLabel*>(label)->Text, f.Name);
+        number->SetValue(std::uint16_t(value));
+        break;
+      }
+      case TFieldShow::CheckBox: {
+        auto* boxes = dynamic_cast<TCheckBoxes*>(control);
+        ASSERT_NE(boxes, nullptr);
+        const auto item = std::find(boxes->Strings.begin(), boxes->Strings.end(), f.Name) - boxes->Strings.begin();
+        ASSERT_LT(item, boxes->ItemCount());
+        EXPECT_EQ(int(boxes->Value >> item) & 1, shown);
+        boxes->Value ^= 1u << item;
+        break;
+      }
+      case TFieldShow::Radio: {
+        auto* radio = dynamic_cast<TRadioButtons*>(control);
+        ASSERT_NE(radio, nullptr);
+        const std::vector<std::string> items(f.Items.begin(), f.Items.begin() + (f.Max - f.Min + 1));
+        EXPECT_EQ(radio->Strings, items);
+        EXPECT_EQ(int(radio->Value), shown - f.Min);
+        radio->Value = std::uint32_t(value - f.Min);
+        break;
+      }
+    }
+    std::string name;
+    TTimbre result;
+    Dialog->GetResult(name, result);
+    TTimbre expected = Stored;
+    f.SetValue(expected.Bytes, value);
     EXPECT_EQ(result, expected);
   }
 }
