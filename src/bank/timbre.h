@@ -3,7 +3,8 @@
 // Bytes 0-10 are OPL2 register images in the chip's own bit layout, each modulator byte
 // followed by its carrier byte; the sound code writes them to the chip unchanged. Bytes
 // 11-15 mean nothing to this program but are kept: other programs keep percussion and
-// transposition data there. The editor's view of the fields is in timbre_fields.h.
+// transposition data there. The fields are the rows of one table, TTimbre::Fields, below
+// the register map; the editor's values of them are in timbre_fields.h.
 #pragma once
 
 #include <array>
@@ -60,7 +61,7 @@ struct TTimbre {
   // is the chip's envelope scaling with pitch (KSR), "Sustain Sound" its sustaining
   // envelope (EG type). The dialog names the connection by its items alone.
   static constexpr TField Fields[] = {
-      // name            operator byte               bit width min max shown as  coding
+      // name, operator, byte, first bit, width, min, max, shown as, coding, items
       {"Attack",         Car, CarAttackDecay,     4, 4, 0, 15, Number},
       {"Decay",          Car, CarAttackDecay,     0, 4, 0, 15, Number},
       {"Sustain",        Car, CarSustainRelease,  4, 4, 0, 15, Number},
