@@ -339,6 +339,9 @@ void TTimbreDialog::SetData(const void* rec) {
         break;
     }
   }
+  // A number field reports its change as it is set, a cluster does not: the chip hears
+  // the whole record once it is in.
+  HearTimbre();
 }
 
 void TTimbreDialog::UnpackTimbre() { FieldData.Values = ::UnpackTimbre(Timbre); }

@@ -83,8 +83,8 @@ class TTimbreDialog : public TDialog {
 
   void HandleEvent(TEvent& event) override;
   // The data transfer of TTimbreData: GetData reads every control (a number field's typed
-  // digits when OK would take them, else the value it last held that OK would), SetData
-  // sets them.
+  // digits when OK would take them, else the value it last held that OK would); SetData
+  // sets them all, and the chip hears the result.
   std::size_t DataSize() const override;
   void GetData(void* rec) const override;
   void SetData(const void* rec) override;

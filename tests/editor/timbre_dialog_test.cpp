@@ -18,6 +18,7 @@
 #include "support/screen_text.h"
 #include "tv/cluster.h"
 #include "tv/label.h"
+#include "tv/data_record.h"
 #include "tv/desktop.h"
 #include "tv/history_store.h"
 #include "tv/program.h"
@@ -253,6 +254,30 @@ TEST_F(TimbreDialogTest, EveryFieldOfTheTableHasItsControlAndPacksFromItAlone) {
     f.SetValue(expected.Bytes, value);
     EXPECT_EQ(result, expected);
   }
+}
+
+// The dialog's data record goes to its controls and back whole, and the chip hears it.
+TEST_F(TimbreDialogTest, ItsDataRecordSetsEveryControlAndIsHeard) {
+  Open(Stored, "Acoustic");
+  TTimbreData data = GetDataAs<TTimbreData>(*Dialog);
+  EXPECT_EQ(data.Values, UnpackTimbre(Stored));
+  EXPECT_EQ(data.Name.Str(), "Acoustic");
+  TTimbre expected = Stored;
+  expected.SetAttackRate(TOperator::Modulator, 7);
+  expected.SetVibrato(TOperator::Carrier, 1);
+  expected.SetConnection(1 - Stored.Connection());
+  data.Values = UnpackTimbre(expected);
+  data.Name.Assign("Organ");
+  SetDataFrom(*Dialog, data);
+  EXPECT_EQ(Fm.TimbreBuffer(), expected.Bytes);
+  const TTimbreData back = GetDataAs<TTimbreData>(*Dialog);
+  EXPECT_EQ(back.Values, data.Values);
+  EXPECT_EQ(back.Name.Str(), "Organ");
+  std::string name;
+  TTimbre result;
+  Dialog->GetResult(name, result);
+  EXPECT_EQ(result, expected);
+  EXPECT_EQ(name, "Organ");
 }
 
 // A name of all eight characters shows whole in the name line, focused or not, with the
