@@ -34,6 +34,7 @@ void TTimbreListBox::HandleEvent(TEvent& event) {
 std::string TTimbreListBox::GetText(int item, int) {
   TCollection* items = List();
   if (items == nullptr || item < 0 || item >= items->Count()) return {};
+  if (LineText) return LineText(item);
   if (const auto* line = dynamic_cast<const TTimbreItem*>(items->At(item))) return line->Text;
   return {};
 }

@@ -36,6 +36,9 @@ class TListViewer : public TView {
   void FocusItemNum(int item);
   void SetRange(int range);
   int ItemsShown() const { return Size.Y * NumCols; }
+  // The characters that every column of a list `width` cells wide in `numCols` columns
+  // shows of an item's text (the last column is the narrowest).
+  static int TextRoom(int width, int numCols);
 
   void Draw() override;
   void HandleEvent(TEvent& event) override;

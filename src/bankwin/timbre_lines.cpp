@@ -1,0 +1,102 @@
+// bankwin/timbre_lines.cpp: the list's lines at every window size, and changes in words.
+#include "bankwin/timbre_lines.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "bank/timbre_fields.h"
+#include "tv/format_str.h"
+#include "tv/list_viewer.h"
+#include "util/text.h"
+
+namespace {
+
+constexpr int ClassicNameWidth = 8;
+constexpr int NumberWidth = 4;   // "%3d "
+constexpr int FieldsGap = 2;
+
+int NamesLineWidth(int nameWidth) { return NumberWidth + nameWidth; }
+int FieldsLineWidth(int nameWidth) { return NamesLineWidth(nameWidth) + FieldsGap + KeyFieldsWidth; }
+
+// The fields of one operator that the editor shows, under its labels.
+void AddOperatorChanges(std::vector<std::string>& changed, const char* prefix, const TOperatorFields& a,
+                        const TOperatorFields& b) {
+  const auto add = [&](bool differs, const char* label) {
+    if (differs) changed.push_back(std::string(prefix) + label);
+  };
+  add(a.Attack != b.Attack, "Attack");
+  add(a.Decay != b.Decay, "Decay");
+  add(a.Sustain != b.Sustain, "Sustain");
+  add(a.Release != b.Release, "Release");
+  add(a.EnvelopeScale != b.EnvelopeScale, "Envelope Scale");
+  add(a.SustainSound != b.SustainSound, "Sustain Sound");
+  add(a.FreqMult != b.FreqMult, "FreqMult");
+  add(a.OutLevel != b.OutLevel, "OutLevel");
+  add(a.KSL != b.KSL, "KSL");
+  add(a.WaveForm != b.WaveForm, "WaveForm");
+  add(a.Vibrato != b.Vibrato, "Vibrato");
+  add(a.Tremolo != b.Tremolo, "Tremolo");
+}
+
+}  // namespace
+
+TTimbreListLayout LayoutTimbreList(TPoint listSize, int longestName) {
+  if (listSize == ClassicListSize) return {};
+  const int nameWidth = std::max(ClassicNameWidth, longestName);
+  const int rows = std::max(1, listSize.Y);
+  const int width = listSize.X;
+  const int allShown = (BankTimbreCount + rows - 1) / rows;
+  const int room = TListViewer::TextRoom(width, allShown);
+  if (room >= FieldsLineWidth(nameWidth)) return {allShown, TTimbreLineKind::Fields, nameWidth};
+  if (room >= NamesLineWidth(nameWidth)) return {allShown, TTimbreLineKind::Names, nameWidth};
+  // Not all of them fit: as many columns as hold a line of a classic name's width (a
+  // longer name is cut by its column).
+  int columns = allShown;
+  while (columns > 1 && TListViewer::TextRoom(width, columns) < NamesLineWidth(ClassicNameWidth)) --columns;
+  return {columns, TTimbreLineKind::Names, nameWidth};
+}
+
+std::string TimbreLine(int number, std::string_view name, const TTimbre& timbre, const TTimbreListLayout& layout) {
+  if (layout.Kind == TTimbreLineKind::Classic) {
+    std::string cut(name.substr(0, ClassicNameWidth));
+    return FormatStr("%3d %-8s", {long(number), std::move(cut)});
+  }
+  std::string line = FormatStr("%3d ", {long(number)}) + std::string(name);
+  if (layout.Kind == TTimbreLineKind::Names) return line;
+  line.resize(std::size_t(NamesLineWidth(layout.NameWidth)), ' ');
+  return line + std::string(FieldsGap, ' ') + TimbreKeyFields(timbre);
+}
+
+std::string TimbreKeyFields(const TTimbre& timbre) {
+  const TTimbreFields f = UnpackTimbre(timbre);
+  char text[64];
+  std::snprintf(text, sizeof text, "%-6s wave %d %d  ADSR %2d %2d %2d %2d", f.Connection != 0 ? "AddSyn" : "FM",
+                f.Carrier.WaveForm, f.Modulator.WaveForm, f.Carrier.Attack, f.Carrier.Decay, f.Carrier.Sustain,
+                f.Carrier.Release);
+  return text;
+}
+
+std::string DescribeSlotChange(int slot, const TBankSlot& before, const TBankSlot& after) {
+  const TTimbreFields a = UnpackTimbre(before.Timbre);
+  const TTimbreFields b = UnpackTimbre(after.Timbre);
+  std::vector<std::string> changed;
+  AddOperatorChanges(changed, "", a.Carrier, b.Carrier);
+  AddOperatorChanges(changed, "modulator ", a.Modulator, b.Modulator);
+  if (a.Feedback != b.Feedback) changed.push_back("FB");
+  if (a.Connection != b.Connection) changed.push_back("connection");
+  if (CopyFromZ(before.Name) != CopyFromZ(after.Name)) changed.push_back("name");
+  // Bits the editor does not show (reserved bytes, unused bits) and name bytes after the zero.
+  if (changed.empty() && before != after) changed.push_back("hidden bytes");
+  const std::string timbre = "timbre " + std::to_string(slot);
+  switch (changed.size()) {
+    case 0:
+      return timbre;
+    case 1:
+      return changed[0] + " of " + timbre;
+    case 2:
+      return changed[0] + " and " + changed[1] + " of " + timbre;
+    default:
+      return std::to_string(changed.size()) + " fields of " + timbre;
+  }
+}
