@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/recovery_keeper.h"
+#include "app/status_messages.h"
 #include "app/window_cascade.h"
 #include "bank/bank.h"
 #include "bankwin/bank_window.h"
@@ -35,6 +36,8 @@ class TBankWindowFactory {
 
   // From now on every bank that loaded is kept for recovery by `keeper` (nullptr: none is).
   void SetRecovery(TRecoveryKeeper* keeper) { Recovery_ = keeper; }
+  // From now on every window says on `messages` what it did (an undo); nullptr: nothing.
+  void SetMessages(TStatusMessages* messages) { Messages_ = messages; }
 
  private:
   TProgram& Program_;
@@ -42,4 +45,5 @@ class TBankWindowFactory {
   const TWindowCascade& Cascade_;
   TAudition& Audition_;
   TRecoveryKeeper* Recovery_ = nullptr;
+  TStatusMessages* Messages_ = nullptr;
 };

@@ -37,6 +37,8 @@ void TFileCommands::FitCascade() {
 
 void TFileCommands::InsertBankWindow(std::unique_ptr<TBankWindow> window) {
   TBankWindow* inserted = window.get();
+  // Alt+digit selects it by the number its frame shows.
+  inserted->Number = Program_.DeskTop->FreeWindowNumber();
   Program_.DeskTop->Insert(std::move(window));
   Cascade_.PlaceNextWindow(inserted->GetExtent().B, Program_.GetExtent().B);
 }
@@ -135,6 +137,13 @@ void TFileCommands::SaveBank(TBankWindow& window) {
     MessageBox(code > 0 ? "Couldn't Save File: %s.\n%s" : "Couldn't Save File: %s.",
                {window.Bank->FileName, WriteErrorText(code, window.Bank->FileName)},
                mfError | mfOKButton);
+    return;
+  }
+  if (Tell) {
+    // The file as it is now: longer than the image where the old file had more.
+    const Expected<TDirEntry> written = StatPath(window.Bank->FileName);
+    const std::uint64_t size = written ? written->Size : BankImageSize;
+    Tell(TScreenText("Saved " + NamePart(window.Bank->FileName) + " (" + std::to_string(size) + " bytes)").Str());
   }
 }
 

@@ -61,7 +61,9 @@ TBankWindow::TBankWindow(TFmUnit& fm, std::unique_ptr<TBank> bank, TScreenText t
       Insert(std::make_unique<TButton>(TRect(33, 8, 43, 10), "C~l~ose", cmClose, bfNormal))};
   // The buttons keep to the right edge as the window grows.
   for (TButton* button : buttons) button->GrowMode = gfGrowLoX | gfGrowHiX;
-  // Drawn on the frame's bottom edge, so inserted after it.
+  // After the controls, so that Tab and the data records never meet them; the search line
+  // is drawn over the frame's bottom edge.
+  Heading_ = Insert(std::make_unique<TListHeading>(TRect(2, 1, 31, 2), *List));
   Find_ = Insert(std::make_unique<TFindLine>(*this));
   SelectNext(false);
 }
@@ -288,6 +290,7 @@ void TBankWindow::Relayout() {
   if (List == nullptr) return;
   Layout_ = LayoutTimbreList(List->Size, LongestName());
   List->NumCols = Layout_.Columns;
+  Heading_->SetText(Layout_.Kind == TTimbreLineKind::Fields ? TimbreListHeading(Layout_) : std::string());
   if (Layout_.Kind == TTimbreLineKind::Classic) {
     List->LineText = nullptr;
   } else {

@@ -148,6 +148,7 @@ class TBankWindow : public TDialog {
   bool SpaceHeld_ = false;
   TTimbreListLayout Layout_;
   TFindLine* Find_ = nullptr;
+  TListHeading* Heading_ = nullptr;
   std::string LastFind_;
   std::optional<TBankChange> LastChange_;   // the last change of a slot, as the bank told it
 };

@@ -37,7 +37,7 @@ class TFoundDialog final : public TDialog {
   }
 };
 
-constexpr int MaxFoundRows = 12;
+constexpr int MinFoundRows = 4, MaxFoundRows = 12;
 
 }  // namespace
 
@@ -62,8 +62,8 @@ std::optional<TFoundTimbre> PickFoundTimbre(TGroup& desktop, const std::string& 
     lineWidth = std::max(lineWidth, line.size());
     items->Insert(std::make_unique<TTimbreItem>(std::move(line)));
   }
-  const int rows = std::min(int(found.size()), MaxFoundRows);
-  const int width = std::max(40, int(lineWidth) + 8);
+  const int rows = std::clamp(int(found.size()), MinFoundRows, MaxFoundRows);
+  const int width = std::max(44, int(lineWidth) + 10);
   const int height = rows + 8;
   TFoundDialog dialog(TRect(0, 0, width, height), "Found in Other Banks");
   dialog.Options |= ofCentered;

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int ClassicNameWidth = 8;
 constexpr int NumberWidth = 4;   // "%3d "
-constexpr int FieldsGap = 2;
+constexpr int FieldsGap = 1;
 
 int NamesLineWidth(int nameWidth) { return NumberWidth + nameWidth; }
 int FieldsLineWidth(int nameWidth) { return NamesLineWidth(nameWidth) + FieldsGap + KeyFieldsWidth; }
@@ -71,10 +71,16 @@ std::string TimbreLine(int number, std::string_view name, const TTimbre& timbre,
 std::string TimbreKeyFields(const TTimbre& timbre) {
   const TTimbreFields f = UnpackTimbre(timbre);
   char text[64];
-  std::snprintf(text, sizeof text, "%-6s wave %d %d  ADSR %2d %2d %2d %2d", f.Connection != 0 ? "AddSyn" : "FM",
-                f.Carrier.WaveForm, f.Modulator.WaveForm, f.Carrier.Attack, f.Carrier.Decay, f.Carrier.Sustain,
-                f.Carrier.Release);
+  std::snprintf(text, sizeof text, "%-3s %d %d %2d %2d %2d %2d", f.Connection != 0 ? "Add" : "FM",
+                f.Carrier.WaveForm & 3, f.Modulator.WaveForm & 3, f.Carrier.Attack & 15, f.Carrier.Decay & 15,
+                f.Carrier.Sustain & 15, f.Carrier.Release & 15);
   return text;
+}
+
+std::string TimbreListHeading(const TTimbreListLayout& layout) {
+  std::string heading = "  # Name";
+  heading.resize(std::size_t(NamesLineWidth(layout.NameWidth) + FieldsGap), ' ');
+  return heading + "Con Wave A  D  S  R";
 }
 
 std::string DescribeSlotChange(int slot, const TBankSlot& before, const TBankSlot& after) {

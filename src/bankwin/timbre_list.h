@@ -44,6 +44,19 @@ class TTimbreListBox : public TListBox {
   std::function<std::string(int item)> LineText;
 };
 
+// A heading over each column of a timbre list, on the line above it (where a bank window
+// shows the key fields: timbre_lines.h); hidden while Text is empty.
+class TListHeading : public TView {
+ public:
+  TListHeading(const TRect& bounds, const TTimbreListBox& list);
+  void Draw() override;
+  void SetText(std::string text);
+
+ private:
+  const TTimbreListBox& List_;
+  std::string Text_;
+};
+
 // Shows a collection of TBankEntry, the application's open banks; the list box never
 // frees that collection.
 class TBankListBox : public TTimbreListBox {
