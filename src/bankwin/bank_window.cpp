@@ -230,7 +230,7 @@ bool TBankWindow::Undo() {
   LastChange_.reset();
   const int slot = History->Undo();
   FocusChanged(slot);
-  SayStep("Undone", slot);
+  SayStep("Undone", "Nothing to undo", slot);
   return slot >= 0;
 }
 
@@ -239,14 +239,14 @@ bool TBankWindow::Redo() {
   LastChange_.reset();
   const int slot = History->Redo();
   FocusChanged(slot);
-  SayStep("Redone", slot);
+  SayStep("Redone", "Nothing to redo", slot);
   return slot >= 0;
 }
 
-void TBankWindow::SayStep(const char* done, int slot) {
+void TBankWindow::SayStep(const char* done, const char* nothing, int slot) {
   if (!Tell) return;
   if (slot < 0) {
-    Tell(std::string(done) == "Undone" ? "Nothing to undo" : "Nothing to redo");
+    Tell(nothing);
     return;
   }
   // The bank told the step as it put it back: from what it was to what it is now.

@@ -87,8 +87,8 @@ class TBankWindow : public TDialog {
   // Whether `fileName` names the file this window's bank was loaded from or saved to.
   bool HoldsFile(const std::string& fileName) const;
   // Takes back the bank's last change (Alt-Backspace, Alt-U), or does again the last one
-  // taken back (Alt-R); the list then focuses the slot that changed. False when there was
-  // none.
+  // taken back (Alt-R); the list then focuses the slot that changed, and Tell says what
+  // ("Undone: Attack of timbre 5", "Nothing to undo"). False when there was none.
   bool Undo();
   bool Redo();
 
@@ -139,7 +139,8 @@ class TBankWindow : public TDialog {
   void FocusChanged(int slot);
   void Relayout();
   int LongestName() const;
-  void SayStep(const char* done, int slot);
+  // "Undone: Attack of timbre 5", or `nothing` when there was no step (slot -1).
+  void SayStep(const char* done, const char* nothing, int slot);
 
   TFmUnit& Fm_;
   TAudition* Audition_ = nullptr;
