@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int MaxRows = 12;
+constexpr int MinRows = 4, MaxRows = 12;
 
 // Ends with OK on a double-click in its list.
 class TWindowListDialog final : public TDialog {
@@ -55,7 +55,7 @@ TBankWindow* PickBankWindow(TGroup& desktop, const TOpenBanks& banks, const TVie
     windows.push_back(entry->Window);
   }
   if (windows.empty()) return nullptr;
-  const int rows = std::min(int(windows.size()), MaxRows);
+  const int rows = std::clamp(int(windows.size()), MinRows, MaxRows);
   const int width = std::clamp(longest + 8, 36, std::max(36, desktop.Size.X - 4));
   const int height = rows + 6;
   TWindowListDialog dialog(TRect(0, 0, width, height), "Windows");
