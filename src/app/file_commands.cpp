@@ -141,9 +141,10 @@ void TFileCommands::SaveBank(TBankWindow& window) {
   }
   if (Tell) {
     // The file as it is now: longer than the image where the old file had more.
-    const Expected<TDirEntry> written = StatPath(window.Bank->FileName);
+    const std::string& saved = window.Bank->FileName;
+    const Expected<TDirEntry> written = StatPath(saved);
     const std::uint64_t size = written ? written->Size : BankImageSize;
-    Tell(TScreenText("Saved " + NamePart(window.Bank->FileName) + " (" + std::to_string(size) + " bytes)").Str());
+    Tell(TScreenText("Saved " + NamePart(saved) + " (" + std::to_string(size) + " bytes)").Str());
   }
 }
 

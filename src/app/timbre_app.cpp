@@ -321,7 +321,8 @@ void TTimbreApp::CopyTimbre(TView* sourceView) {
   auto* source = dynamic_cast<TBankWindow*>(sourceView);
   if (source == nullptr || source->List == nullptr || source->List->Range <= 0) return;
   const int from = source->List->Focused;
-  TCopyDialog dialog(source->Bank->Image.Name(from), &OpenBanks);
+  const std::string name = source->Bank->Image.Name(from);
+  TCopyDialog dialog(name, &OpenBanks);
   if (DeskTop->ExecView(&dialog) == cmCancel) return;
   TBankWindow* target = nullptr;
   std::uint16_t to = 0;
@@ -332,7 +333,6 @@ void TTimbreApp::CopyTimbre(TView* sourceView) {
   target->Bank->CopySlot(*source->Bank, from, to);
   target->List->FocusItem(to);
   target->Redraw();
-  const std::string name = source->Bank->Image.Name(from);
   const TBankEntry* entry = OpenBanks.FindBankEntry(target);
   Messages.Say(TScreenText::Glyphs("Copied " + (name.empty() ? "timbre " + std::to_string(from) : name) +
                                    " to slot " + std::to_string(to) + " of " +
