@@ -147,6 +147,21 @@ TEST_F(DesktopViewTest, WindowsAreNumberedAltPicksThemAndTheListShowsTheirMarks)
   EXPECT_EQ(WindowListLine(*App->OpenBanks.FindBankEntry(renumbered)), "  3  NONAME.IBK");
 }
 
+// A bank file longer than its image keeps its tail, and the message says what the file holds.
+TEST_F(DesktopViewTest, TheSaveMessageGivesTheSizeOfTheFileAsItIsNow) {
+  Start();
+  TBankImage image = TBankImage::New();
+  testing_support::Bytes bytes(image.Bytes().begin(), image.Bytes().end());
+  bytes.insert(bytes.end(), 10, 0x55);
+  testing_support::WriteAll(Dir.File("LONG.IBK"), bytes);
+  App->Files.OpenBankFiles({Dir.File("LONG.IBK")});
+  std::string said;
+  Term().Key(kbF2);
+  Term().Then([&] { said = Message(); });
+  Run();
+  EXPECT_EQ(said, "Saved LONG.IBK (3214 bytes)");
+}
+
 // The e2e scenario's steps headless: "Marimba" in the third of three open banks, from the
 // first, in a few keys.
 TEST_F(DesktopViewTest, FindTakesAFewKeysToATimbreInAnotherOpenBank) {
