@@ -15,6 +15,7 @@ constexpr std::uint16_t cmChDir = 104;
 constexpr std::uint16_t cmAbout = 105;
 constexpr std::uint16_t cmOptions = 106;
 constexpr std::uint16_t cmSaveSetup = 107;
+constexpr std::uint16_t cmWindowList = 108;   // Window > List..., Alt-0
 
 // The commands that need an open bank window: disabled while none is open.
 inline const TCommandSet BankCommands{cmSaveBank, cmSaveBankAs};

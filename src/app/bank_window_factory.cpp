@@ -11,6 +11,8 @@ std::unique_ptr<TBankWindow> TBankWindowFactory::MakeBankWindow(TBank bank, TScr
     return EditTimbreDialog(*Program_.DeskTop, Fm_, name, timbre, &Audition_);
   };
   window->SetAudition(&Audition_);
+  if (Messages_ != nullptr)
+    window->Tell = [messages = Messages_](const std::string& text) { messages->Say(TScreenText::Glyphs(text)); };
   if (Recovery_ != nullptr) window->Followers.push_back(Recovery_->Follow(window->Bank()));
   return window;
 }

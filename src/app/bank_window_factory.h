@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/recovery_keeper.h"
+#include "app/status_messages.h"
 #include "app/window_cascade.h"
 #include "bank/bank.h"
 #include "bankwin/bank_window.h"
@@ -30,6 +31,8 @@ class TBankWindowFactory {
 
   // From now on every bank is kept for recovery by `keeper` (nullptr: none is).
   void SetRecovery(TRecoveryKeeper* keeper) { Recovery_ = keeper; }
+  // From now on every window says on `messages` what it did (an undo); nullptr: nothing.
+  void SetMessages(TStatusMessages* messages) { Messages_ = messages; }
 
  private:
   TProgram& Program_;
@@ -37,4 +40,5 @@ class TBankWindowFactory {
   const TWindowCascade& Cascade_;
   TAudition& Audition_;
   TRecoveryKeeper* Recovery_ = nullptr;
+  TStatusMessages* Messages_ = nullptr;
 };

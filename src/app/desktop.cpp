@@ -62,6 +62,7 @@ int RunDesktop(const TOptions& options) {
     setup.CardHeard = [&] { return (*sound)->CardHeard(); };
     setup.FirstFrameShown = [&] { (*sound)->StartDevice(); };
     setup.SoundCare = [&] { return (*sound)->Care(); };
+    setup.FillTerminal = true;
     TTimbreApp app(**terminal, SystemClock(), std::move(setup));
     (*sound)->StartDevice();   // should no frame have been shown
     if (!(*sound)->NoSoundReason().empty() && !app.Terminated()) {
@@ -71,6 +72,7 @@ int RunDesktop(const TOptions& options) {
     }
     if (!midiError.empty() && !app.Terminated())
       MessageBox("No MIDI input: %s.", {midiError}, mfError | mfOKButton);
+    if (midi && !app.Terminated()) app.Messages.Say("MIDI input from " + midi->Path());
     // What an earlier run could not save comes before the files asked for now.
     if (!app.Terminated()) app.OfferRecovery();
     if (!app.Terminated()) app.Files.OpenBankFiles(options.Files);

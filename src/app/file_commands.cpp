@@ -64,6 +64,8 @@ void TFileCommands::FitCascade() {
 
 void TFileCommands::InsertBankWindow(std::unique_ptr<TBankWindow> window) {
   TBankWindow* inserted = window.get();
+  // Alt+digit selects it by the number its frame shows.
+  inserted->Number = Program_.DeskTop->FreeWindowNumber();
   Program_.DeskTop->Insert(std::move(window));
   Cascade_.PlaceNextWindow(inserted->GetExtent().B, Program_.GetExtent().B);
 }
@@ -131,6 +133,14 @@ void TFileCommands::SaveBank(TBankWindow& window) {
     const std::string& reason = saved.error().Reason;
     MessageBox(reason.empty() ? "Couldn't Save File: %s." : "Couldn't Save File: %s.\n%s",
                {bank.FileName(), reason}, mfError | mfOKButton);
+    return;
+  }
+  if (Tell) {
+    // The file as it is now: longer than the image where the old file had more.
+    const std::string& saved = bank.FileName();
+    const Expected<TDirEntry> written = StatPath(saved);
+    const std::uint64_t size = written ? written->Size : BankImageSize;
+    Tell(TScreenText("Saved " + NamePart(saved) + " (" + std::to_string(size) + " bytes)").Str());
   }
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,10 @@ class TFileCommands {
   // first. False when one of them is to stay open (Cancel, a cancelled Save As, a failed
   // save); the program then runs on.
   bool ConfirmQuit();
+
+  // Where a save that succeeded is said ("Saved bank.ibk (3204 bytes)"), in the screen's
+  // code page; none: it is not.
+  std::function<void(const std::string&)> Tell;
 
  private:
   // Puts a window made at the cascade's place into the desktop and moves the cascade on.

@@ -2,9 +2,8 @@
 //
 // Every key of the program, by where it works (menus, windows, bank window, dialogs, EDIT
 // TIMBRE, keyboard piano), in two columns; Esc or Enter closes it. Only keys that do
-// something are named: the bank windows neither zoom (F5) nor have numbers (Alt+digit),
-// so those keys are not. The status line stays as it is: F1 is a key of its own, not one
-// of the status line's.
+// something are named. The status line stays as it is: F1 is a key of its own, not one of
+// the status line's.
 #pragma once
 
 #include <memory>

@@ -7,6 +7,7 @@
 #include "app/keys_box.h"
 #include "app/options_dialog.h"
 #include "app/recovery_offer.h"
+#include "app/window_list.h"
 #include "bankwin/bank_window.h"
 #include "bankwin/copy_dialog.h"
 #include "tv/data_record.h"
@@ -49,6 +50,14 @@ TMenu TimbreAppMenu() {
       NewSubMenu("~C~onfig", hcNoContext,
                  {NewItem("~O~ptions...", "", kbNoKey, cmOptions, hcNoContext),
                   NewItem("~S~ave Setup", "", kbNoKey, cmSaveSetup, hcNoContext)}),
+      NewSubMenu("~W~indow", hcNoContext,
+                 {NewItem("~Z~oom", "F5", kbF5, cmZoom, hcNoContext),
+                  NewItem("~S~ize/Move", "Ctrl-F5", kbCtrlF5, cmResize, hcNoContext),
+                  NewItem("~N~ext", "F6", kbF6, cmNext, hcNoContext),
+                  NewItem("~P~revious", "Shift-F6", kbShiftF6, cmPrev, hcNoContext),
+                  NewItem("~C~lose", "Alt-F3", kbAltF3, cmClose, hcNoContext),
+                  NewLine(),
+                  NewItem("~L~ist...", "Alt-0", kbAlt0, cmWindowList, hcNoContext)}),
   });
 }
 
@@ -73,6 +82,9 @@ TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup
     Recovery = std::make_unique<TRecoveryKeeper>(*this, TRecoveryStore(*setup.RecoveryDirectory));
     Windows.SetRecovery(Recovery.get());
   }
+  Windows.SetMessages(&Messages);
+  Files.Tell = [this](const std::string& text) { Messages.Say(TScreenText::Glyphs(text)); };
+  SetFillTerminal(setup.FillTerminal);
   // The framework built the screen, the desktop and the status line; the menu bar is ours.
   // The settings were read by the member initialiser.
   InitProgram();
@@ -184,6 +196,12 @@ void TTimbreApp::HandleEvent(TEvent& event) {
         // The store stays as it is either way; the user learns that the file did not change.
         if (!Settings.Save())
           MessageBox("Couldn't Save File: %s.", {Settings.FileName}, mfError | mfOKButton);
+        else
+          Messages.Say("Setup saved to " + Settings.FileName);
+        break;
+      case cmWindowList:
+        ShowWindowList();
+        ClearEvent(event);
         break;
       default:
         break;
@@ -303,7 +321,8 @@ void TTimbreApp::CopyTimbre(TView* sourceView) {
   auto* source = dynamic_cast<TBankWindow*>(sourceView);
   if (source == nullptr || source->List == nullptr || source->List->Range <= 0) return;
   const int from = source->List->Focused;
-  TCopyDialog dialog(source->Bank().Image().Name(from), &OpenBanks);
+  const std::string name = source->Bank().Image().Name(from);
+  TCopyDialog dialog(name, &OpenBanks);
   if (DeskTop->ExecView(&dialog) == cmCancel) return;
   TBankWindow* target = nullptr;
   std::uint16_t to = 0;
@@ -314,6 +333,18 @@ void TTimbreApp::CopyTimbre(TView* sourceView) {
   target->Bank().CopySlot(source->Bank(), from, to);
   target->List->FocusItem(to);
   target->Redraw();
+  const TBankEntry* entry = OpenBanks.FindBankEntry(target);
+  Messages.Say(TScreenText::Glyphs("Copied " + (name.empty() ? "timbre " + std::to_string(from) : name) +
+                                   " to slot " + std::to_string(to) + " of " +
+                                   (entry != nullptr ? entry->Title : target->Title)));
+}
+
+void TTimbreApp::ShowWindowList() {
+  if (DeskTop == nullptr) return;
+  if (TBankWindow* picked = PickBankWindow(*DeskTop, OpenBanks, CurrentBankWindow())) {
+    picked->MakeFirst();
+    picked->Select();
+  }
 }
 
 void TTimbreApp::SetOptions() {

@@ -25,6 +25,7 @@
 #include "app/midi_player.h"
 #include "app/open_banks.h"
 #include "app/recovery_keeper.h"
+#include "app/status_messages.h"
 #include "app/window_cascade.h"
 #include "editor/audition.h"
 #include "fm/fm_unit.h"
@@ -64,6 +65,9 @@ struct TTimbreAppSetup {
   // Called from Idle when the sound output asked for care (TWakeOnOutputFault wakes the
   // loop for it): a non-empty answer goes into the status line.
   std::function<std::string()> SoundCare;
+  // Whether the screen takes the terminal's whole size (the program does); false: the
+  // screen mode's 80 columns by 25, 43 or 50 lines alone, whatever the terminal's size.
+  bool FillTerminal = false;
 };
 
 class TTimbreApp : public TApplication {
@@ -108,8 +112,12 @@ class TTimbreApp : public TApplication {
   void OfferRecovery();
   // The "Keys" box, modal, over everything.
   void ShowKeys();
+  // The window list (Alt-0): the bank picked there comes to the front.
+  void ShowWindowList();
 
   TSettings Settings;
+  // What the status line says after a save, an undo, a copy or Save Setup.
+  TStatusMessages Messages{*this};
   TOpenBanks OpenBanks;   // one entry per bank window, in the order they were opened
   TFmUnit& Fm;
   // How every window, the editor, the keyboard piano and MIDI input sound a timbre.

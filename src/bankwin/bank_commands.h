@@ -18,3 +18,4 @@ constexpr std::uint16_t cmListItemChosen = 116;  // queued by a timbre or bank l
 // Broadcasts (evBroadcast).
 constexpr std::uint16_t cmFindBank = 113;    // InfoPtr: const std::string*, a file name; the window holding that file answers
 constexpr std::uint16_t cmActiveBank = 115;  // every bank window answers, so Message returns the front-most
+constexpr std::uint16_t cmFindTimbres = 118;  // InfoPtr: TTimbreSearch* (find_line.h); every bank window but its sender adds its matches

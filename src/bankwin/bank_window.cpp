@@ -1,15 +1,20 @@
 // bankwin/bank_window.cpp: the window of one open bank.
 #include "bankwin/bank_window.h"
 
+#include <algorithm>
+
 #include "bankwin/bank_commands.h"
 #include "platform/os/directory.h"
 #include "tv/button.h"
+#include "tv/format_str.h"
+#include "tv/frame.h"
 #include "tv/message_box.h"
 #include "tv/scroll_bar.h"
 
 TBankWindow::TBankWindow(TFmUnit& fm, TBank bank, TScreenText title, int x, int y)
     : TDialog(TRect(x, y, x + Width, y + Height), std::move(title)), Bank_(std::move(bank)), Fm_(fm) {
   EventMask |= evBroadcast;
+  Flags |= wfGrow | wfZoom;
   auto items = std::make_unique<TCollection>(BankTimbreCount, 0);
   for (int n = 0; n < BankTimbreCount; ++n) {
     auto item = std::make_unique<TTimbreItem>();
@@ -19,15 +24,30 @@ TBankWindow::TBankWindow(TFmUnit& fm, TBank bank, TScreenText title, int x, int 
 
   auto* scrollBar = Insert(std::make_unique<TScrollBar>(TRect(31, 2, 32, 10)));
   List = Insert(std::make_unique<TTimbreListBox>(TRect(2, 2, 31, 10), 2, scrollBar));
+  List->GrowMode = gfGrowHiX | gfGrowHiY;
   List->NewList(std::move(items));
   Bank_.AddListener([this](const TBankChange& change) {
-    if (change.Slot >= 0) UpdateTimbreLine(change.Slot);
+    if (change.Slot >= 0) {
+      LastChange_ = change;
+      // A longer name than the list's names' field widens it.
+      if (Layout_.Kind != TTimbreLineKind::Classic && int(Bank_.Image().Name(change.Slot).size()) > Layout_.NameWidth)
+        Relayout();
+      UpdateTimbreLine(change.Slot);
+    }
+    if (change.WasModified != change.Modified && Frame != nullptr) Frame->DrawView();
   });
   History = std::make_unique<TUndoHistory>(Bank_);
 
-  Insert(std::make_unique<TButton>(TRect(33, 2, 43, 4), "~E~dit", cmEditTimbre, bfDefault));
-  Insert(std::make_unique<TButton>(TRect(33, 4, 43, 6), "~C~opy", cmCopyTimbre, bfNormal));
-  Insert(std::make_unique<TButton>(TRect(33, 8, 43, 10), "C~l~ose", cmClose, bfNormal));
+  TButton* buttons[] = {
+      Insert(std::make_unique<TButton>(TRect(33, 2, 43, 4), "~E~dit", cmEditTimbre, bfDefault)),
+      Insert(std::make_unique<TButton>(TRect(33, 4, 43, 6), "~C~opy", cmCopyTimbre, bfNormal)),
+      Insert(std::make_unique<TButton>(TRect(33, 8, 43, 10), "C~l~ose", cmClose, bfNormal))};
+  // The buttons keep to the right edge as the window grows.
+  for (TButton* button : buttons) button->GrowMode = gfGrowLoX | gfGrowHiX;
+  // After the controls, so that Tab and the data records never meet them; the search line
+  // is drawn over the frame's bottom edge.
+  Heading_ = Insert(std::make_unique<TListHeading>(TRect(2, 1, 31, 2), *List));
+  Find_ = Insert(std::make_unique<TFindLine>(*this));
   SelectNext(false);
 }
 
@@ -87,11 +107,20 @@ TBankWindow::~TBankWindow() {
 }
 
 void TBankWindow::HandleEvent(TEvent& event) {
-  if ((event.What == evKeyDown || event.What == evKeyUp) && HearKey(event)) ClearEvent(event);
+  // The open search line has the keys first; one that ends it goes on from here.
+  if (Find_ != nullptr && Find_->IsOpen() && (event.What == evKeyDown || event.What == evMouseDown) &&
+      Find_->HandleOpen(event))
+    ClearEvent(event);
+  const bool finding = Find_ != nullptr && Find_->IsOpen();
+  if (!finding && (event.What == evKeyDown || event.What == evKeyUp) && HearKey(event)) ClearEvent(event);
   if (event.What == evKeyDown) {
+    const bool slash = event.CharCode == '/' && !(event.ShiftState & (kbAltShift | kbCtrlShift));
     // Whatever has the focus in the window: the keys are the window's (the piano leaves
     // Alt keys alone).
-    if (event.KeyCode == kbAltBack || event.KeyCode == kbAltU) {
+    if (Find_ != nullptr && !finding && List != nullptr && (slash || event.KeyCode == GetCtrlCode('f'))) {
+      Find_->Open(LastFind_);
+      ClearEvent(event);
+    } else if (event.KeyCode == kbAltBack || event.KeyCode == kbAltU) {
       Undo();
       ClearEvent(event);
     } else if (event.KeyCode == kbAltR) {
@@ -133,6 +162,16 @@ void TBankWindow::HandleEvent(TEvent& event) {
           ClearEvent(event);
         }
         break;
+      case cmFindTimbres:
+        // Every other bank adds its own: the broadcast goes on.
+        if (auto* search = static_cast<TTimbreSearch*>(event.InfoPtr); search != nullptr && search->From != this &&
+                                                                        List != nullptr) {
+          for (int n = 0; n < BankTimbreCount; ++n) {
+            std::string name = Bank_.Image().Name(n);
+            if (NameHolds(name, search->Text)) search->Found.push_back({this, n, std::move(name)});
+          }
+        }
+        break;
       default:
         break;
     }
@@ -170,16 +209,104 @@ void TBankWindow::UpdateTimbreLine(int n) {
 
 bool TBankWindow::Undo() {
   if (History == nullptr) return false;
+  LastChange_.reset();
   const int slot = History->Undo();
   FocusChanged(slot);
+  SayStep("Undone", "Nothing to undo", slot);
   return slot >= 0;
 }
 
 bool TBankWindow::Redo() {
   if (History == nullptr) return false;
+  LastChange_.reset();
   const int slot = History->Redo();
   FocusChanged(slot);
+  SayStep("Redone", "Nothing to redo", slot);
   return slot >= 0;
+}
+
+void TBankWindow::SayStep(const char* done, const char* nothing, int slot) {
+  if (!Tell) return;
+  if (slot < 0) {
+    Tell(nothing);
+    return;
+  }
+  // The bank told the step as it put it back: from what it was to what it is now.
+  if (LastChange_ && LastChange_->Slot == slot)
+    Tell(std::string(done) + ": " + DescribeSlotChange(slot, LastChange_->Before, LastChange_->After));
+  else
+    Tell(std::string(done) + ": timbre " + std::to_string(slot));
+}
+
+void TBankWindow::SetState(std::uint16_t state, bool enable) {
+  // A search is over once the window is no longer the one in front.
+  if ((state & sfSelected) && !enable && Find_ != nullptr && Find_->IsOpen()) Find_->End(true);
+  TDialog::SetState(state, enable);
+}
+
+void TBankWindow::SizeLimits(TPoint& min, TPoint& max) const {
+  TDialog::SizeLimits(min, max);
+  min = TPoint(Width, Height);
+}
+
+void TBankWindow::ChangeBounds(const TRect& bounds) {
+  TDialog::ChangeBounds(bounds);
+  Relayout();
+}
+
+std::uint8_t TBankWindow::FrameFlags() const {
+  if (Size == TPoint(Width, Height) && Owner != nullptr && Owner->Size.X <= ClassicDesktopColumns)
+    return Flags & std::uint8_t(~(wfGrow | wfZoom));
+  return Flags;
+}
+
+char TBankWindow::TitleMark() const { return Modified() ? '*' : 0; }
+
+int TBankWindow::LongestName() const {
+  std::size_t longest = 0;
+  for (int n = 0; n < BankTimbreCount; ++n) longest = std::max(longest, Bank_.Image().Name(n).size());
+  return int(longest);
+}
+
+void TBankWindow::Relayout() {
+  if (List == nullptr) return;
+  Layout_ = LayoutTimbreList(List->Size, LongestName());
+  List->NumCols = Layout_.Columns;
+  Heading_->SetText(Layout_.Kind == TTimbreLineKind::Fields ? TimbreListHeading(Layout_) : std::string());
+  if (Layout_.Kind == TTimbreLineKind::Classic) {
+    List->LineText = nullptr;
+  } else {
+    List->LineText = [this](int n) {
+      return TimbreLine(n, Bank_.Image().Name(n), Bank_.Image().Timbres[std::size_t(n)], Layout_);
+    };
+  }
+  // The focus stays in view, from the list's first page where it is there.
+  List->TopItem = 0;
+  List->FocusItem(List->Focused);
+  Redraw();
+}
+
+int TBankWindow::FindName(const std::string& text, int from) const {
+  for (int i = 0; i < BankTimbreCount; ++i) {
+    const int n = ((from + i) % BankTimbreCount + BankTimbreCount) % BankTimbreCount;
+    if (NameHolds(Bank_.Image().Name(n), text)) return n;
+  }
+  return -1;
+}
+
+std::vector<TFoundTimbre> TBankWindow::FindElsewhere(const std::string& text) {
+  TTimbreSearch search{text, this, {}};
+  if (Owner != nullptr) Message(Owner, evBroadcast, cmFindTimbres, &search);
+  return search.Found;
+}
+
+void TBankWindow::ShowFound(int slot, const std::string& text) {
+  LastFind_ = text;
+  MakeFirst();
+  Select();
+  if (List == nullptr) return;
+  List->FocusItem(slot);
+  List->DrawView();
 }
 
 void TBankWindow::FocusChanged(int slot) {

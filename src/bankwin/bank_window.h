@@ -13,6 +13,14 @@
 // for 300 ms, or while held where the terminal reports releases; F8 turns the keyboard
 // piano on (editor/keyboard_piano.h), which plays the focused timbre, with its indicator
 // on the window's bottom edge. Both go through the program's audition object.
+//
+// Seeing the bank: the window zooms to the desktop and back (F5, the frame's zoom icon, a
+// double-click on its title) and resizes (Ctrl-F5, the frame's corner) down to its first
+// size of 46 by 12; its list then shows as much of the bank as the size holds
+// (timbre_lines.h). At its first size on a desktop of 80 columns it keeps the plain look
+// of that size: no zoom icon and no resize corner on the frame (the keys still work). A
+// modified bank has a mark beside its title. "/" or Ctrl-F finds a timbre by name, here
+// and in the other open banks (find_line.h).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +32,8 @@
 #include "bank/bank.h"
 #include "bank/bank_follower.h"
 #include "bank/undo_history.h"
+#include "bankwin/find_line.h"
+#include "bankwin/timbre_lines.h"
 #include "bankwin/timbre_list.h"
 #include "editor/audition.h"
 #include "editor/keyboard_piano.h"
@@ -47,6 +57,16 @@ class TBankWindow : public TDialog {
   ~TBankWindow() override;
 
   void HandleEvent(TEvent& event) override;
+  void SetState(std::uint16_t state, bool enable) override;
+  // At least Width by Height; the list lays itself out afresh for every size.
+  void SizeLimits(TPoint& min, TPoint& max) const override;
+  void ChangeBounds(const TRect& bounds) override;
+  // The first size's plain look on an 80-column desktop (close icon only), else every icon.
+  std::uint8_t FrameFlags() const override;
+  // '*' while the bank has changes that are not saved.
+  char TitleMark() const override;
+  // How the list shows the bank at the window's size.
+  const TTimbreListLayout& ListLayout() const { return Layout_; }
 
   // The save prompt: asks whether to save a modified bank. True when the window may close
   // (not modified, saved, or the user chose No); false for Cancel, Esc, a Save As that was
@@ -59,8 +79,8 @@ class TBankWindow : public TDialog {
   // Whether `fileName` names the file this window's bank was loaded from or saved to.
   bool HoldsFile(const std::string& fileName) const;
   // Takes back the bank's last change (Alt-Backspace, Alt-U), or does again the last one
-  // taken back (Alt-R); the list then focuses the slot that changed. False when there was
-  // none.
+  // taken back (Alt-R); the list then focuses the slot that changed, and Tell says what
+  // ("Undone: Attack of timbre 5", "Nothing to undo"). False when there was none.
   bool Undo();
   bool Redo();
 
@@ -73,6 +93,23 @@ class TBankWindow : public TDialog {
   // The window's bank: read freely; changed only through its slot operations.
   const TBank& Bank() const { return Bank_; }
   TBank& Bank() { return Bank_; }
+  // Find (find_line.h). The first slot at or after `from` (going on from 127 to 0) whose
+  // name holds `text`, or -1.
+  int FindName(const std::string& text, int from) const;
+  // The slots of the other open banks whose names hold `text` (cmFindTimbres).
+  std::vector<TFoundTimbre> FindElsewhere(const std::string& text);
+  // Brings the window to the front with slot `slot` focused, found by `text`, which the
+  // next "/" here then offers.
+  void ShowFound(int slot, const std::string& text);
+  // The search line, nullptr when the bank failed to load.
+  TFindLine* FindLine() const { return Find_; }
+  // Told by the search line as it closes, on the text it had.
+  void FindClosed(const std::string& text) { LastFind_ = text; }
+
+  // Where the window says what it did that shows nowhere else ("Undone: Attack of timbre
+  // 5"); the application attaches its status line. Without it nothing is said.
+  std::function<void(const std::string&)> Tell;
+
   TTimbreListBox* List = nullptr;
   // What the Edit button runs: the application attaches the EDIT TIMBRE dialog. Without
   // one nothing opens and the bank stays as it was.
@@ -94,6 +131,10 @@ class TBankWindow : public TDialog {
   void EditTimbre();
   bool HearKey(const TEvent& event);
   void FocusChanged(int slot);
+  void Relayout();
+  int LongestName() const;
+  // "Undone: Attack of timbre 5", or `nothing` when there was no step (slot -1).
+  void SayStep(const char* done, const char* nothing, int slot);
 
   TBank Bank_;
   TFmUnit& Fm_;
@@ -101,4 +142,12 @@ class TBankWindow : public TDialog {
   std::unique_ptr<TAudition> OwnAudition_;
   std::unique_ptr<TKeyboardPiano> Piano_;
   bool SpaceHeld_ = false;
+  TTimbreListLayout Layout_;
+  TFindLine* Find_ = nullptr;
+  TListHeading* Heading_ = nullptr;
+  std::string LastFind_;
+  std::optional<TBankChange> LastChange_;   // the last change of a slot, as the bank told it
 };
+
+// The widest desktop on which a bank window of the first size keeps its plain look.
+inline constexpr int ClassicDesktopColumns = 80;

@@ -34,8 +34,32 @@ void TTimbreListBox::HandleEvent(TEvent& event) {
 std::string TTimbreListBox::GetText(int item, int) {
   TCollection* items = List();
   if (items == nullptr || item < 0 || item >= items->Count()) return {};
+  if (LineText) return LineText(item);
   if (const auto* line = dynamic_cast<const TTimbreItem*>(items->At(item))) return line->Text;
   return {};
+}
+
+TListHeading::TListHeading(const TRect& bounds, const TTimbreListBox& list) : TView(bounds), List_(list) {
+  GrowMode = gfGrowHiX;
+  State &= ~sfVisible;
+}
+
+void TListHeading::SetText(std::string text) {
+  Text_ = std::move(text);
+  if (Text_.empty()) {
+    Hide();
+  } else {
+    Show();
+    DrawView();
+  }
+}
+
+void TListHeading::Draw() {
+  const TColorAttr color = GetColor(TColorRole::LabelNormal);
+  WriteChar(0, 0, ' ', color, Size.X);
+  const int width = List_.ColWidth();
+  const int room = TListViewer::TextRoom(List_.Size.X, List_.NumCols);
+  for (int col = 0; col < List_.NumCols; ++col) WriteStr(col * width + 1, 0, Text_.substr(0, std::size_t(room)), color);
 }
 
 TBankListBox::TBankListBox(const TRect& bounds, int numCols, TScrollBar* vScrollBar)

@@ -8,6 +8,7 @@
 // terminal writer turns each into its glyph, so no name byte reaches the terminal raw.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -35,8 +36,25 @@ class TTimbreListBox : public TListBox {
   // A double-click queues cmListItemChosen; the first click of it has already focused
   // the line under the mouse.
   void HandleEvent(TEvent& event) override;
-  // The item's Text, whole (the list cuts it to the column).
+  // The item's Text, whole (the list cuts it to the column), or LineText's line for it.
   std::string GetText(int item, int maxLen) override;
+
+  // The line of item n where the window shows other lines than the items' own (a larger
+  // bank window: timbre_lines.h); empty: the items' Text.
+  std::function<std::string(int item)> LineText;
+};
+
+// A heading over each column of a timbre list, on the line above it (where a bank window
+// shows the key fields: timbre_lines.h); hidden while Text is empty.
+class TListHeading : public TView {
+ public:
+  TListHeading(const TRect& bounds, const TTimbreListBox& list);
+  void Draw() override;
+  void SetText(std::string text);
+
+ private:
+  const TTimbreListBox& List_;
+  std::string Text_;
 };
 
 // Shows a collection of TBankEntry, the application's open banks; the list box never

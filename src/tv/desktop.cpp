@@ -2,6 +2,10 @@
 #include "tv/desktop.h"
 
 #include <algorithm>
+#include <bitset>
+#include <vector>
+
+#include "tv/window.h"
 
 TBackground::TBackground(const TRect& bounds, char pattern) : TView(bounds), Pattern(pattern) {
   GrowMode = gfGrowHiX | gfGrowHiY;
@@ -35,8 +39,24 @@ void TDesktop::HandleEvent(TEvent& event) {
 }
 
 void TDesktop::ChangeBounds(const TRect& bounds) {
+  const TRect before = GetExtent();
+  std::vector<TView*> zoomed;
+  for (int i = 0; i < SubviewCount(); ++i)
+    if (At(i) != Background && At(i)->GetBounds() == before) zoomed.push_back(At(i));
   TGroup::ChangeBounds(bounds);
+  for (TView* v : zoomed) v->Locate(GetExtent());
   FitWindowsInside();
+}
+
+int TDesktop::FreeWindowNumber() const {
+  std::bitset<10> taken;
+  for (int i = 0; i < SubviewCount(); ++i) {
+    const auto* w = dynamic_cast<const TWindow*>(At(i));
+    if (w != nullptr && w->GetState(sfVisible) && w->Number > 0 && w->Number < 10) taken.set(std::size_t(w->Number));
+  }
+  for (int n = 1; n < 10; ++n)
+    if (!taken.test(std::size_t(n))) return n;
+  return wnNoNumber;
 }
 
 void TDesktop::FitWindowsInside() {

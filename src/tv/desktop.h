@@ -3,7 +3,8 @@
 //
 // F6 (cmNext) brings the window at the back to the front, so repeated F6 visits every
 // window; Shift-F6 (cmPrev) sends the front window to the back. When the desktop changes
-// size (terminal resize, screen mode) windows keep their size and are moved back inside.
+// size (terminal resize, screen mode) windows keep their size and are moved back inside;
+// a zoomed window (one that filled the desktop) fills it again.
 #pragma once
 
 #include "tv/group.h"
@@ -22,6 +23,9 @@ class TDesktop : public TGroup {
   void ChangeBounds(const TRect& bounds) override;
   // Moves every subview that sticks out back inside, keeping its size where it fits.
   void FitWindowsInside();
+  // The lowest window number, 1 to 9, that no window on the desktop shows; wnNoNumber
+  // when all nine are taken.
+  int FreeWindowNumber() const;
   TBackground* Background = nullptr;
 };
 

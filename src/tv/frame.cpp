@@ -40,7 +40,7 @@ void TFrame::Draw() {
   const TColorAttr inner = GetColor(TColorRole::FramePassive);
   const TColorAttr icon = GetColor(TColorRole::FrameIcon);
   const int W = Size.X;
-  const std::uint8_t flags = w != nullptr ? w->Flags : 0;
+  const std::uint8_t flags = w != nullptr ? w->FrameFlags() : 0;
 
   TDrawBuffer b;
   b.MoveChar(0, lines.Top, frame, W);
@@ -54,11 +54,15 @@ void TFrame::Draw() {
       b.PutChar(x, char('0' + w->Number));
       b.PutAttribute(x, frame);
     }
+    // The mark goes before the title, in a place of its own: the title stays as it is.
+    const char mark = w->TitleMark();
+    if (mark != 0) limit -= 2;
     const std::string title = w->GetTitle(std::max(0, limit));
-    if (!title.empty()) {
-      const int len = int(title.size()) + 2;
-      const int x = std::max(1, (W - len) / 2);
-      b.MoveStr(x, " " + title + " ", frame);
+    if (!title.empty() || mark != 0) {
+      std::string shown = " " + title + " ";
+      if (mark != 0) shown = title.empty() ? std::string{' ', mark, ' '} : std::string{' ', mark} + shown;
+      const int x = std::max(1, (W - int(shown.size())) / 2);
+      b.MoveStr(x, shown, frame);
     }
     if (active && !dragging) {
       if (flags & wfClose) {
@@ -100,13 +104,14 @@ void TFrame::HandleEvent(TEvent& event) {
   if (w == nullptr || event.What != evMouseDown) return;
   const TPoint m = MakeLocal(event.Where);
   const int W = Size.X;
+  const std::uint8_t icons = w->FrameFlags();
   if (m.Y == 0) {
-    if ((w->Flags & wfClose) && (State & sfActive) && m.X >= 2 && m.X <= 4) {
+    if ((icons & wfClose) && (State & sfActive) && m.X >= 2 && m.X <= 4) {
       if (TrackIcon(*this, event, 2, 4)) PutEvent(MakeMessageEvent(evCommand, cmClose, w));
       ClearEvent(event);
       return;
     }
-    if ((w->Flags & wfZoom) && (State & sfActive) && m.X >= W - 5 && m.X <= W - 3) {
+    if ((icons & wfZoom) && (State & sfActive) && m.X >= W - 5 && m.X <= W - 3) {
       if (TrackIcon(*this, event, W - 5, W - 3)) PutEvent(MakeMessageEvent(evCommand, cmZoom, w));
       ClearEvent(event);
       return;
@@ -125,7 +130,7 @@ void TFrame::HandleEvent(TEvent& event) {
     }
     return;
   }
-  if ((w->Flags & wfGrow) && m.Y == Size.Y - 1 && m.X >= W - 2) {
+  if ((icons & wfGrow) && m.Y == Size.Y - 1 && m.X >= W - 2) {
     TPoint min, max;
     w->SizeLimits(min, max);
     const TRect limits = w->Owner != nullptr ? w->Owner->GetExtent() : TRect(0, 0, 0, 0);

@@ -22,6 +22,12 @@ TListViewer::TListViewer(const TRect& bounds, int numCols, TScrollBar* hScrollBa
 
 int TListViewer::ColWidth() const { return Size.X / NumCols + 1; }
 
+int TListViewer::TextRoom(int width, int numCols) {
+  numCols = std::max(1, numCols);
+  const int colWidth = width / numCols + 1;
+  return std::max(0, std::min(colWidth - 2, width - (numCols - 1) * colWidth - 1));
+}
+
 std::string TListViewer::GetText(int, int) { return {}; }
 
 void TListViewer::SelectItem(int) { Message(Owner, evBroadcast, cmListItemSelected, this); }

@@ -36,6 +36,11 @@ class TListViewer : public TView {
   void FocusItemNum(int item);
   void SetRange(int range);
   int ItemsShown() const { return Size.Y * NumCols; }
+  // The characters that every column of a list `width` cells wide in `numCols` columns
+  // shows of an item's text (the last column is the narrowest).
+  static int TextRoom(int width, int numCols);
+  // The cells from one column's start to the next's.
+  int ColWidth() const;
 
   void Draw() override;
   void HandleEvent(TEvent& event) override;
@@ -52,7 +57,6 @@ class TListViewer : public TView {
  protected:
   // The item under a mouse position (screen cells), possibly past Range.
   int ItemAt(TPoint where) const;
-  int ColWidth() const;
 
  private:
   void SyncScrollBar();

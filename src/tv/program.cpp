@@ -74,7 +74,8 @@ std::unique_ptr<TDesktop> TProgram::InitDeskTop(const TRect& extent) {
 TRect TProgram::ScreenRect() const {
   int rows = 25;
   if ((ScreenMode_ & smFont8x8) && HiResScreen()) rows = Terminal_.Rows() >= 50 ? 50 : 43;
-  return TRect(0, 0, LogicalColumns, rows);
+  if (!FillTerminal_) return TRect(0, 0, LogicalColumns, rows);
+  return TRect(0, 0, std::max(LogicalColumns, Terminal_.Columns()), std::max(rows, Terminal_.Rows()));
 }
 
 bool TProgram::HiResScreen() const { return Terminal_.Rows() >= 43; }
@@ -85,9 +86,16 @@ void TProgram::SetScreenMode(std::uint16_t mode) {
   Terminal_.Invalidate();
 }
 
+void TProgram::SetFillTerminal(bool fill) {
+  if (fill == FillTerminal_) return;
+  FillTerminal_ = fill;
+  ApplyScreenSize();
+  Terminal_.Invalidate();
+}
+
 void TProgram::ApplyScreenSize() {
   const TRect r = ScreenRect();
-  if (r == GetBounds() && Screen_.Height() == r.Height()) return;
+  if (r == GetBounds() && Screen_.Height() == r.Height() && Screen_.Width() == r.Width()) return;
   Screen_.Resize(r.Width(), r.Height());
   SetBounds(r);
   const int w = r.Width();

@@ -1,7 +1,7 @@
 // tv/program.h: TProgram and TApplication, the root of the view tree and the event loop.
 //
 // The program owns the screen buffer (the logical screen: 80x25, or 80x43/80x50 in the
-// 43/50-line mode), the desktop, the menu bar and status line slots, the one event queue,
+// 43/50-line mode; with FillTerminal, the terminal's whole size, never less than that), the desktop, the menu bar and status line slots, the one event queue,
 // the timers and the command set. Before it waits for input it repaints the view tree into
 // the screen buffer, back to front, and hands it to TTerminal::Present, which sends only
 // the changes. It turns the terminal's input into TEvents: double-clicks (two presses at
@@ -84,6 +84,11 @@ class TProgram : public TGroup {
   void SetScreenMode(std::uint16_t mode);
   std::uint16_t ScreenMode() const { return ScreenMode_; }
   bool HiResScreen() const;   // the terminal has at least 43 rows
+  // Whether the screen takes the terminal's whole width and height (false, the default:
+  // the screen mode's logical screen alone). The mode's screen stays the least there is:
+  // a terminal smaller than that shows the notice (ScreenHidden).
+  void SetFillTerminal(bool fill);
+  bool FillTerminal() const { return FillTerminal_; }
   int ScreenWidth() const { return Screen_.Width(); }
   int ScreenHeight() const { return Screen_.Height(); }
   const TCellBuffer& Screen() const { return Screen_; }
@@ -127,6 +132,7 @@ class TProgram : public TGroup {
   TClock& Clock_;
   TCellBuffer Screen_;
   std::uint16_t ScreenMode_ = smCO80;
+  bool FillTerminal_ = false;
   TCommandSet Commands_;
   bool CommandsChanged_ = false;
   bool Dirty_ = true;

@@ -57,9 +57,10 @@ void TStatusLine::Draw() {
     x += width;
   }
   // Right-aligned after the items, cut from its start where the line is short.
-  if (!Notice_.empty() && x + 2 < Size.X) {
+  const std::string& news = Message_.empty() ? Notice_ : Message_;
+  if (!news.empty() && x + 2 < Size.X) {
     const int room = Size.X - x - 2;
-    const std::string shown = int(Notice_.size()) > room ? Notice_.substr(Notice_.size() - std::size_t(room)) : Notice_;
+    const std::string shown = int(news.size()) > room ? news.substr(news.size() - std::size_t(room)) : news;
     b.MoveStr(Size.X - 1 - int(shown.size()), shown, GetColor(TColorRole::MenuNormal));
   }
   WriteLine(0, 0, Size.X, 1, b);
@@ -67,6 +68,17 @@ void TStatusLine::Draw() {
 
 void TStatusLine::SetNotice(std::string notice) {
   Notice_ = std::move(notice);
+  DrawView();
+}
+
+void TStatusLine::ShowMessage(std::string message) {
+  Message_ = std::move(message);
+  DrawView();
+}
+
+void TStatusLine::ClearMessage() {
+  if (Message_.empty()) return;
+  Message_.clear();
   DrawView();
 }
 
@@ -96,6 +108,7 @@ void TStatusLine::HandleEvent(TEvent& event) {
       return;
     }
     case evKeyDown:
+      ClearMessage();
       if (items == nullptr) return;
       for (const TStatusItem& item : *items) {
         if (item.KeyCode != 0 && item.KeyCode == event.KeyCode && CommandEnabled(item.Command)) {

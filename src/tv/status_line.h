@@ -43,9 +43,15 @@ class TStatusLine : public TView {
   // to know without stopping for a box); empty for none.
   void SetNotice(std::string notice);
   const std::string& Notice() const { return Notice_; }
+  // A passing message, shown where the notice is (in front of it) until the next key
+  // (which still does what it does) or ClearMessage, whichever comes first; empty: none.
+  void ShowMessage(std::string message);
+  void ClearMessage();
+  const std::string& ShownMessage() const { return Message_; }
 
  private:
   std::string Notice_;
+  std::string Message_;
   int Highlighted_ = -1;
   std::uint16_t HelpContext() const;
 };

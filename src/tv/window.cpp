@@ -40,8 +40,9 @@ void TWindow::Zoom() {
 bool TWindow::OnFrameIcon(TPoint local) const {
   if (local.Y != 0) return false;
   const int W = Size.X;
-  return ((Flags & wfClose) && local.X >= 2 && local.X <= 4) ||
-         ((Flags & wfZoom) && local.X >= W - 5 && local.X <= W - 3);
+  const std::uint8_t icons = FrameFlags();
+  return ((icons & wfClose) && local.X >= 2 && local.X <= 4) ||
+         ((icons & wfZoom) && local.X >= W - 5 && local.X <= W - 3);
 }
 
 void TWindow::HandleEvent(TEvent& event) {

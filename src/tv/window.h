@@ -37,6 +37,13 @@ class TWindow : public TGroup {
   TColorAttr GetColor(TColorRole role) const override;
   // Where the close and zoom icons of an active frame are (local to the window).
   bool OnFrameIcon(TPoint local) const;
+  // Which of the Flags the frame shows as icons and answers to the mouse on (the close and
+  // zoom icons, the resize corner); the keys and commands follow Flags alone. A window
+  // that keeps a plainer look where it stands says less here.
+  virtual std::uint8_t FrameFlags() const { return Flags; }
+  // A glyph the frame shows beside the title, outside the title's text (a state the
+  // window is in, such as unsaved changes); 0 for none.
+  virtual char TitleMark() const { return 0; }
 
   std::uint8_t Flags = wfMove | wfGrow | wfClose | wfZoom;
   TRect ZoomRect;

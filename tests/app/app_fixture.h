@@ -31,6 +31,12 @@ class TAppTest : public ::testing::Test {
   // The terminal, 80 columns by `rows`; a test that wants other than 25 rows says so
   // before Start.
   void UseRows(int rows) { Terminal = std::make_unique<THeadlessTerminal>(80, rows); }
+  // A terminal of `columns` by `rows` whose whole size the program takes, as the program
+  // run from the command line does; before Start.
+  void UseWholeTerminal(int columns, int rows) {
+    Terminal = std::make_unique<THeadlessTerminal>(columns, rows);
+    FillTerminal = true;
+  }
   THeadlessTerminal& Term() { return *Terminal; }
 
   // The application, built on the terminal with `settings` as the text of its settings
@@ -45,7 +51,8 @@ class TAppTest : public ::testing::Test {
     Fm = std::make_unique<TFmUnit>(*Bus, pauses);
     App = std::make_unique<TTimbreApp>(Term(), Term().Clock(),
                                        TTimbreAppSetup{.Fm = Fm.get(), .SettingsPath = SettingsPath(),
-                                                       .Midi = Midi, .RecoveryDirectory = RecoveryDir});
+                                                       .Midi = Midi, .RecoveryDirectory = RecoveryDir,
+                                                       .FillTerminal = FillTerminal});
     return *App;
   }
 
@@ -72,6 +79,8 @@ class TAppTest : public ::testing::Test {
   // in the program; by default on the terminal's, so every pause moves the test's time on.
   // Set before Start.
   bool PausesOnCardClock = false;
+  // Whether the screen takes the terminal's whole size (UseWholeTerminal).
+  bool FillTerminal = false;
   // Whether the screen shows `text` now.
   bool Shows(std::string_view text) { return Find(Term().Screen(), text).X != -1; }
   // The text of the message box in front, when one is ("" otherwise).

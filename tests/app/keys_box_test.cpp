@@ -196,6 +196,43 @@ TEST_F(KeysWorkTest, EveryKeyTheBoxNamesDoesWhatItSays) {
          Term().Key(kbEnter);
          See(ok[0], [&] { return Front()->Origin == Was + TPoint(1, 1); });
        }},
+      {"F5|zoom the window, back", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbF5);
+         See(ok[0], [&] { return Front()->GetBounds() == App->DeskTop->GetExtent(); });
+         Term().Key(kbF5);
+         See(ok[1], [&] { return Front()->Size == TPoint(TBankWindow::Width, TBankWindow::Height); });
+       }},
+      {"Alt-1..9, Alt-0|window N; window list", [&](auto& ok) {
+         ok.resize(3);
+         Term().Then([&] { First = Front(); });
+         NewBank();
+         Term().Then([&] { Second = Front(); });
+         Term().Key(kbAlt1);
+         See(ok[0], [&] { return Front() == First && First->Number == 1; });
+         Term().Key(kbAlt0);
+         See(ok[1], [&] { return Shows(" Windows ") && Shows("1  NONAME.IBK") && Shows("2  NONAME.IBK<01>"); });
+         Term().Key(kbDown);
+         Term().Key(kbEnter);
+         See(ok[2], [&] { return Front() == Second && !Shows(" Windows "); });
+       }},
+      {"/, Ctrl-F|find a timbre by name", [&](auto& ok) {
+         ok.resize(4);
+         Term().Then([&] {
+           Front()->Bank().SetSlot(5, DefaultTimbre, "Marimba");
+           Front()->Bank().SetSlot(9, DefaultTimbre, "Mallets");
+         });
+         Term().Text("/ma");
+         See(ok[0], [&] { return Front()->List->Focused == 5 && Shows("Find: ma"); });
+         Term().Text("/");   // the next name that holds "ma"
+         Term().Key(kbEnter);
+         See(ok[1], [&] { return Front()->List->Focused == 9 && !Shows("Find:"); });
+         Term().Key(GetCtrlCode('f'));   // the same text again, and its next match
+         Term().Key(GetCtrlCode('f'));
+         See(ok[2], [&] { return Front()->List->Focused == 5; });
+         Term().Key(kbEsc);   // back to where the search began
+         See(ok[3], [&] { return Front()->List->Focused == 9 && !Shows("Find:"); });
+       }},
       {"Alt-F3|close the window", [&](auto& ok) {
          ok.resize(1);
          Term().Key(kbAltF3);

@@ -300,6 +300,25 @@ TEST_F(RecoveryTest, YesOpensTheRecoveredBankUnderItsFilesTitleAndF2SavesItThere
   EXPECT_TRUE(testing_support::TTempDir::Names(*RecoveryDir).empty());
 }
 
+// A recovered bank is modified from the start, and its frame says so until it is saved.
+TEST_F(RecoveryTest, ARecoveredBankShowsItsMarkUntilItIsSaved) {
+  const std::string original = Dir.File("GM.IBK");
+  testing_support::WriteAll(original, ImageBytes(TBankImage::New()));
+  TBankImage edited = TBankImage::New();
+  edited.Timbres[7] = Marked(7).Timbre;
+  Leave("GM.IBK", original, edited);
+  Start();
+  Term().Text("y");
+  App->OfferRecovery();
+  bool markedAtOnce = false, markedAfterSave = true;
+  Term().Then([&] { markedAtOnce = Shows(" * GM.IBK "); });
+  Term().Key(kbF2);
+  Term().Then([&] { markedAfterSave = Shows(" * GM.IBK ") || !Shows(" GM.IBK "); });
+  Run();
+  EXPECT_TRUE(markedAtOnce);
+  EXPECT_FALSE(markedAfterSave);
+}
+
 TEST_F(RecoveryTest, AFileRecoveredTwiceIsSavedOverOnlyByTheFirstWindowAndTheCommandLineFindsIt) {
   const std::string original = Dir.File("GM.IBK");
   testing_support::WriteAll(original, ImageBytes(TBankImage::New()));

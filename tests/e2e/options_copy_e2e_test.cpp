@@ -1,6 +1,6 @@
-// Config and Copy on the real binary in tmux: a 50-row terminal switched to 43/50 lines
-// shows 50 rows at once, Save Setup writes the settings file and the next start comes up in
-// 50 lines; and a timbre of one real bank copied into another with a double-click on the
+// Config and Copy on the real binary in tmux: a 50-row terminal shows its 50 rows from the
+// start and after the switch to 43/50 lines, Save Setup writes the settings file and the
+// next start comes up in 50 lines; and a timbre of one real bank copied into another with a double-click on the
 // target, saved, gives a file whose slot and name are the source's, byte for byte.
 #include <gtest/gtest.h>
 
@@ -60,9 +60,9 @@ TEST(OptionsEndToEnd, FiftyLinesAtOnceAndAfterSaveSetupAtTheNextStart) {
     auto t = StartEditorInTmux(scratch, binary.string(), {}, 80, 50);
     ASSERT_TRUE(t);
     AnswerStartupBoxes(*t);
-    // 25 lines at first: the status line on row 24, nothing below it.
-    ASSERT_TRUE(StatusLineOnRow(t->Capture(), 24)) << t->Capture();
-    EXPECT_EQ(PaneRow(t->Capture(), 40), "");
+    // 25 lines are the least the desktop has: on 50 rows it takes them all at once.
+    ASSERT_TRUE(StatusLineOnRow(t->Capture(), 49)) << t->Capture();
+    EXPECT_NE(PaneRow(t->Capture(), 40).find("\xe2\x96\x91\xe2\x96\x91\xe2\x96\x91"), std::string::npos) << t->Capture();
 
     t->SendKeys({"M-c"});
     ASSERT_TRUE(t->WaitForText("Save Setup")) << t->Capture();

@@ -36,11 +36,11 @@ TEST(SessionEndToEnd, FiftyLinesWhenTheTerminalGrowsEveryFormatListedAndNamesWho
   t->Resize(80, 50);
   ASSERT_TRUE(t->WaitFor([](const std::string& s) { return StatusLineOnRow(s, 49); })) << t->Capture();
 
-  // The keys box names no key that does nothing.
+  // The keys box names the window keys, now that bank windows zoom and have numbers.
   t->SendKeys({"F1"});
   ASSERT_TRUE(t->WaitForText("Keyboard piano")) << t->Capture();
-  EXPECT_EQ(t->Capture().find("zoom"), std::string::npos) << t->Capture();
-  EXPECT_EQ(t->Capture().find("Alt-1"), std::string::npos) << t->Capture();
+  EXPECT_NE(t->Capture().find("zoom the window"), std::string::npos) << t->Capture();
+  EXPECT_NE(t->Capture().find("Alt-1..9, Alt-0"), std::string::npos) << t->Capture();
   t->SendKeys({"Escape"});
   ASSERT_TRUE(t->WaitFor([](const std::string& s) { return s.find("Keyboard piano") == std::string::npos; }));
 

@@ -220,6 +220,25 @@ TEST_F(MenuTest, StatusLineKeysAndClicks) {
   }
 }
 
+TEST_F(MenuTest, AMessageShowsAfterTheItemsUntilTheNextKeyAndTheNoticeComesBack) {
+  THeadlessTerminal term(80, 25);
+  TMenuApp app(term);
+  auto* status = dynamic_cast<TStatusLine*>(app.StatusLine);
+  ASSERT_NE(status, nullptr);
+  status->SetNotice("Sound: late");
+  status->ShowMessage("Saved A.IBK (3204 bytes)");
+  std::string shown, afterKey;
+  term.Then([&] { shown = term.Row(24); });
+  term.Key(kbF3);   // still does what it does
+  term.Then([&] { afterKey = term.Row(24); });
+  app.Run();
+  EXPECT_EQ(shown.substr(0, 11), " Alt-X Exit");
+  EXPECT_EQ(shown.substr(55), "Saved A.IBK (3204 bytes) ");
+  EXPECT_EQ(afterKey.substr(68), "Sound: late ");
+  EXPECT_EQ(status->ShownMessage(), "");
+  EXPECT_EQ(app.Got, std::vector<std::uint16_t>{cmOne});
+}
+
 TEST_F(MenuTest, DefaultStatusLineCarriesTheHiddenKeys) {
   const std::vector<TStatusDef> defs = DefaultStatusDefs();
   ASSERT_EQ(defs.size(), 1u);

@@ -323,6 +323,61 @@ TEST(ProgramScreen, ModeAndTerminalSizeGiveTheLogicalScreen) {
   }
 }
 
+// Filled, the screen is the terminal's whole size, never less than the mode's screen: a
+// terminal smaller than that shows the notice instead.
+TEST(ProgramScreen, AFilledScreenTakesTheWholeTerminalAndTheModeIsItsLeast) {
+  struct TCase {
+    int Columns, Rows;
+    std::uint16_t Mode;
+    int Width, Height;
+    bool Hidden;
+  };
+  for (const TCase& c : std::vector<TCase>{{120, 50, smCO80, 120, 50, false},
+                                           {200, 60, smCO80 | smFont8x8, 200, 60, false},
+                                           {80, 45, smCO80 | smFont8x8, 80, 45, false},
+                                           {100, 40, smCO80 | smFont8x8, 100, 40, false},
+                                           {80, 25, smCO80, 80, 25, false},
+                                           {70, 20, smCO80, 80, 25, true}}) {
+    SCOPED_TRACE(std::to_string(c.Columns) + "x" + std::to_string(c.Rows));
+    THeadlessTerminal term(c.Columns, c.Rows);
+    TApplication app(term, term.Clock());
+    app.SetScreenMode(c.Mode);
+    app.SetFillTerminal(true);
+    EXPECT_EQ(app.ScreenWidth(), c.Width);
+    EXPECT_EQ(app.ScreenHeight(), c.Height);
+    EXPECT_EQ(app.ScreenHidden(), c.Hidden);
+    EXPECT_EQ(app.DeskTop->GetBounds(), TRect(0, 1, c.Width, c.Height - 1));
+    EXPECT_EQ(app.StatusLine->GetBounds(), TRect(0, c.Height - 1, c.Width, c.Height));
+  }
+}
+
+TEST(ProgramScreen, AFilledScreenFollowsTheTerminalAndAZoomedWindowFillsTheDesktopAgain) {
+  THeadlessTerminal term(120, 50);
+  TApplication app(term, term.Clock());
+  app.SetFillTerminal(true);
+  auto* zoomed = app.DeskTop->Insert(std::make_unique<TWindow>(TRect(2, 1, 48, 13), "Zoomed", 1));
+  auto* other = app.DeskTop->Insert(std::make_unique<TWindow>(TRect(100, 30, 118, 40), "Other", 2));
+  zoomed->Zoom();
+  ASSERT_EQ(zoomed->GetBounds(), TRect(0, 0, 120, 48));
+  term.ResizeTo(200, 60);
+  term.Then([&] {
+    EXPECT_EQ(app.ScreenWidth(), 200);
+    EXPECT_EQ(zoomed->GetBounds(), TRect(0, 0, 200, 58));
+    EXPECT_EQ(other->GetBounds(), TRect(100, 30, 118, 40));
+    EXPECT_EQ(Cells(term.Screen(), {190, 59}, 10), std::string(10, ' '));   // the status line's end
+  });
+  term.ResizeTo(90, 30);
+  term.Then([&] {
+    EXPECT_EQ(zoomed->GetBounds(), TRect(0, 0, 90, 28));
+    EXPECT_EQ(other->GetBounds(), TRect(72, 18, 90, 28));   // moved back inside, its size kept
+  });
+  app.Run();
+  EXPECT_TRUE(term.ScriptDone());
+  // Unzoomed, it has the bounds it had before.
+  zoomed->Zoom();
+  EXPECT_EQ(zoomed->GetBounds(), TRect(2, 1, 48, 13));
+}
+
 TEST(ProgramScreen, ShrinkingMovesWindowsBackInsideWithoutResizingThem) {
   THeadlessTerminal term(80, 50);
   TApplication app(term, term.Clock());

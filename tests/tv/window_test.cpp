@@ -58,6 +58,46 @@ TEST_F(TvTest, ZoomFillsTheDesktopAndZoomAgainRestores) {
   EXPECT_EQ(w->GetBounds(), TRect(10, 5, 40, 15));
 }
 
+// A window that asks for a mark beside its title and shows fewer icons than its flags.
+class TMarkedWindow : public TWindow {
+ public:
+  using TWindow::TWindow;
+  char TitleMark() const override { return Mark; }
+  std::uint8_t FrameFlags() const override { return Icons; }
+  char Mark = 0;
+  std::uint8_t Icons = wfMove | wfGrow | wfClose | wfZoom;
+};
+
+TEST_F(TvTest, TheFrameShowsTheMarkBesideTheTitleAndOnlyTheIconsTheWindowAsksFor) {
+  auto* w = App->DeskTop->Insert(std::make_unique<TMarkedWindow>(TRect(10, 5, 40, 15), "Title", 3));
+  EXPECT_EQ(Cells(Painted(), {10, 6}, 30), "╔═[■]══════ Title ═════3═[↑]═╗");
+  w->Mark = '*';
+  EXPECT_EQ(Cells(Painted(), {10, 6}, 30), "╔═[■]═════ * Title ════3═[↑]═╗");
+  EXPECT_EQ(w->Title, "Title");
+  EXPECT_EQ(Cells(Painted(), {38, 15}, 2), "─┘");
+  // Without the zoom icon and the corner: the number moves right, the corner is the frame's.
+  w->Icons = wfMove | wfClose;
+  EXPECT_EQ(Cells(Painted(), {10, 6}, 30), "╔═[■]═════ * Title ════════3═╗");
+  EXPECT_EQ(Cells(Painted(), {38, 15}, 2), "═╝");
+  Term.Click(36, 6);   // where the zoom icon would be: nothing
+  Term.Drag(39, 15, 45, 18);   // nor does the corner resize
+  Term.Then([&] { EXPECT_EQ(w->GetBounds(), TRect(10, 5, 40, 15)); });
+  Term.Key(kbF5);   // the key still zooms: the flags have it
+  App->Run();
+  EXPECT_EQ(w->GetBounds(), TRect(0, 0, 80, 23));
+}
+
+TEST_F(TvTest, TheFreeWindowNumberIsTheLowestThatNoVisibleWindowShows) {
+  EXPECT_EQ(App->DeskTop->FreeWindowNumber(), 1);
+  TWindow* windows[9];
+  for (int n = 1; n <= 9; ++n) windows[n - 1] = AddWindow(*App, TRect(n, n, n + 20, n + 6), "W", n);
+  EXPECT_EQ(App->DeskTop->FreeWindowNumber(), wnNoNumber);
+  windows[3]->Hide();   // closing: its number is free at once
+  EXPECT_EQ(App->DeskTop->FreeWindowNumber(), 4);
+  App->DeskTop->Destroy(windows[1]);
+  EXPECT_EQ(App->DeskTop->FreeWindowNumber(), 2);
+}
+
 // A window that counts its destruction and what its destructor could still reach.
 class TClosable : public TWindow {
  public:
