@@ -1,8 +1,9 @@
 // bankwin/bank_window.h: TBankWindow, the window of one open bank.
 //
 // The window owns its bank, one that opened (or a new one): it is made only once there is a
-// bank to show. It shows the 128 timbres in a two-column list beside the buttons Edit, Copy
-// and Close. It is not modal: several can be open, the front-most is the
+// bank to show. It shows the bank's slots (the 128 timbres of an IBK bank; every instrument
+// of an OP2 or WOPL file, numbered as timbre_lines.h says) in a two-column list beside the
+// buttons Edit, Copy and Close. It is not modal: several can be open, the front-most is the
 // current one. It talks to the application only by events: it sends cmSaveBank (the save
 // prompt's Yes) and cmBankClosing (from its destructor) to its top view, leaves
 // cmCopyTimbre to the application, and answers the broadcasts cmActiveBank (every bank
@@ -45,6 +46,8 @@
 // edit: cmCancel keeps the bank as it was; any other command means `name` and `timbre` hold
 // the result. Runs modally; the window silences the card afterwards in every case.
 using TTimbreEditor = std::function<std::uint16_t(int number, std::string& name, TTimbre& timbre)>;
+// The same for a whole instrument of a bank that holds them (OP2, WOPL), the slot at `place`.
+using TInstrumentEditor = std::function<std::uint16_t(const TSlotPlace& place, TOplInstrument& instrument)>;
 
 class TBankWindow : public TDialog {
  public:
@@ -112,8 +115,10 @@ class TBankWindow : public TDialog {
 
   TTimbreListBox* List = nullptr;
   // What the Edit button runs: the application attaches the EDIT TIMBRE dialog. Without
-  // one nothing opens and the bank stays as it was.
+  // one nothing opens and the bank stays as it was. A bank of whole instruments is edited
+  // by InstrumentEditor, or where there is none by Editor on the first voice and the name.
   TTimbreEditor Editor;
+  TInstrumentEditor InstrumentEditor;
   // The bank's undo history.
   std::unique_ptr<TUndoHistory> History;
   // Whatever else follows the bank (recovery): gone before the bank.
@@ -124,7 +129,8 @@ class TBankWindow : public TDialog {
   void SetAudition(TAudition* audition);
   TAudition& Audition();
   TKeyboardPiano& Piano();
-  // The timbre the list's focus is on.
+  // The slot the list's focus is on, and its first voice.
+  int FocusedSlot() const;
   const TTimbre& FocusedTimbre() const;
 
  private:
@@ -133,6 +139,9 @@ class TBankWindow : public TDialog {
   void FocusChanged(int slot);
   void Relayout();
   int LongestName() const;
+  // Slot n's number as wide as the list's numbers, and its line in the classic layout.
+  std::string NumberText(int n) const;
+  std::string ClassicLine(int n) const;
   // "Undone: Attack of timbre 5", or `nothing` when there was no step (slot -1).
   void SayStep(const char* done, const char* nothing, int slot);
 
@@ -145,6 +154,7 @@ class TBankWindow : public TDialog {
   TTimbreListLayout Layout_;
   TFindLine* Find_ = nullptr;
   TListHeading* Heading_ = nullptr;
+  int NumberWidth_ = ClassicNumberWidth;
   std::string LastFind_;
   std::optional<TBankChange> LastChange_;   // the last change of a slot, as the bank told it
 };
