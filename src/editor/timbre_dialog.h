@@ -32,8 +32,8 @@
 #include <string>
 
 #include "bank/timbre.h"
+#include "controls/controls.h"
 #include "editor/audition.h"
-#include "editor/controls.h"
 #include "editor/keyboard_piano.h"
 #include "fm/fm_unit.h"
 #include "tv/dialog.h"

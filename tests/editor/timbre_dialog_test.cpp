@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "card/emulated_card.h"
-#include "editor/num_input_line.h"
+#include "controls/num_input_line.h"
 #include "editor/sound_button.h"
 #include "platform/terminal/headless_terminal.h"
 #include "support/screen_text.h"
