@@ -148,12 +148,12 @@ void Measure(const std::filesystem::path& dir) {
   std::unique_ptr<TAudioOutput> output = OpenMeasuredOutput(core, clock, config, (dir / "editor.wav").string());
   TKeyOnTap tap(output->Sink());
   TEmulatedCard card(clock, tap);
-  TFmUnit unit(card, card.Clock());   // as the program drives it: the pauses on the card's clock
+  TFmUnit unit(card, card.Clock(), DefaultTimbre.Bytes);   // as the program drives it: the pauses on the card's clock
   unit.InitFmCard(0x380);
 
   // The reference: PlayNote straight on the unit.
   TFigures raw;
-  unit.LoadTimbre(TFmUnit::InitialTimbre);
+  unit.LoadTimbre(DefaultTimbre.Bytes);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   for (int i = 0; i < Rounds; ++i) {
     core.Armed_.store(true);

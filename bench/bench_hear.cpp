@@ -46,7 +46,7 @@ int main() {
   TAudioConfig config;
   std::unique_ptr<TAudioOutput> output = OpenMeasuredOutput(core, clock, config, (dir / "hear.wav").string());
   TEmulatedCard card(clock, output->Sink());
-  TFmUnit unit(card, clock);
+  TFmUnit unit(card, clock, DefaultTimbre.Bytes);
   unit.InitFmCard(0x380);
   TAudition audition(unit);
   const TTimbre timbre = DefaultTimbre;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "bank/timbre.h"
 #include "card/emulated_card.h"
 #include "card/real_ports.h"
 #include "platform/os/directory.h"
@@ -146,7 +147,7 @@ Expected<std::unique_ptr<TSoundSystem>> TSoundSystem::Create(const TOptions& opt
       }
       break;
   }
-  sound->Unit_ = std::make_unique<TFmUnit>(*sound->Bus_, *pauses);
+  sound->Unit_ = std::make_unique<TFmUnit>(*sound->Bus_, *pauses, DefaultTimbre.Bytes);
   if (start == TDeviceStart::Now && sound->Device_ != nullptr) {
     sound->DeviceStarted_ = true;
     sound->OpenDevice();

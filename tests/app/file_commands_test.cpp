@@ -66,7 +66,7 @@ class FileCommandsTest : public ::testing::Test {
   TTimbreApp& Start(THeadlessTerminal& term) {
     term.Key(kbEnter);
     Bus = std::make_unique<TEmulatedCard>(term.Clock(), Sink);
-    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock());
+    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock(), DefaultTimbre.Bytes);
     App = std::make_unique<TTimbreApp>(term, term.Clock(),
                                        TTimbreAppSetup{Fm.get(), SettingsDir.File("TIMBRIX.INI")});
     return *App;

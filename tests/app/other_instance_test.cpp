@@ -15,6 +15,7 @@
 
 #include "app/app_fixture.h"
 #include "bankwin/bank_window.h"
+#include "fm/fm_test_support.h"
 
 namespace {
 
@@ -44,14 +45,13 @@ class OtherInstanceTest : public testing_support::TAppTest {
   // terminal, with the same recovery directory, past its About box.
   struct TOtherCopy {
     explicit TOtherCopy(const OtherInstanceTest& test)
-        : Term(80, 25), Card(Term.Clock(), Sink), Fm(Card, Term.Clock()),
+        : Term(80, 25), Rig(Term.Clock(), Sink),
           App((Term.Key(kbEnter), Term), Term.Clock(),
-              TTimbreAppSetup{.Fm = &Fm, .SettingsPath = test.Dir.File("OTHER.INI"),
+              TTimbreAppSetup{.Fm = &Rig.Unit, .SettingsPath = test.Dir.File("OTHER.INI"),
                               .RecoveryDirectory = test.RecoveryDir}) {}
     THeadlessTerminal Term;
     testing_support::TCountingSink Sink;
-    TEmulatedCard Card;
-    TFmUnit Fm;
+    TFmRig Rig;
     TTimbreApp App;
   };
 

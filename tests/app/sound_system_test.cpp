@@ -126,7 +126,7 @@ TEST_F(SoundSystemFiles, AWavOutputRecordsWhatWasPlayedInRealTime) {
     EXPECT_EQ((*sound)->NoSoundReason(), "");
     TFmUnit& unit = (*sound)->FmUnit();
     ASSERT_TRUE(unit.InitFmCard(0x380));
-    unit.LoadTimbre(TFmUnit::InitialTimbre);
+    unit.LoadTimbre(DefaultTimbre.Bytes);
     unit.PlayNote(69, 100);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     unit.PlayNote(69, 0);
@@ -244,7 +244,7 @@ TEST_F(SoundSystemFiles, AWavOutputThatFailsSaysSoOnceQuietlyAndTheCardPlaysOn) 
     (*sound)->Output().Watch(&watcher);
     TFmUnit& unit = (*sound)->FmUnit();
     ASSERT_TRUE(unit.InitFmCard(0x380));
-    unit.LoadTimbre(TFmUnit::InitialTimbre);
+    unit.LoadTimbre(DefaultTimbre.Bytes);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while ((*sound)->Output().Fault().empty() && std::chrono::steady_clock::now() < until) {
       unit.PlayNote(60, 100);

@@ -47,7 +47,7 @@ class TimbreAppTest : public ::testing::Test {
     }
     Bus = card ? std::unique_ptr<TPortBus>(std::make_unique<TEmulatedCard>(term.Clock(), Sink))
                : std::unique_ptr<TPortBus>(std::make_unique<TEmptyBus>());
-    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock());
+    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock(), DefaultTimbre.Bytes);
     return std::make_unique<TLoggingApp>(term, term.Clock(),
                                          TTimbreAppSetup{Fm.get(), Dir.File("TIMBRIX.INI"), Sound});
   }
@@ -106,7 +106,7 @@ TEST_F(TimbreAppTest, TheAboutBoxWaitsForTheFanfareOnlyWhereSomethingHearsIt) {
     term.Then([&] { fromMenu = term.Clock().NowMicros() - menuAt; });
     CloseAbout(term);
     Bus = std::make_unique<TEmulatedCard>(term.Clock(), Sink);
-    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock());
+    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock(), DefaultTimbre.Bytes);
     TTimbreAppSetup setup{Fm.get(), Dir.File("TIMBRIX.INI")};
     setup.CardHeard = [heard] { return heard; };
     TTimbreApp app(term, term.Clock(), setup);

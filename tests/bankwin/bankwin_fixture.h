@@ -15,8 +15,7 @@
 
 #include "bankwin/bank_commands.h"
 #include "bankwin/bank_window.h"
-#include "card/emulated_card.h"
-#include "fm/fm_unit.h"
+#include "fm/fm_test_support.h"
 #include "platform/terminal/headless_terminal.h"
 #include "support/screen_text.h"
 #include "tv/desktop.h"
@@ -106,7 +105,7 @@ class BankWinTest : public ::testing::Test {
   // A window as the file commands make one: constructed, then put on the desktop when its
   // bank loaded. Returns nullptr (the window destroyed) when it did not.
   TBankWindow* Open(std::optional<std::string> path, const std::string& title = "A.IBK", int x = 2, int y = 1) {
-    auto window = std::make_unique<TBankWindow>(Fm, std::move(path), title, x, y);
+    auto window = std::make_unique<TBankWindow>(Rig.Unit, std::move(path), title, x, y);
     if (window->Bank->Status != 0) return nullptr;
     return App->DeskTop->Insert(std::move(window));
   }
@@ -139,9 +138,6 @@ class BankWinTest : public ::testing::Test {
 
   std::filesystem::path Dir;
   THeadlessTerminal Term{80, 25};
-  TManualClock FmClock;
-  TNullRegisterSink Sink;
-  TEmulatedCard Card{FmClock, Sink};
-  TFmUnit Fm{Card, FmClock};
+  TFmRig Rig;
   std::unique_ptr<TRecordingApp> App;
 };

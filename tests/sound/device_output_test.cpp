@@ -12,8 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#include "card/emulated_card.h"
-#include "fm/fm_unit.h"
+#include "fm/fm_test_support.h"
 #include "platform/audio/sound_analysis.h"
 #include "platform/audio/wav_file.h"
 #include "platform/os/os_test_support.h"
@@ -72,10 +71,10 @@ TEST_F(DeviceFixture, StreamPlaysANoteThroughTheDeviceQuietly) {
   ASSERT_TRUE(output) << openError;
   EXPECT_EQ(chatter, "");
 
-  TEmulatedCard card(SystemClock(), output->Sink());
-  TFmUnit unit(card, SystemClock());
+  TFmRig rig(SystemClock(), output->Sink());
+  TFmUnit& unit = rig.Unit;
   ASSERT_TRUE(unit.InitFmCard(0x220));
-  unit.LoadTimbre(TFmUnit::InitialTimbre);
+  unit.LoadTimbre(DefaultTimbre.Bytes);
   unit.PlayNote(69, 127);
   // The null device takes samples faster than real time: wait for frames, not time.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
