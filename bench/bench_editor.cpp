@@ -240,7 +240,7 @@ void Measure(const std::filesystem::path& dir) {
   }
 
   const double period = config.FramesPerBuffer * 1000.0 / config.SampleRate;
-  std::printf("%s, period %.2f ms, %d rounds\n", output->Description().c_str(), period, Rounds);
+  std::printf("%s, period %.2f ms, %d rounds\n", output->Stream()->Description().c_str(), period, Rounds);
   std::printf("(the Note figures stop at the first sample leaving the renderer, and the keys are handed over in this\n"
               " process; bench_latency measures from a key through a pty to the sample leaving the device)\n");
   const double redrawMs = redraw.Median();

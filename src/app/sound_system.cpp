@@ -244,8 +244,8 @@ Expected<void> TSoundSystem::Finish() {
   WaitForDevice();
   if (Unit_) Unit_->DoneFmCard();
   // The card's last writes (the reset) are rendered before the output stops.
-  if (Output_)
-    if (auto r = Output_->Finish(); !r && Finished_) Finished_ = r;
+  if (TSampleStream* stream = Output_ ? Output_->Stream() : nullptr)
+    if (auto r = stream->Finish(); !r && Finished_) Finished_ = r;
   return Finished_;
 }
 
