@@ -481,12 +481,13 @@ TEST(OutputFile, TheStandardOutputIsWrittenWhereTheShellSentIt) {
   fd = ::open(dir.File("bank").c_str(), O_WRONLY | O_APPEND);
   int master = -1, slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  for (const auto& [out, why] : {std::pair{fd, "it is the bank"}, std::pair{slave, "it is a terminal, not a file"}}) {
+  for (const auto& [out, reason] : {std::pair{fd, "it is the bank"}, std::pair{slave, "it is a terminal, not a file"}}) {
+    const std::string why = reason;   // clang before 16 lets no lambda capture a structured binding
     SCOPED_TRACE(why);
     EXPECT_EQ(withStdout(out, [&](TChildChecks& check) {
                 auto file = TOutputFile::StandardOutput(rules);
                 if (check.That(!file, "the standard output is refused"))
-                  check.Equal(file.error().Message, "Cannot write standard output: " + std::string(why), "the reason");
+                  check.Equal(file.error().Message, "Cannot write standard output: " + why, "the reason");
               }),
               "");
   }
