@@ -91,7 +91,6 @@ class TFmDriver {
   };
   const TVoice& Voice(int v) const { return Voices_[v]; }
   std::uint8_t Program(int channel) const { return Programs_[channel]; }
-  std::uint16_t AddressPort() const { return AddressPort_; }
   // The clock the pauses run on: an emulated card's own, which runs ahead of real time by
   // the pauses not yet waited out.
   const TClock& PauseClock() const { return Clock_; }
