@@ -44,12 +44,13 @@ int main() {
   const std::string refPath = (dir / "REF.IBK").string();
   const std::string melodic = std::string(TIMBRIX_BANKS_DIR) + "/freedoom-melodic.ibk";
   fs::copy_file(melodic, bankPath);
-  TBank bank(bankPath);
-  if (bank.Status != 0) {
+  Expected<TBank> opened = TBank::Open(bankPath);
+  if (!opened) {
     std::fprintf(stderr, "bench_save: cannot load %s\n", melodic.c_str());
     return 1;
   }
-  const std::vector<std::uint8_t> bytes = EncodeIbk(bank.Image);
+  TBank& bank = *opened;
+  const std::vector<std::uint8_t> bytes = EncodeIbk(bank.Image());
   const int ref = ::open(refPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
 
   std::printf("%10s %12s %12s %8s\n", "files", "save ms", "write ms", "ratio");
@@ -65,10 +66,12 @@ int main() {
     TFigures save, write;
     for (int round = 0; round < Rounds; ++round) {
       bank.SetModified(true);
-      bool saved = false;
-      save.Add(Micros([&] { saved = !bank.ChangedOnDisk() && bank.Save(); }));
+      Expected<void> saved = MakeUnexpected(-1, "the file changed meanwhile");
+      save.Add(Micros([&] {
+        if (!bank.ChangedOnDisk()) saved = bank.Save();
+      }));
       if (!saved) {
-        std::fprintf(stderr, "bench_save: the save failed (%d)\n", bank.Status);
+        std::fprintf(stderr, "bench_save: the save failed (%s)\n", saved.error().Message.c_str());
         code = 1;
       }
       write.Add(Micros([&] {

@@ -4,20 +4,13 @@
 #include "editor/timbre_dialog.h"
 #include "tv/desktop.h"
 
-std::unique_ptr<TBankWindow> TBankWindowFactory::MakeBankWindow(std::optional<std::string> fileName,
-                                                                TScreenText title) const {
-  return MakeBankWindow(fileName ? std::make_unique<TBank>(*fileName) : std::make_unique<TBank>(),
-                        std::move(title));
-}
-
-std::unique_ptr<TBankWindow> TBankWindowFactory::MakeBankWindow(std::unique_ptr<TBank> bank,
-                                                                TScreenText title) const {
+std::unique_ptr<TBankWindow> TBankWindowFactory::MakeBankWindow(TBank bank, TScreenText title) const {
   auto window = std::make_unique<TBankWindow>(Fm_, std::move(bank), std::move(title), Cascade_.NextWindowX,
                                               Cascade_.NextWindowY);
   window->Editor = [this](int, std::string& name, TTimbre& timbre) {
     return EditTimbreDialog(*Program_.DeskTop, Fm_, name, timbre, &Audition_);
   };
   window->SetAudition(&Audition_);
-  if (Recovery_ != nullptr && window->Bank->Status == 0) window->Followers.push_back(Recovery_->Follow(*window->Bank));
+  if (Recovery_ != nullptr) window->Followers.push_back(Recovery_->Follow(window->Bank()));
   return window;
 }

@@ -10,8 +10,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "app/recovery_keeper.h"
 #include "app/window_cascade.h"
@@ -27,13 +25,10 @@ class TBankWindowFactory {
   TBankWindowFactory(TProgram& program, TFmUnit& fm, const TWindowCascade& cascade, TAudition& audition)
       : Program_(program), Fm_(fm), Cascade_(cascade), Audition_(audition) {}
 
-  // A window on the bank in `fileName`, loaded now (the bank's Status tells whether it
-  // loaded: see TBankWindow), or on a new bank without a file name.
-  std::unique_ptr<TBankWindow> MakeBankWindow(std::optional<std::string> fileName, TScreenText title) const;
-  // A window on a bank made elsewhere (one read from a file of another format).
-  std::unique_ptr<TBankWindow> MakeBankWindow(std::unique_ptr<TBank> bank, TScreenText title) const;
+  // A window on `bank`: one that opened, a new one, or one recovered.
+  std::unique_ptr<TBankWindow> MakeBankWindow(TBank bank, TScreenText title) const;
 
-  // From now on every bank that loaded is kept for recovery by `keeper` (nullptr: none is).
+  // From now on every bank is kept for recovery by `keeper` (nullptr: none is).
   void SetRecovery(TRecoveryKeeper* keeper) { Recovery_ = keeper; }
 
  private:

@@ -1,12 +1,10 @@
 // app/file_commands.cpp: New, Open, Save, Save as and Change Dir.
 #include "app/file_commands.h"
 
-#include <optional>
-
 #include "app/app_commands.h"
+#include "bank/bank_format.h"
 #include "platform/os/directory.h"
 #include "platform/os/expected.h"
-#include "platform/os/file_io.h"
 #include "tv/chdir_dialog.h"
 #include "tv/desktop.h"
 #include "tv/file_dialog.h"
@@ -29,6 +27,35 @@ std::string AbsoluteName(const std::string& fileName) {
   return cwd ? AbsolutePath(fileName, *cwd) : fileName;
 }
 
+// The name (without its directory) that a bank read from `path`, a file of another format
+// than IBK, is titled by and offered to be saved as: "NAME.IBK" for a bank read from
+// /x/NAME.OP2.
+std::string IbkNameOf(const std::string& path) {
+  std::string name = NamePart(path);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+  return name + ".IBK";
+}
+
+// "Couldn't open File: %s." for `fileName`, with the reason on a line of its own under it:
+// the box of every bank that could not be opened.
+void ShowOpenFailure(const std::string& fileName, const TError& error) {
+  std::string text = FormatStr("Couldn't open File: %s.", {fileName});
+  if (!error.Message.empty()) text += "\n" + UpperFirst(error.Message);
+  MessageBox(text, mfError | mfOKButton);
+}
+
+// The text of the box that says what a bank read from a file of another format lost on the
+// way; empty when it lost nothing.
+std::string LossesText(const TBankOrigin& origin) {
+  const std::vector<std::string> losses = LossLines(origin.Losses);
+  if (losses.empty()) return "";
+  std::string text = NamePart(origin.Path) + " is " + std::string(BankFormatArticle(origin.Format)) + " " +
+                     std::string(BankFormatName(origin.Format)) + " file; it opens as a new bank.\n" +
+                     "Lost in the conversion:";
+  for (const std::string& line : losses) text += "\n" + UpperFirst(line);
+  return text;
+}
+
 }  // namespace
 
 void TFileCommands::FitCascade() {
@@ -43,7 +70,7 @@ void TFileCommands::InsertBankWindow(std::unique_ptr<TBankWindow> window) {
 
 void TFileCommands::NewBank() {
   FitCascade();
-  auto window = Windows_.MakeBankWindow(std::nullopt, std::string());
+  auto window = Windows_.MakeBankWindow(TBank(), std::string());
   window->Title = Banks_.AddBank(window.get(), "NONAME.IBK");
   InsertBankWindow(std::move(window));
 }
@@ -59,51 +86,20 @@ bool TFileCommands::OpenBankFile(const std::string& fileName) {
   const std::string name = AbsoluteName(fileName);
   if (Message(&Program_, evBroadcast, cmFindBank, const_cast<std::string*>(&name)) != nullptr)
     return false;
-  // Some formats are told only by the layout of the whole file.
-  if (const auto format = DetectBankFormat(ReadFileBytes(name, MaxBankFileSize).Bytes);
-      format && *format != TBankFormat::Ibk)
-    return ImportBankFile(name, *format);
-
-  // The entry goes in first, so the title is taken while the window loads.
-  FitCascade();
-  const std::string title = Banks_.AddBank(nullptr, NamePart(name));
-  TBankEntry* entry = Banks_.EntryAt(Banks_.Count() - 1);
-  auto window = Windows_.MakeBankWindow(name, TScreenText::Glyphs(title));
-  if (window->Bank->Status != 0) {
-    // The window has shown "Couldn't open File: %s."; it never reaches the desktop.
-    Banks_.Free(entry);
-    return false;
-  }
-  entry->Window = window.get();
-  InsertBankWindow(std::move(window));
-  return true;
-}
-
-// A file of another format opens as a new bank, modified and without a file name, so that
-// saving asks where to put it and never writes IBK over the file that was opened. Its title,
-// and the name Save As offers, is the file's with the extension ".IBK"; what the conversion
-// lost is shown in a box.
-bool TFileCommands::ImportBankFile(const std::string& name, TBankFormat format) {
-  auto bank = ReadAnyBank(name);
+  Expected<TBank> bank = TBank::Open(name);
   if (!bank) {
-    ShowOpenFailure(name, UpperFirst(bank.error().Message));
+    ShowOpenFailure(name, bank.error());
     return false;
   }
-  std::string base = NamePart(name);
-  if (const std::size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.erase(dot);
+  // A bank read from another format holds no file yet: its title, and the name Save As
+  // offers, is the file's with the extension ".IBK".
+  const bool imported = bank->FileName().empty();
+  const std::string losses = imported ? LossesText(bank->Origin()) : "";
   FitCascade();
-  auto window = Windows_.MakeBankWindow(std::make_unique<TBank>(bank->Image), std::string());
-  window->Title = Banks_.AddBank(window.get(), base + ".IBK");
-  window->SuggestedFileName = base + ".IBK";
+  auto window = Windows_.MakeBankWindow(std::move(*bank), std::string());
+  window->Title = Banks_.AddBank(window.get(), imported ? IbkNameOf(name) : NamePart(name));
   InsertBankWindow(std::move(window));
-  const std::vector<std::string> losses = LossLines(bank->Losses);
-  if (!losses.empty()) {
-    std::string text = NamePart(name) + " is " + std::string(BankFormatArticle(format)) + " " +
-                       std::string(BankFormatName(format)) + " file; it opens as a new bank.\n" +
-                       "Lost in the conversion:";
-    for (const std::string& line : losses) text += "\n" + UpperFirst(line);
-    MessageBox(text, mfInformation | mfOKButton);
-  }
+  if (!losses.empty()) MessageBox(losses, mfInformation | mfOKButton);
   return true;
 }
 
@@ -112,7 +108,7 @@ void TFileCommands::OpenBankFiles(const std::vector<std::string>& fileNames) {
     if (OpenBankFile(name)) Program_.EnableCommands(BankCommands);
 }
 
-TBankWindow& TFileCommands::OpenMadeBank(std::unique_ptr<TBank> bank, const TScreenText& baseTitle) {
+TBankWindow& TFileCommands::OpenMadeBank(TBank bank, const TScreenText& baseTitle) {
   FitCascade();
   auto window = Windows_.MakeBankWindow(std::move(bank), std::string());
   window->Title = Banks_.AddBank(window.get(), baseTitle);
@@ -123,25 +119,27 @@ TBankWindow& TFileCommands::OpenMadeBank(std::unique_ptr<TBank> bank, const TScr
 }
 
 void TFileCommands::SaveBank(TBankWindow& window) {
+  TBank& bank = window.Bank();
   // Another program (or another copy of this one) has saved the file since: its changes
   // are written over only when the user says so. No leaves the bank modified.
-  if (window.Bank->ChangedOnDisk() &&
-      MessageBox("File %s has changed since it was opened.  Overwrite it?", {window.Bank->FileName},
+  if (bank.ChangedOnDisk() &&
+      MessageBox("File %s has changed since it was opened.  Overwrite it?", {bank.FileName()},
                  mfWarning | mfYesButton | mfNoButton) != cmYes)
     return;
-  if (!window.Bank->Save()) {
+  if (const Expected<void> saved = bank.Save(); !saved) {
     // The reason goes on a line of its own, under the name of the file.
-    const int code = window.Bank->Status;
-    MessageBox(code > 0 ? "Couldn't Save File: %s.\n%s" : "Couldn't Save File: %s.",
-               {window.Bank->FileName, WriteErrorText(code, window.Bank->FileName)},
-               mfError | mfOKButton);
+    const std::string& reason = saved.error().Reason;
+    MessageBox(reason.empty() ? "Couldn't Save File: %s." : "Couldn't Save File: %s.\n%s",
+               {bank.FileName(), reason}, mfError | mfOKButton);
   }
 }
 
 std::uint16_t TFileCommands::SaveBankAs(TBankWindow& window) {
+  TBank& bank = window.Bank();
   TFileDialog dialog("*.IBK", "Save File As", "~S~ave file as", fdOkButton, SaveAsHistory);
-  if (window.Bank->FileName.empty() && !window.SuggestedFileName.empty())
-    dialog.FileName->ShowPath(window.SuggestedFileName);
+  // A bank read from a file of another format is offered that file's IBK name.
+  if (bank.FileName().empty() && !bank.Origin().Path.empty())
+    dialog.FileName->ShowPath(IbkNameOf(bank.Origin().Path));
   std::uint16_t result = cmCancel;
   std::string name;
   for (;;) {
@@ -165,7 +163,7 @@ std::uint16_t TFileCommands::SaveBankAs(TBankWindow& window) {
   }
   // The bank takes the new name even when the save then fails, and the window the title
   // that Open would give that file.
-  window.Bank->FileName = name;
+  bank.SetFileName(name);
   window.Title = Banks_.Retitle(window, NamePart(name));
   if (window.Frame != nullptr) window.Frame->DrawView();
   SaveBank(window);
@@ -173,7 +171,7 @@ std::uint16_t TFileCommands::SaveBankAs(TBankWindow& window) {
 }
 
 std::uint16_t TFileCommands::SaveBankCommand(TBankWindow& window) {
-  if (window.Bank->FileName.empty()) return SaveBankAs(window);
+  if (window.Bank().FileName().empty()) return SaveBankAs(window);
   SaveBank(window);
   return cmOK;
 }
@@ -205,6 +203,6 @@ bool TFileCommands::ConfirmQuit() {
     if (window->Modified()) dropped.push_back(window);
   }
   // Saved, or the user chose to drop the changes: closing asks nothing more.
-  for (TBankWindow* window : dropped) window->Bank->SetModified(false);
+  for (TBankWindow* window : dropped) window->DropChanges();
   return true;
 }

@@ -1,11 +1,11 @@
 // app/file_commands.h: TFileCommands, the File menu's commands.
 //
 // New, Open (with the formats other than IBK imported as new banks), Save, Save as and
-// Change Dir, the banks named on the command line, and the question on the way out. Each
-// new bank window comes from the window factory at the cascade's place, is registered in
-// the list of open banks under a title no other window has, goes into the desktop and
-// moves the cascade on; a window that could not be made (its file did not load) leaves
-// no entry and uses no position.
+// Change Dir, the banks named on the command line, and the question on the way out. A bank
+// is opened first (TBank::Open); only one that opened gets a window: it comes from the
+// window factory at the cascade's place, is registered in the list of open banks under a
+// title no other window has, goes into the desktop and moves the cascade on. A file that
+// could not be opened is said in a box, and leaves no entry and uses no position.
 //
 // Paths keep their case and their length; a name opened relative to the working directory
 // is made absolute first, so a later Change Dir cannot point a window at another file.
@@ -21,7 +21,7 @@
 #include "app/bank_window_factory.h"
 #include "app/open_banks.h"
 #include "app/window_cascade.h"
-#include "bank/bank_format.h"
+#include "bank/bank.h"
 #include "bankwin/bank_window.h"
 #include "tv/program.h"
 
@@ -40,20 +40,20 @@ class TFileCommands {
   void OpenBank();
   // Opens `fileName` in a new bank window unless a window already holds that file (it then
   // comes to the front). True when a window was inserted. A file that cannot be opened has
-  // shown its error box and leaves no window, no entry and the cascade as it was.
+  // shown its error box ("Couldn't open File: %s." and the reason) and leaves no window, no
+  // entry and the cascade as it was. A file of another format than IBK (SBI, OP2, BNK ...)
+  // opens as a new, modified bank titled by the file's name with the extension ".IBK",
+  // which Save As offers; what the conversion lost is shown in a box.
   bool OpenBankFile(const std::string& fileName);
-  // A file of another format than IBK (SBI, OP2, BNK) as a new, modified bank window; false
-  // when it could not be read (its error box has been shown).
-  bool ImportBankFile(const std::string& name, TBankFormat format);
   // The banks named on the command line, each as if opened with F3, in order.
   void OpenBankFiles(const std::vector<std::string>& fileNames);
   // A window on a bank made elsewhere (one recovered from an earlier run), under
   // `baseTitle` or its first free number, in front; Save and Save as are enabled.
-  TBankWindow& OpenMadeBank(std::unique_ptr<TBank> bank, const TScreenText& baseTitle);
+  TBankWindow& OpenMadeBank(TBank bank, const TScreenText& baseTitle);
 
   // Save and Save as
-  // Saves the window's bank under its file name; a failure is shown (with its reason), the
-  // window stays modified. A file that has changed since the bank was loaded from it or
+  // Saves the window's bank under its file name; a failure is shown (with the file layer's
+  // reason), the window stays modified. A file that has changed since the bank was loaded from it or
   // saved to it (another program saved there) is written over only after a Yes; No saves
   // nothing and the window stays modified.
   void SaveBank(TBankWindow& window);

@@ -2,9 +2,9 @@
 //
 // One TBankEntry per bank window, in the order the windows were opened, each with a title
 // that no other entry bears. The application owns the list for the whole run; the Copy
-// Timbre dialog shows this very collection as its choice of target banks. An entry may be
-// taken before its window exists (the title is the window's while it loads); the window
-// removes its entry when it is destroyed.
+// Timbre dialog shows this very collection as its choice of target banks. An entry is
+// taken for a window made on a bank that opened; the window removes its entry when it is
+// destroyed.
 //
 // Titles are screen text: what the frames show and what the user types into the Copy
 // Timbre dialog to name a bank. A base title is made from the file's name without its

@@ -41,7 +41,7 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
       StopTimer();
       if (File_) File_->Remove();
       File_.reset();
-      if (Bank_.FileName != MarkedName_) MarkOpen();   // saved as another file
+      if (Bank_.FileName() != MarkedName_) MarkOpen();   // saved as another file
       return;
     }
     Dirty_ = true;
@@ -65,7 +65,7 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
     // A failed write counts for the throttle too: a full disk is not hammered.
     LastWrite_ = Keeper_->Program_.Clock().NowMicros();
     if (!File_) {
-      auto claimed = Keeper_->Store_.Claim(Bank_.FileName.empty() ? "NONAME.IBK" : NamePart(Bank_.FileName));
+      auto claimed = Keeper_->Store_.Claim(Bank_.FileName().empty() ? "NONAME.IBK" : NamePart(Bank_.FileName()));
       if (!claimed && claimed.error().Code == NotOwnDirectory) {
         Keeper_->TurnOff(claimed.error());
         return;
@@ -77,7 +77,7 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
       }
       File_.emplace(std::move(*claimed));
     }
-    TRecoveryRecord record{OriginalPath(), std::int64_t(std::time(nullptr)), Bank_.Image};
+    TRecoveryRecord record{OriginalPath(), std::int64_t(std::time(nullptr)), Bank_.Image()};
     if (auto written = File_->Write(record); !written) {
       Keeper_->Fail("Couldn't save the recovery file '" + File_->Path() + "'.\n" + ReasonOf(written.error()));
       return;
@@ -100,7 +100,7 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
   // Marks the bank's file open in this program, and tells when another one has it open too.
   void MarkOpen() {
     Mark_.reset();
-    MarkedName_ = Bank_.FileName;
+    MarkedName_ = Bank_.FileName();
     if (MarkedName_.empty() || Keeper_->Off_) return;
     Mark_.emplace(Keeper_->Store_.MarkOpen(OriginalPath()));
     if (Mark_->HeldElsewhere())
@@ -112,13 +112,14 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
     Timer_ = 0;
   }
   std::string OriginalPath() const {
-    const std::string& name = Bank_.FileName;
+    const std::string& name = Bank_.FileName();
     if (name.empty() || name.front() == '/') return name;
     const Expected<std::string> cwd = CurrentDirectory();
     return cwd ? AbsolutePath(name, *cwd) : name;
   }
   static std::string ReasonOf(const TError& error) {
-    // The system's reason alone; the box names the file already.
+    // The reason alone, in the file layer's words; the box names the file already.
+    if (!error.Reason.empty()) return error.Reason;
     if (error.Code > 0) return ErrnoText(error.Code);
     const std::size_t colon = error.Message.rfind(": ");
     return UpperFirst(colon == std::string::npos ? error.Message : error.Message.substr(colon + 2));

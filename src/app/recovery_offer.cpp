@@ -51,18 +51,18 @@ void OfferRecoveredBanks(TRecoveryKeeper& keeper, TFileCommands& files, const TO
         mfConfirmation | mfYesNoCancel);
     if (answer == cmNo) leftover.File.Remove();
     if (answer != cmYes) continue;
-    auto bank = std::make_unique<TBank>(record.Image);   // modified: it is not in its file
+    TBank bank(record.Image);   // modified: it is not in its file
     // A window that holds the file already (it was recovered twice) keeps it: this copy is
     // saved only where the user says, never over that window's file.
     if (!record.OriginalPath.empty() && banks.FindFileEntry(record.OriginalPath) == nullptr) {
-      bank->FileName = record.OriginalPath;
+      bank.SetFileName(record.OriginalPath);
       // What the file holds now is what F2 saves over; a change from outside after this
       // is asked about, as for a bank opened from it.
-      bank->TakeDiskState();
+      bank.TakeDiskState();
     }
     TBankWindow& window =
         files.OpenMadeBank(std::move(bank), record.OriginalPath.empty() ? "NONAME.IBK" : NamePart(record.OriginalPath));
-    keeper.Adopt(*window.Bank, std::move(leftover.File));
+    keeper.Adopt(window.Bank(), std::move(leftover.File));
   }
   if (invalid.empty() || Ended()) return;
   std::string text = "Recovery files in " + keeper.Store().Directory() + " that cannot be offered are left as they are:";

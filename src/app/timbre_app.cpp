@@ -309,7 +309,7 @@ void TTimbreApp::CopyTimbre(TView* sourceView) {
   auto* source = dynamic_cast<TBankWindow*>(sourceView);
   if (source == nullptr || source->List == nullptr || source->List->Range <= 0) return;
   const int from = source->List->Focused;
-  TCopyDialog dialog(source->Bank->Image.Name(from), &OpenBanks);
+  TCopyDialog dialog(source->Bank().Image().Name(from), &OpenBanks);
   if (DeskTop->ExecView(&dialog) == cmCancel) return;
   TBankWindow* target = nullptr;
   std::uint16_t to = 0;
@@ -317,7 +317,7 @@ void TTimbreApp::CopyTimbre(TView* sourceView) {
   if (target == nullptr || target->List == nullptr || to >= BankTimbreCount) return;
   // The bank re-formats the target line through its window; the window stays where it is
   // in the stack, with the copy focused.
-  target->Bank->CopySlot(*source->Bank, from, to);
+  target->Bank().CopySlot(source->Bank(), from, to);
   target->List->FocusItem(to);
   target->Redraw();
 }

@@ -1,34 +1,36 @@
 // bank/adlib_params.cpp: AdLib's 13 operator parameters and the timbre record.
 #include "bank/adlib_params_internal.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace {
 
-// Every parameter's place in the timbre record: byte (as the modulator's; the carrier's is
-// the next one), shift and width mask. Feedback and connection are the voice's.
-struct TParamPlace {
-  int Byte;
-  int Shift;
-  int Mask;
-};
-constexpr std::array<TParamPlace, AdLibParamCount> Places{{
-    {TTimbre::ModScaleLevel, 6, 0x03},       // key scale level
-    {TTimbre::ModChar, 0, 0x0F},             // multiplier
-    {TTimbre::FeedbackConnection, 1, 0x07},  // feedback
-    {TTimbre::ModAttackDecay, 4, 0x0F},      // attack
-    {TTimbre::ModSustainRelease, 4, 0x0F},   // sustain level
-    {TTimbre::ModChar, 5, 0x01},             // sustaining envelope
-    {TTimbre::ModAttackDecay, 0, 0x0F},      // decay
-    {TTimbre::ModSustainRelease, 0, 0x0F},   // release
-    {TTimbre::ModScaleLevel, 0, 0x3F},       // total level
-    {TTimbre::ModChar, 7, 0x01},             // tremolo
-    {TTimbre::ModChar, 6, 0x01},             // vibrato
-    {TTimbre::ModChar, 4, 0x01},             // envelope scaling
-    {TTimbre::FeedbackConnection, 0, 0x01},  // connection
-}};
+// Every parameter's field in the timbre's table, by its editor's name: the operator's own,
+// or the voice's (feedback and connection). The total level is the stored one, as AdLib
+// keeps it, not the editor's OutLevel.
+constexpr std::array<std::string_view, AdLibParamCount> ParamFields{
+    "KSL", "FreqMult", "FB", "Attack", "Sustain", "Sustain Sound", "Decay", "Release", "OutLevel",
+    "Tremolo", "Vibrato", "Envelope Scale", "connection"};
 
-bool IsVoiceParam(int p) { return p == AdLibFeedbackParam || p == AdLibConnectionParam; }
+constexpr bool IsVoiceParam(int p) { return p == AdLibFeedbackParam || p == AdLibConnectionParam; }
+
+// The rows of the parameters of each operator, found once, when the program is built.
+using TParamRows = std::array<std::size_t, AdLibParamCount>;
+constexpr std::array<TParamRows, 2> ParamRows = [] {
+  std::array<TParamRows, 2> rows{};
+  for (TOperator op : {TOperator::Modulator, TOperator::Carrier})
+    for (int p = 0; p < AdLibParamCount; ++p) {
+      const auto row = FindField(TTimbre::Fields, ParamFields[std::size_t(p)],
+                                 IsVoiceParam(p) ? std::nullopt : std::optional(op));
+      rows[std::size_t(op)][std::size_t(p)] = row.value();
+    }
+  return rows;
+}();
+
+const TField& ParamField(int p, TOperator op) { return TTimbre::Fields[ParamRows[std::size_t(op)][std::size_t(p)]]; }
 
 }  // namespace
 
@@ -37,12 +39,10 @@ bool ReadAdLibOperator(const TAdLibParams& params, TOperator op, TTimbre& t) {
   for (int p = 0; p < AdLibParamCount; ++p) {
     if (IsVoiceParam(p) && op == TOperator::Carrier) continue;
     const int raw = params[std::size_t(p)];
-    const TParamPlace& place = Places[std::size_t(p)];
-    fits = fits && (raw & ~place.Mask) == 0;
+    const TField& field = ParamField(p, op);
+    fits = fits && (std::uint32_t(raw) & ~field.Mask()) == 0;
     const int value = p == AdLibConnectionParam ? (raw == 0 ? 1 : 0) : raw;   // the file says "FM", the chip "additive"
-    const int byte = place.Byte + (IsVoiceParam(p) ? 0 : int(op));
-    t.Bytes[std::size_t(byte)] = std::uint8_t((t.Bytes[std::size_t(byte)] & ~(place.Mask << place.Shift)) |
-                                              ((value & place.Mask) << place.Shift));
+    field.SetStored(t.Bytes, std::uint32_t(value));
   }
   return fits;
 }
@@ -51,9 +51,7 @@ TAdLibParams AdLibOperator(const TTimbre& t, TOperator op) {
   TAdLibParams params{};
   for (int p = 0; p < AdLibParamCount; ++p) {
     if (IsVoiceParam(p) && op == TOperator::Carrier) continue;
-    const TParamPlace& place = Places[std::size_t(p)];
-    const int byte = place.Byte + (IsVoiceParam(p) ? 0 : int(op));
-    int value = (t.Bytes[std::size_t(byte)] >> place.Shift) & place.Mask;
+    int value = int(ParamField(p, op).Stored(t.Bytes));
     if (p == AdLibConnectionParam) value = value == 0 ? 1 : 0;
     params[std::size_t(p)] = value;
   }

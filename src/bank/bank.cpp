@@ -1,101 +1,86 @@
-// bank/bank.cpp: loading and saving IBK files.
+// bank/bank.cpp: opening a bank from a file of any format, saving it as IBK, and its changes.
 #include "bank/bank.h"
 
+#include <algorithm>
 #include <cassert>
-#include <cerrno>
 
-#include "bank/bank_format.h"
 #include "bank/ibk_codec.h"
 #include "platform/os/directory.h"
-#include "platform/os/file_io.h"
 #include "util/text.h"
 
-TBankImage TBankImage::New() {
-  TBankImage image;
-  image.Signature = BankSignature;
-  image.Timbres.fill(DefaultTimbre);
-  for (auto& name : image.Names) name.fill('\0');
-  return image;
-}
-
-std::string TBankImage::Name(int n) const {
-  assert(n >= 0 && n < BankTimbreCount);
-  return CopyFromZ(Names[std::size_t(n)]);
-}
-
-void TBankImage::SetName(int n, std::string_view name) {
-  assert(n >= 0 && n < BankTimbreCount);
-  auto& entry = Names[std::size_t(n)];
-  entry.fill('\0');
-  CopyToZ(name, entry);
-}
-
-namespace {
-
-Expected<TBankImage> DecodeContents(const TFileContents& contents) {
-  if (contents.Error != 0) {
-    return MakeUnexpected(contents.Error > 0 ? contents.Error : -1, FileErrorText(contents.Error));
-  }
-  // A file of no format at all is refused in the words every reader of banks uses.
-  if (!DetectBankFormat(contents.Bytes)) return MakeUnexpected(DecodeBank(contents.Bytes).error());
-  return DecodeIbk(contents.Bytes);
-}
-
-}  // namespace
-
 Expected<TBankImage> ReadBankImage(const std::string& path) {
-  return DecodeContents(ReadFileBytes(path, BankImageSize));
+  auto bank = TBank::Open(path);
+  if (!bank) return MakeUnexpected(bank.error());
+  if (bank->Origin().Format != TBankFormat::Ibk) return MakeUnexpected(-1, "not an IBK file");
+  return bank->Image();
 }
 
-TBank::TBank() : Image(TBankImage::New()) {}
+TBank::TBank() : Image_(TBankImage::New()) {}
 
-TBank::TBank(std::string fileName) : FileName(std::move(fileName)), Image(TBankImage::New()) {
-  if (!Load() && Status == 0) Status = -1;
+TBank::TBank(const TBankImage& image) : Image_(image), Modified_(true) {}
+
+TBank::TBank(TBank&& other) noexcept
+    : FileName_(std::move(other.FileName_)), Image_(other.Image_), Origin_(std::move(other.Origin_)),
+      Disk_(std::move(other.Disk_)), Modified_(other.Modified_), NextListener_(other.NextListener_) {
+  assert(other.Listeners_.empty());
 }
 
-TBank::TBank(const TBankImage& image) : Image(image), Modified_(true) {}
+TBank& TBank::operator=(TBank&& other) noexcept {
+  assert(Listeners_.empty() && other.Listeners_.empty());
+  FileName_ = std::move(other.FileName_);
+  Image_ = other.Image_;
+  Origin_ = std::move(other.Origin_);
+  Disk_ = std::move(other.Disk_);
+  Modified_ = other.Modified_;
+  NextListener_ = other.NextListener_;
+  return *this;
+}
 
-bool TBank::Load() {
-  if (FileName.empty()) return false;
-  TFileContents contents = ReadFileBytes(FileName, BankImageSize);
-  auto image = DecodeContents(contents);
-  if (!image) {
-    Status = image.error().Code > 0 ? image.error().Code : 0;
-    LoadError = UpperFirst(image.error().Message);
-    return false;
+Expected<TBank> TBank::Open(const std::string& path) {
+  if (path.empty()) return MakeUnexpected(-1, "no file name");
+  TFileContents contents = ReadFileBytes(path, MaxBankFileSize);
+  auto file = DecodeBankFileContents(contents, path);
+  if (!file) return MakeUnexpected(file.error());
+  TBank bank;
+  bank.Origin_.Path = path;
+  bank.Origin_.Format = file->Format;
+  if (file->Format == TBankFormat::Ibk) {
+    bank.FileName_ = path;
+    bank.Image_ = *file->Image;
+    // What a save compares the file with later: the bytes of the image, not the rest.
+    contents.Bytes.resize(std::min(contents.Bytes.size(), BankImageSize));
+    bank.Disk_ = TDiskState{path, contents.File, std::move(contents.Bytes)};
+    return bank;
   }
-  Status = 0;
-  LoadError.clear();
-  Image = *image;
-  Disk_ = TDiskState{FileName, contents.File, std::move(contents.Bytes)};
-  return true;
+  // Every other format is read into a new bank, which is not in any file yet.
+  TDecodedBank image = ImageOfFile(*file);
+  bank.Image_ = image.Image;
+  bank.Origin_.Losses = std::move(image.Losses);
+  if (!file->Image) bank.Origin_.Document = std::move(file->Bank);
+  bank.Modified_ = true;
+  return bank;
 }
 
-bool TBank::Save() {
-  if (FileName.empty()) return false;
+Expected<void> TBank::Save() {
+  if (FileName_.empty()) return MakeUnexpected(TError{-1, "Cannot save a bank without a file name", "No file name"});
   // Bytes beyond the image belong to whoever wrote them: the file keeps them.
-  std::vector<std::uint8_t> head = EncodeIbk(Image);
+  std::vector<std::uint8_t> head = EncodeIbk(Image_);
   TFileStamp stamp;
-  auto written = ReplaceFileHead(FileName, head, &stamp);
-  if (!written) {
-    Status = written.error().Code > 0 ? written.error().Code : EIO;
-    return false;
-  }
-  Status = 0;
-  Disk_ = TDiskState{FileName, stamp, std::move(head)};
+  if (auto written = ReplaceFileHead(FileName_, head, &stamp); !written) return written;
+  Disk_ = TDiskState{FileName_, stamp, std::move(head)};
   if (Modified_) {
     SetModified(false);
   } else {
     Notify(TBankChange{});
   }
-  return true;
+  return {};
 }
 
 bool TBank::ChangedOnDisk() const {
-  if (!Disk_ || FileName.empty()) return false;
+  if (!Disk_ || FileName_.empty()) return false;
   // Saved as another file: that one is not the file this bank knows (Save As asked).
-  if (FileName != Disk_->Path && !IsSameFile(FileName, Disk_->Path)) return false;
-  const TFileContents now = ReadFileBytes(FileName, Disk_->Head.size());
+  if (FileName_ != Disk_->Path && !IsSameFile(FileName_, Disk_->Path)) return false;
+  const TFileContents now = ReadFileBytes(FileName_, Disk_->Head.size());
   if (!now.File.Known()) return false;
   if (!now.File.SameFile(Disk_->File)) return true;
   if (now.Error != 0) return false;
@@ -104,14 +89,14 @@ bool TBank::ChangedOnDisk() const {
 
 void TBank::TakeDiskState() {
   Disk_.reset();
-  if (FileName.empty()) return;
-  TFileContents now = ReadFileBytes(FileName, BankImageSize);
-  if (now.Error == 0) Disk_ = TDiskState{FileName, now.File, std::move(now.Bytes)};
+  if (FileName_.empty()) return;
+  TFileContents now = ReadFileBytes(FileName_, BankImageSize);
+  if (now.Error == 0) Disk_ = TDiskState{FileName_, now.File, std::move(now.Bytes)};
 }
 
 TBankSlot TBank::Slot(int n) const {
   assert(n >= 0 && n < BankTimbreCount);
-  return TBankSlot{Image.Timbres[std::size_t(n)], Image.Names[std::size_t(n)]};
+  return TBankSlot{Image_.Timbres[std::size_t(n)], Image_.Names[std::size_t(n)]};
 }
 
 void TBank::SetSlot(int n, const TTimbre& timbre, std::string_view name) {
@@ -123,8 +108,8 @@ void TBank::SetSlot(int n, const TTimbre& timbre, std::string_view name) {
 void TBank::SetSlot(int n, const TBankSlot& slot) {
   assert(n >= 0 && n < BankTimbreCount);
   TBankChange change{n, Slot(n), slot, Modified_, true};
-  Image.Timbres[std::size_t(n)] = slot.Timbre;
-  Image.Names[std::size_t(n)] = slot.Name;
+  Image_.Timbres[std::size_t(n)] = slot.Timbre;
+  Image_.Names[std::size_t(n)] = slot.Name;
   Modified_ = true;
   Notify(change);
 }

@@ -1,57 +1,28 @@
-// bank/bank.h: the IBK file as a byte-for-byte image, and the bank object that owns it.
+// bank/bank.h: the bank, the document the program edits, opened and saved as a value.
 //
-// An IBK file is 3204 bytes: "IBK" and 0x1A, 128 timbres of 16 bytes, 128 names of 9 bytes
-// (up to 8 characters and a zero). Bytes after the first 3204 are ignored on load and kept
-// on save. A bank changes only through TBank's slot operations, which keep its Modified
-// flag and tell its listeners.
+// A bank is opened whole or not at all: TBank::Open reads a file of any format the program
+// reads (bank_format.h) and gives the bank, or the reason it could not. Its image is its
+// own: others read it through const accessors and change it only through the slot
+// operations, which keep the Modified flag and tell the listeners. Saving writes an IBK
+// file (3204 bytes; what the old file held beyond them stays) and gives the file layer's
+// reason when it fails.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "bank/bank_format.h"
+#include "bank/bank_image.h"
+#include "bank/codec.h"
+#include "bank/opl_bank.h"
 #include "bank/timbre.h"
 #include "platform/os/expected.h"
 #include "platform/os/file_io.h"
-
-inline constexpr int BankTimbreCount = 128;
-inline constexpr std::size_t BankNameSize = 9;   // 8 characters and the zero
-inline constexpr std::array<std::uint8_t, 4> BankSignature{0x49, 0x42, 0x4B, 0x1A};
-
-// The file, byte for byte.
-struct TBankImage {
-  std::array<std::uint8_t, 4> Signature{};
-  std::array<TTimbre, BankTimbreCount> Timbres{};           // timbre n at offset 4 + 16n
-  std::array<std::array<char, BankNameSize>, BankTimbreCount> Names{};   // at 2052 + 9n
-
-  // A bank with the signature, every timbre DefaultTimbre and every name empty.
-  static TBankImage New();
-
-  // Name n as text: the characters before the zero, all nine when the entry has none.
-  std::string Name(int n) const;
-  // Name n := `name`, cut to 8 characters; the rest of the entry is zeroed.
-  void SetName(int n, std::string_view name);
-
-  std::span<const std::uint8_t> Bytes() const {
-    return {reinterpret_cast<const std::uint8_t*>(this), sizeof(TBankImage)};
-  }
-  bool operator==(const TBankImage&) const = default;
-};
-static_assert(sizeof(TBankImage) == 3204);
-inline constexpr std::size_t BankImageSize = sizeof(TBankImage);
-
-// What one slot holds: its 16 bytes and its 9 name bytes as the file has them.
-struct TBankSlot {
-  TTimbre Timbre{};
-  std::array<char, BankNameSize> Name{};
-  bool operator==(const TBankSlot&) const = default;
-};
 
 // One change of a bank, as its listeners hear of it. Slot is the slot whose contents were
 // set (Before and After hold them; they may be equal), or -1 when only the Modified flag
@@ -64,37 +35,63 @@ struct TBankChange {
   bool Modified = false;
 };
 
-// Reads the first 3204 bytes of `path` (opened for reading only) and checks the signature.
-// Only a regular file is read (after links): a device, a pipe or a terminal is refused
-// unread. The error's Code is the errno value when the system refused, -1 when the file
-// is not a bank or no regular file; its Message is the reason alone, as ReadAnyBank gives
-// it ("No such file or directory", "Not a regular file", "too short: 100 of 3204 bytes",
-// "not a bank (no IBK, SBI, ... signature, nor a GTL, INS or TMB layout)").
+// What a bank was read from: the file, its format, the whole document as that format holds
+// it, and what of it the image does not hold. It stays as it was read: edits change the
+// image alone.
+struct TBankOrigin {
+  std::string Path;                        // the file read; empty for a bank made here
+  TBankFormat Format = TBankFormat::Ibk;
+  std::optional<TOplBank> Document;        // the formats that hold more than an image (not IBK, SBI)
+  TLosses Losses;                          // what the image does not hold of the file
+};
+
+// The image of the IBK file at `path`, read as TBank::Open reads it; a file of another
+// format is refused (Code -1, "not an IBK file").
 Expected<TBankImage> ReadBankImage(const std::string& path);
 
-// One bank: its image, the file it belongs to and the result of the last load or save.
 class TBank {
  public:
-  // A new bank, not yet saved under a name.
+  // Making and opening
+  // A new bank: every timbre DefaultTimbre, no names, no file name, not modified.
   TBank();
-  // The bank in `fileName`. When it cannot be loaded Status is non-zero: the errno value
-  // when the system refused, -1 when the file is not a bank (or the name is empty).
-  explicit TBank(std::string fileName);
-  // A new bank holding `image` (one read from a file of another format): not yet saved
-  // under a name, and modified, since its contents are not on disk as a bank.
+  // A new bank holding `image` (one recovered from an earlier run): no file name, and
+  // modified, since its contents are in no file.
   explicit TBank(const TBankImage& image);
+  // The bank in the file at `path` (at most MaxBankFileSize bytes are read; only a regular
+  // file, after links). An IBK file opens as itself: FileName is `path`, not modified. A file
+  // of another format opens as a new bank holding the image of its first melodic set, with
+  // no file name and modified, so that saving asks where to put it and never writes IBK over
+  // the file that was read; Origin says what it was read from and what the image lost.
+  // Refused with the reason alone: Code the errno value when the system refused ("No such
+  // file or directory"), -1 when the file is no bank or no regular file ("Not a regular
+  // file", "too short: 100 of 3204 bytes", "not a bank (no IBK, SBI, ... signature, nor a
+  // GTL, INS or TMB layout)") or the name is empty.
+  static Expected<TBank> Open(const std::string& path);
+  // A bank moves only before anyone listens to it (from Open to its window): the
+  // listeners hold on to the bank they listen to.
+  TBank(TBank&& other) noexcept;
+  TBank& operator=(TBank&& other) noexcept;
+  TBank(const TBank&) = delete;
+  TBank& operator=(const TBank&) = delete;
 
-  // Reads FileName into Image; false on failure. Status is the errno value of a system
-  // failure and 0 for a readable file that is not a bank; Image is unchanged on failure.
-  // An empty FileName gives false and leaves Status alone.
-  bool Load();
-  // Replaces FileName's file with Image, keeping the bytes that the old file had beyond
-  // the image (copied piece by piece, however many). False when FileName is empty (Status
-  // left alone, no file touched) or on failure (Status is the errno value, never 0, and
-  // the old file keeps its contents). A successful save also clears Modified, and is told to
-  // the listeners.
-  bool Save();
+  // Reading
+  const TBankImage& Image() const { return Image_; }
+  TBankSlot Slot(int n) const;
+  // The file the bank belongs to and saves to; empty for a bank not yet saved under a name.
+  const std::string& FileName() const { return FileName_; }
+  const TBankOrigin& Origin() const { return Origin_; }
+  bool Modified() const { return Modified_; }
 
+  // Saving
+  // The file a later Save writes (Save As: the bank takes the name even when the save
+  // then fails).
+  void SetFileName(std::string fileName) { FileName_ = std::move(fileName); }
+  // Replaces FileName's file with the image, keeping the bytes that the old file had beyond
+  // it (copied piece by piece, however many). On failure the old file keeps its contents
+  // and the error is the file layer's (file_io.h): Code the errno value, Reason the words
+  // the user reads ("Permission denied"). Refused (Code -1) without a file name, no file
+  // touched. A successful save clears Modified, and is told to the listeners.
+  Expected<void> Save();
   // Whether FileName's file has changed since this bank loaded it or last saved to it:
   // another file stands there now (another program saved over it), or the same file holds
   // other bytes or has another length. False where a save could lose nothing of anyone's:
@@ -108,16 +105,13 @@ class TBank {
 
   // Changes. Every slot operation marks the bank modified, also when the slot ends up as
   // it was (an accepted edit counts as a change), and tells every listener once.
-  TBankSlot Slot(int n) const;
   // Slot n := `timbre` and `name` (cut to 8 characters, the rest of the entry zeroed).
   void SetSlot(int n, const TTimbre& timbre, std::string_view name);
   // Slot n := `slot`, all 25 bytes as they are.
   void SetSlot(int n, const TBankSlot& slot);
   // Slot `to` := slot `from` of `source` (which may be this bank), byte for byte.
   void CopySlot(const TBank& source, int from, int to);
-
-  bool Modified() const { return Modified_; }
-  // Sets the flag without touching a slot (a load, a save, or changes the user dropped).
+  // Sets the flag without touching a slot (a save, or changes the user dropped).
   void SetModified(bool modified);
 
   // Listeners hear of every change, in the order they were added. The returned id
@@ -125,13 +119,6 @@ class TBank {
   using TListener = std::function<void(const TBankChange&)>;
   int AddListener(TListener listener);
   void RemoveListener(int id);
-
-  std::string FileName;   // empty for a new bank
-  int Status = 0;         // 0 or the result of the last load or save
-  std::string LoadError;  // why the last load failed, for the user ("Not a regular file")
-  // The bytes of the file. Read it freely; change it only through the operations above.
-  TBankImage Image;
-  TTimbre EditBuffer{};   // where the Edit Timbre dialog's result is put
 
  private:
   void Notify(const TBankChange& change);
@@ -143,6 +130,10 @@ class TBank {
     TFileStamp File;
     std::vector<std::uint8_t> Head;
   };
+
+  std::string FileName_;
+  TBankImage Image_;
+  TBankOrigin Origin_;
   std::optional<TDiskState> Disk_;
   bool Modified_ = false;
   std::vector<std::pair<int, TListener>> Listeners_;

@@ -180,20 +180,19 @@ Expected<TEncodedBank> EncodeBank(TBankFormat format, const TBankImage& image, c
   return EncodeBankFile(format, OplBankOfImage(image, options.Percussion), options.Timbre);
 }
 
-Expected<TDecodedFile> ReadBankFile(const std::string& path) {
-  const TFileContents contents = ReadFileBytes(path, MaxBankFileSize);
+Expected<TDecodedFile> DecodeBankFileContents(const TFileContents& contents, const std::string& path) {
   if (contents.Error != 0) {
     return MakeUnexpected(contents.Error > 0 ? contents.Error : -1, FileErrorText(contents.Error));
   }
   return DecodeBankFile(contents.Bytes, BankFormatOfName(path));
 }
 
+Expected<TDecodedFile> ReadBankFile(const std::string& path) {
+  return DecodeBankFileContents(ReadFileBytes(path, MaxBankFileSize), path);
+}
+
 Expected<TDecodedBank> ReadAnyBank(const std::string& path, TOp2Set set, TBankFormat* format) {
-  const TFileContents contents = ReadFileBytes(path, MaxBankFileSize);
-  if (contents.Error != 0) {
-    return MakeUnexpected(contents.Error > 0 ? contents.Error : -1, FileErrorText(contents.Error));
-  }
-  auto file = DecodeBankFile(contents.Bytes, BankFormatOfName(path));
+  auto file = ReadBankFile(path);
   if (!file) return MakeUnexpected(file.error());
   if (format != nullptr) *format = file->Format;
   return ImageOfFile(*file, set);

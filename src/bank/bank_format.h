@@ -21,6 +21,7 @@
 #include "bank/codec.h"
 #include "bank/opl_bank.h"
 #include "platform/os/expected.h"
+#include "platform/os/file_io.h"
 
 enum class TBankFormat { Ibk, Sbi, Op2, Bnk, Wopl, Tmb, Gtl, Ins, Cmf };
 
@@ -79,9 +80,13 @@ Expected<TEncodedBank> EncodeBank(TBankFormat format, const TBankImage& image,
 // The largest file that is read as a bank: more than any format needs for 128 timbres.
 inline constexpr std::size_t MaxBankFileSize = 4 << 20;
 
-// Reads `path` (at most MaxBankFileSize bytes) and decodes it. The error's Code is the
-// errno value when the system refused, -1 when the file is not a bank; its Message is the
-// reason alone.
+// What ReadFileBytes gave for `path`, decoded as DecodeBankFile decodes it (the format the
+// name says explaining a refusal). The error's Code is the errno value when the system
+// refused, -1 when the file is not a bank or no regular file; its Message is the reason
+// alone ("No such file or directory", "Not a regular file", "too short: 10 of 3204 bytes").
+Expected<TDecodedFile> DecodeBankFileContents(const TFileContents& contents, const std::string& path);
+// Reads `path` (at most MaxBankFileSize bytes) and decodes it, as DecodeBankFileContents.
+// This is how every bank file is read: the program's banks (TBank::Open) and the tools'.
 Expected<TDecodedFile> ReadBankFile(const std::string& path);
 // The image of set `set` of the file at `path`, as DecodeBank gives it. `format`, when
 // given, receives the format found.

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bank/bank.h"
+#include "bank/bank_image.h"
 #include "platform/os/expected.h"
 
 // One kind of loss: what was lost and in which slots of the image (none for a loss of the

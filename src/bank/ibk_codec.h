@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "bank/bank.h"
+#include "bank/bank_image.h"
 #include "platform/os/expected.h"
 
 // The image in the first 3204 bytes of `bytes`; what follows is not the codec's business.

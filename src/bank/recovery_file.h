@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "bank/bank.h"
+#include "bank/bank_image.h"
 #include "platform/os/expected.h"
 #include "platform/os/file_lock.h"
 #include "platform/os/own_directory.h"

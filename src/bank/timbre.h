@@ -3,13 +3,17 @@
 // Bytes 0-10 are OPL2 register images in the chip's own bit layout, each modulator byte
 // followed by its carrier byte; the sound code writes them to the chip unchanged. Bytes
 // 11-15 mean nothing to this program but are kept: other programs keep percussion and
-// transposition data there. The editor's view of the fields is in timbre_fields.h.
+// transposition data there. The fields are the rows of one table, TTimbre::Fields, below
+// the register map; the editor's values of them are in timbre_fields.h.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
-enum class TOperator { Modulator = 0, Carrier = 1 };
+#include "bank/field_table.h"
 
 // Register map (byte: bits, chip register that receives the byte)
 //
@@ -31,6 +35,12 @@ enum class TOperator { Modulator = 0, Carrier = 1 };
 //                                    xxxx---- unused, kept
 //   11-15 Reserved                   never written to the chip
 struct TTimbre {
+ private:
+  // Short names for the field table's columns.
+  static constexpr TOperator Car = TOperator::Carrier, Mod = TOperator::Modulator;
+  static constexpr TFieldShow Number = TFieldShow::Number, CheckBox = TFieldShow::CheckBox, Radio = TFieldShow::Radio;
+
+ public:
   static constexpr int ModChar = 0, CarChar = 1;
   static constexpr int ModScaleLevel = 2, CarScaleLevel = 3;
   static constexpr int ModAttackDecay = 4, CarAttackDecay = 5;
@@ -43,47 +53,95 @@ struct TTimbre {
 
   bool operator==(const TTimbre&) const = default;
 
-  // Fields, as the chip names them
-  constexpr int Tremolo(TOperator op) const { return Get(Char(op), 7, 1); }
-  constexpr int Vibrato(TOperator op) const { return Get(Char(op), 6, 1); }
-  constexpr int SustainingEnvelope(TOperator op) const { return Get(Char(op), 5, 1); }
-  constexpr int KeyScaleRate(TOperator op) const { return Get(Char(op), 4, 1); }
-  constexpr int Multiplier(TOperator op) const { return Get(Char(op), 0, 0x0F); }
-  constexpr int KeyScaleLevel(TOperator op) const { return Get(ModScaleLevel + Of(op), 6, 3); }
-  constexpr int TotalLevel(TOperator op) const { return Get(ModScaleLevel + Of(op), 0, 0x3F); }
-  constexpr int AttackRate(TOperator op) const { return Get(ModAttackDecay + Of(op), 4, 0x0F); }
-  constexpr int DecayRate(TOperator op) const { return Get(ModAttackDecay + Of(op), 0, 0x0F); }
-  constexpr int SustainLevel(TOperator op) const { return Get(ModSustainRelease + Of(op), 4, 0x0F); }
-  constexpr int ReleaseRate(TOperator op) const { return Get(ModSustainRelease + Of(op), 0, 0x0F); }
-  constexpr int WaveSelect(TOperator op) const { return Get(ModWaveSelect + Of(op), 0, 3); }
-  constexpr int Feedback() const { return Get(FeedbackConnection, 1, 7); }
-  constexpr int Connection() const { return Get(FeedbackConnection, 0, 1); }
+  // The fields as the editor shows them, one row each, in the editor's order: the
+  // carrier's, the modulator's, then the voice's (bank/field_table.h says what a row
+  // holds). The accessors below, packing (bank/timbre_fields.h), the EDIT TIMBRE dialog's
+  // controls, the tools' text and the envelope view all read this table. "Envelope Scale"
+  // is the chip's envelope scaling with pitch (KSR), "Sustain Sound" its sustaining
+  // envelope (EG type). The dialog names the connection by its items alone.
+  static constexpr TField Fields[] = {
+      // name, operator, byte, first bit, width, min, max, shown as, coding, items
+      {"Attack",         Car, CarAttackDecay,     4, 4, 0, 15, Number},
+      {"Decay",          Car, CarAttackDecay,     0, 4, 0, 15, Number},
+      {"Sustain",        Car, CarSustainRelease,  4, 4, 0, 15, Number},
+      {"Release",        Car, CarSustainRelease,  0, 4, 0, 15, Number},
+      {"Envelope Scale", Car, CarChar,            4, 1, 0, 1,  CheckBox},
+      {"Sustain Sound",  Car, CarChar,            5, 1, 0, 1,  CheckBox},
+      {"FreqMult",       Car, CarChar,            0, 4, 0, 15, Number},
+      {"OutLevel",       Car, CarScaleLevel,      0, 6, 0, 63, Number, TFieldCoding::Inverted},
+      {"KSL",            Car, CarScaleLevel,      6, 2, 0, 3,  Number},
+      {"WaveForm",       Car, CarWaveSelect,      0, 2, 0, 3,  Number},
+      {"Vibrato",        Car, CarChar,            6, 1, 0, 1,  CheckBox},
+      {"Tremolo",        Car, CarChar,            7, 1, 0, 1,  CheckBox},
+      {"Attack",         Mod, ModAttackDecay,     4, 4, 0, 15, Number},
+      {"Decay",          Mod, ModAttackDecay,     0, 4, 0, 15, Number},
+      {"Sustain",        Mod, ModSustainRelease,  4, 4, 0, 15, Number},
+      {"Release",        Mod, ModSustainRelease,  0, 4, 0, 15, Number},
+      {"Envelope Scale", Mod, ModChar,            4, 1, 0, 1,  CheckBox},
+      {"Sustain Sound",  Mod, ModChar,            5, 1, 0, 1,  CheckBox},
+      {"FreqMult",       Mod, ModChar,            0, 4, 0, 15, Number},
+      {"OutLevel",       Mod, ModScaleLevel,      0, 6, 0, 63, Number, TFieldCoding::Inverted},
+      {"KSL",            Mod, ModScaleLevel,      6, 2, 0, 3,  Number},
+      {"WaveForm",       Mod, ModWaveSelect,      0, 2, 0, 3,  Number},
+      {"Vibrato",        Mod, ModChar,            6, 1, 0, 1,  CheckBox},
+      {"Tremolo",        Mod, ModChar,            7, 1, 0, 1,  CheckBox},
+      {"FB",             {},  FeedbackConnection, 1, 3, 0, 7,  Number},
+      {"connection",     {},  FeedbackConnection, 0, 1, 0, 1,  Radio, TFieldCoding::Plain, {"FM", "AddSyn"}},
+  };
+
+  // A row by its name and operator (none: the voice's); a name the table lacks does not
+  // compile.
+  static consteval std::size_t Field(std::string_view name, std::optional<TOperator> op = std::nullopt) {
+    return FieldRow(Fields, name, op);
+  }
+  // The rows of an operator's field, indexed by TOperator: the modulator's, the carrier's.
+  using TOperatorRows = std::array<std::size_t, 2>;
+  static consteval TOperatorRows OperatorRows(std::string_view name) {
+    return {Field(name, TOperator::Modulator), Field(name, TOperator::Carrier)};
+  }
+
+  // Fields, as the chip names them: the bits as stored (TotalLevel is not inverted).
+  constexpr int Tremolo(TOperator op) const { return Get(OperatorRows("Tremolo"), op); }
+  constexpr int Vibrato(TOperator op) const { return Get(OperatorRows("Vibrato"), op); }
+  constexpr int SustainingEnvelope(TOperator op) const { return Get(OperatorRows("Sustain Sound"), op); }
+  constexpr int KeyScaleRate(TOperator op) const { return Get(OperatorRows("Envelope Scale"), op); }
+  constexpr int Multiplier(TOperator op) const { return Get(OperatorRows("FreqMult"), op); }
+  constexpr int KeyScaleLevel(TOperator op) const { return Get(OperatorRows("KSL"), op); }
+  constexpr int TotalLevel(TOperator op) const { return Get(OperatorRows("OutLevel"), op); }
+  constexpr int AttackRate(TOperator op) const { return Get(OperatorRows("Attack"), op); }
+  constexpr int DecayRate(TOperator op) const { return Get(OperatorRows("Decay"), op); }
+  constexpr int SustainLevel(TOperator op) const { return Get(OperatorRows("Sustain"), op); }
+  constexpr int ReleaseRate(TOperator op) const { return Get(OperatorRows("Release"), op); }
+  constexpr int WaveSelect(TOperator op) const { return Get(OperatorRows("WaveForm"), op); }
+  constexpr int Feedback() const { return int(Fields[Field("FB")].Stored(Bytes)); }
+  constexpr int Connection() const { return int(Fields[Field("connection")].Stored(Bytes)); }
 
   // Setters: the value is cut to the field's width; the byte's other bits stay.
-  constexpr void SetTremolo(TOperator op, int v) { Set(Char(op), 7, 1, v); }
-  constexpr void SetVibrato(TOperator op, int v) { Set(Char(op), 6, 1, v); }
-  constexpr void SetSustainingEnvelope(TOperator op, int v) { Set(Char(op), 5, 1, v); }
-  constexpr void SetKeyScaleRate(TOperator op, int v) { Set(Char(op), 4, 1, v); }
-  constexpr void SetMultiplier(TOperator op, int v) { Set(Char(op), 0, 0x0F, v); }
-  constexpr void SetKeyScaleLevel(TOperator op, int v) { Set(ModScaleLevel + Of(op), 6, 3, v); }
-  constexpr void SetTotalLevel(TOperator op, int v) { Set(ModScaleLevel + Of(op), 0, 0x3F, v); }
-  constexpr void SetAttackRate(TOperator op, int v) { Set(ModAttackDecay + Of(op), 4, 0x0F, v); }
-  constexpr void SetDecayRate(TOperator op, int v) { Set(ModAttackDecay + Of(op), 0, 0x0F, v); }
-  constexpr void SetSustainLevel(TOperator op, int v) { Set(ModSustainRelease + Of(op), 4, 0x0F, v); }
-  constexpr void SetReleaseRate(TOperator op, int v) { Set(ModSustainRelease + Of(op), 0, 0x0F, v); }
-  constexpr void SetWaveSelect(TOperator op, int v) { Set(ModWaveSelect + Of(op), 0, 3, v); }
-  constexpr void SetFeedback(int v) { Set(FeedbackConnection, 1, 7, v); }
-  constexpr void SetConnection(int v) { Set(FeedbackConnection, 0, 1, v); }
+  constexpr void SetTremolo(TOperator op, int v) { Set(OperatorRows("Tremolo"), op, v); }
+  constexpr void SetVibrato(TOperator op, int v) { Set(OperatorRows("Vibrato"), op, v); }
+  constexpr void SetSustainingEnvelope(TOperator op, int v) { Set(OperatorRows("Sustain Sound"), op, v); }
+  constexpr void SetKeyScaleRate(TOperator op, int v) { Set(OperatorRows("Envelope Scale"), op, v); }
+  constexpr void SetMultiplier(TOperator op, int v) { Set(OperatorRows("FreqMult"), op, v); }
+  constexpr void SetKeyScaleLevel(TOperator op, int v) { Set(OperatorRows("KSL"), op, v); }
+  constexpr void SetTotalLevel(TOperator op, int v) { Set(OperatorRows("OutLevel"), op, v); }
+  constexpr void SetAttackRate(TOperator op, int v) { Set(OperatorRows("Attack"), op, v); }
+  constexpr void SetDecayRate(TOperator op, int v) { Set(OperatorRows("Decay"), op, v); }
+  constexpr void SetSustainLevel(TOperator op, int v) { Set(OperatorRows("Sustain"), op, v); }
+  constexpr void SetReleaseRate(TOperator op, int v) { Set(OperatorRows("Release"), op, v); }
+  constexpr void SetWaveSelect(TOperator op, int v) { Set(OperatorRows("WaveForm"), op, v); }
+  constexpr void SetFeedback(int v) { Fields[Field("FB")].SetStored(Bytes, std::uint32_t(v)); }
+  constexpr void SetConnection(int v) { Fields[Field("connection")].SetStored(Bytes, std::uint32_t(v)); }
 
  private:
-  static constexpr int Of(TOperator op) { return op == TOperator::Carrier ? 1 : 0; }
-  static constexpr int Char(TOperator op) { return ModChar + Of(op); }
-  constexpr int Get(int byte, int shift, int mask) const { return (Bytes[byte] >> shift) & mask; }
-  constexpr void Set(int byte, int shift, int mask, int value) {
-    Bytes[byte] = std::uint8_t((Bytes[byte] & ~(mask << shift)) | ((value & mask) << shift));
+  constexpr int Get(const TOperatorRows& rows, TOperator op) const {
+    return int(Fields[rows[std::size_t(op)]].Stored(Bytes));
+  }
+  constexpr void Set(const TOperatorRows& rows, TOperator op, int value) {
+    Fields[rows[std::size_t(op)]].SetStored(Bytes, std::uint32_t(value));
   }
 };
 static_assert(sizeof(TTimbre) == 16);
+static_assert(FieldsFit(TTimbre::Fields, sizeof(TTimbre::Bytes)));
 
 // Fills every slot of a new bank; also the instrument of the About box's fanfare, and the
 // one the FM unit sounds before it is told another.

@@ -4,44 +4,26 @@
 #include "bankwin/bank_commands.h"
 #include "platform/os/directory.h"
 #include "tv/button.h"
-#include "tv/format_str.h"
 #include "tv/message_box.h"
 #include "tv/scroll_bar.h"
 
-TBankWindow::TBankWindow(TFmUnit& fm, std::optional<std::string> fileName, TScreenText title,
-                         int x, int y)
-    : TBankWindow(fm, fileName ? std::make_unique<TBank>(*fileName) : std::make_unique<TBank>(),
-                  std::move(title), x, y) {}
-
-void ShowOpenFailure(const std::string& fileName, const std::string& reason) {
-  std::string text = FormatStr("Couldn't open File: %s.", {fileName});
-  if (!reason.empty()) text += "\n" + reason;
-  MessageBox(text, mfError | mfOKButton);
-}
-
-TBankWindow::TBankWindow(TFmUnit& fm, std::unique_ptr<TBank> bank, TScreenText title, int x, int y)
-    : TDialog(TRect(x, y, x + Width, y + Height), std::move(title)), Bank(std::move(bank)), Fm_(fm) {
+TBankWindow::TBankWindow(TFmUnit& fm, TBank bank, TScreenText title, int x, int y)
+    : TDialog(TRect(x, y, x + Width, y + Height), std::move(title)), Bank_(std::move(bank)), Fm_(fm) {
   EventMask |= evBroadcast;
-  if (Bank->Status != 0) {
-    // A bank fails only to load, so its file name is the one this window was given.
-    ShowOpenFailure(Bank->FileName, Bank->LoadError);
-    return;
-  }
-
   auto items = std::make_unique<TCollection>(BankTimbreCount, 0);
   for (int n = 0; n < BankTimbreCount; ++n) {
     auto item = std::make_unique<TTimbreItem>();
-    FormatTimbreItem(Bank->Image.Names[std::size_t(n)], n, *item);
+    FormatTimbreItem(Bank_.Image().Names[std::size_t(n)], n, *item);
     items->AtInsert(n, std::move(item));
   }
 
   auto* scrollBar = Insert(std::make_unique<TScrollBar>(TRect(31, 2, 32, 10)));
   List = Insert(std::make_unique<TTimbreListBox>(TRect(2, 2, 31, 10), 2, scrollBar));
   List->NewList(std::move(items));
-  Bank->AddListener([this](const TBankChange& change) {
+  Bank_.AddListener([this](const TBankChange& change) {
     if (change.Slot >= 0) UpdateTimbreLine(change.Slot);
   });
-  History = std::make_unique<TUndoHistory>(*Bank);
+  History = std::make_unique<TUndoHistory>(Bank_);
 
   Insert(std::make_unique<TButton>(TRect(33, 2, 43, 4), "~E~dit", cmEditTimbre, bfDefault));
   Insert(std::make_unique<TButton>(TRect(33, 4, 43, 6), "~C~opy", cmCopyTimbre, bfNormal));
@@ -73,7 +55,7 @@ TKeyboardPiano& TBankWindow::Piano() {
 
 const TTimbre& TBankWindow::FocusedTimbre() const {
   const int n = List != nullptr && List->Focused >= 0 && List->Focused < BankTimbreCount ? List->Focused : 0;
-  return Bank->Image.Timbres[std::size_t(n)];
+  return Bank_.Image().Timbres[std::size_t(n)];
 }
 
 // Space on the list, and the piano's keys.
@@ -96,13 +78,12 @@ bool TBankWindow::HearKey(const TEvent& event) {
 
 TBankWindow::~TBankWindow() {
   Piano_.reset();
-  // Only an inserted window has an application to tell; the creator of one that never
-  // made it onto the desktop drops its entry itself.
+  // Only an inserted window has an application to tell.
   if (Owner != nullptr) Message(TopView(), evCommand, cmBankClosing, this);
   if (List != nullptr) List->NewList(std::unique_ptr<TCollection>());
+  // The bank goes last, after whatever follows it.
   Followers.clear();
   History.reset();
-  Bank.reset();
 }
 
 void TBankWindow::HandleEvent(TEvent& event) {
@@ -128,8 +109,8 @@ void TBankWindow::HandleEvent(TEvent& event) {
         if (!ConfirmClose()) {
           ClearEvent(event);
         } else if (Modified()) {
-          // No: the changes are dropped, and nothing is left to recover of them.
-          Bank->SetModified(false);
+          // No: the changes are dropped.
+          DropChanges();
         }
         // The window closes on cmClose only for a nil InfoPtr; whoever sent it (the Close
         // button sends itself), an answered prompt lets the close go ahead.
@@ -163,9 +144,9 @@ bool TBankWindow::ConfirmClose() {
   if (!Modified()) return true;
   constexpr std::uint16_t options = mfWarning | mfYesButton | mfNoButton | mfCancelButton;
   const std::uint16_t answer =
-      Bank->FileName.empty()
+      Bank_.FileName().empty()
           ? MessageBox("New File is Modified.  Save it?", options)
-          : MessageBox("File has Changed: %s.  Save it?", {Bank->FileName}, options);
+          : MessageBox("File has Changed: %s.  Save it?", {Bank_.FileName()}, options);
   switch (answer) {
     case cmYes:
       // Unhandled: the user cancelled Save As. Handled but still modified: the save failed
@@ -182,7 +163,7 @@ bool TBankWindow::ConfirmClose() {
 void TBankWindow::UpdateTimbreLine(int n) {
   if (List == nullptr || List->List() == nullptr || n < 0 || n >= List->List()->Count()) return;
   if (auto* item = dynamic_cast<TTimbreItem*>(List->List()->At(n))) {
-    FormatTimbreItem(Bank->Image.Names[std::size_t(n)], n, *item);
+    FormatTimbreItem(Bank_.Image().Names[std::size_t(n)], n, *item);
   }
   List->DrawView();
 }
@@ -208,15 +189,15 @@ void TBankWindow::FocusChanged(int slot) {
 }
 
 bool TBankWindow::HoldsFile(const std::string& fileName) const {
-  return Bank != nullptr && IsSameFile(Bank->FileName, fileName);
+  return IsSameFile(Bank_.FileName(), fileName);
 }
 
 void TBankWindow::EditTimbre() {
   if (List == nullptr || List->Range <= 0) return;
   const int n = List->Focused;
-  std::string name = Bank->Image.Name(n);
-  Bank->EditBuffer = Bank->Image.Timbres[std::size_t(n)];
-  const std::uint16_t result = Editor ? Editor(n, name, Bank->EditBuffer) : cmCancel;
-  if (result != cmCancel) Bank->SetSlot(n, Bank->EditBuffer, name);
+  std::string name = Bank_.Image().Name(n);
+  TTimbre timbre = Bank_.Image().Timbres[std::size_t(n)];
+  const std::uint16_t result = Editor ? Editor(n, name, timbre) : cmCancel;
+  if (result != cmCancel) Bank_.SetSlot(n, timbre, name);
   Fm_.SilenceFm();
 }

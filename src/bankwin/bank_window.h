@@ -1,7 +1,8 @@
 // bankwin/bank_window.h: TBankWindow, the window of one open bank.
 //
-// The window owns its TBank and shows the 128 timbres in a two-column list beside the
-// buttons Edit, Copy and Close. It is not modal: several can be open, the front-most is the
+// The window owns its bank, one that opened (or a new one): it is made only once there is a
+// bank to show. It shows the 128 timbres in a two-column list beside the buttons Edit, Copy
+// and Close. It is not modal: several can be open, the front-most is the
 // current one. It talks to the application only by events: it sends cmSaveBank (the save
 // prompt's Yes) and cmBankClosing (from its destructor) to its top view, leaves
 // cmCopyTimbre to the application, and answers the broadcasts cmActiveBank (every bank
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,21 +36,13 @@
 // the result. Runs modally; the window silences the card afterwards in every case.
 using TTimbreEditor = std::function<std::uint16_t(int number, std::string& name, TTimbre& timbre)>;
 
-// "Couldn't open File: %s." for `fileName`, with the reason, when there is one, on a line of
-// its own under it: the box of every bank that could not be opened.
-void ShowOpenFailure(const std::string& fileName, const std::string& reason);
-
 class TBankWindow : public TDialog {
  public:
   static constexpr int Width = 46;
   static constexpr int Height = 12;
 
-  // The bank in `fileName`, or a new bank without one, in a window at (x, y) of the desktop.
-  // When the file cannot be loaded the window shows "Couldn't open File: %s.", gets no
-  // controls, and Bank->Status is non-zero: the creator then destroys it uninserted.
-  TBankWindow(TFmUnit& fm, std::optional<std::string> fileName, TScreenText title, int x, int y);
-  // The window of a bank made elsewhere (one read from a file of another format).
-  TBankWindow(TFmUnit& fm, std::unique_ptr<TBank> bank, TScreenText title, int x, int y);
+  // The window of `bank` (opened, new or recovered) at (x, y) of the desktop.
+  TBankWindow(TFmUnit& fm, TBank bank, TScreenText title, int x, int y);
   // Sends cmBankClosing to the top view while still whole, when the window was inserted.
   ~TBankWindow() override;
 
@@ -73,17 +65,19 @@ class TBankWindow : public TDialog {
   bool Redo();
 
   // Whether the bank has changes that are not saved; the bank keeps the flag.
-  bool Modified() const { return Bank != nullptr && Bank->Modified(); }
+  bool Modified() const { return Bank_.Modified(); }
+  // The user chose to drop the bank's changes (No to the save question): the bank is no
+  // longer modified, and nothing is left to recover of them.
+  void DropChanges() { Bank_.SetModified(false); }
 
-  std::unique_ptr<TBank> Bank;
-  TTimbreListBox* List = nullptr;   // nullptr when the bank failed to load
-  // For a bank without a file name, the name (without a directory) that Save As offers:
-  // "NAME.IBK" for a bank read from NAME.OP2; empty: none, the dialog shows its wildcard.
-  std::string SuggestedFileName;
+  // The window's bank: read freely; changed only through its slot operations.
+  const TBank& Bank() const { return Bank_; }
+  TBank& Bank() { return Bank_; }
+  TTimbreListBox* List = nullptr;
   // What the Edit button runs: the application attaches the EDIT TIMBRE dialog. Without
   // one nothing opens and the bank stays as it was.
   TTimbreEditor Editor;
-  // The bank's undo history (nullptr when the bank failed to load).
+  // The bank's undo history.
   std::unique_ptr<TUndoHistory> History;
   // Whatever else follows the bank (recovery): gone before the bank.
   std::vector<std::unique_ptr<TBankFollower>> Followers;
@@ -101,6 +95,7 @@ class TBankWindow : public TDialog {
   bool HearKey(const TEvent& event);
   void FocusChanged(int slot);
 
+  TBank Bank_;
   TFmUnit& Fm_;
   TAudition* Audition_ = nullptr;
   std::unique_ptr<TAudition> OwnAudition_;

@@ -1,4 +1,4 @@
-// editor/name_input_line.cpp: the name field of the program's dialogs.
+// controls/name_input_line.cpp: the name field of the program's dialogs.
 #include "controls/name_input_line.h"
 
 #include "tv/message_box.h"

@@ -1,4 +1,4 @@
-// editor/notify_clusters.cpp: clusters that report value changes.
+// controls/notify_clusters.cpp: clusters that report value changes.
 #include "controls/notify_clusters.h"
 
 #include "tv/group.h"

@@ -1,4 +1,4 @@
-// editor/num_input_line.cpp: the number field of the program's dialogs.
+// controls/num_input_line.cpp: the number field of the program's dialogs.
 #include "controls/num_input_line.h"
 
 #include <algorithm>

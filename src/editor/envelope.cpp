@@ -53,16 +53,18 @@ int EffectiveRate(int rate, bool envelopeScale, int note) {
   return std::min(63, rate * 4 + (envelopeScale ? keyScale : keyScale >> 2));
 }
 
-TEnvelopeShape EnvelopeOf(const TOperatorFields& op, int note) {
+TEnvelopeShape EnvelopeOf(const TTimbre& timbre, TOperator op, int note) {
   TEnvelopeShape s;
-  s.AttackRate = EffectiveRate(op.Attack, op.EnvelopeScale, note);
-  s.DecayRate = EffectiveRate(op.Decay, op.EnvelopeScale, note);
-  s.ReleaseRate = EffectiveRate(op.Release, op.EnvelopeScale, note);
+  const bool envelopeScale = timbre.KeyScaleRate(op) != 0;
+  const int sustain = timbre.SustainLevel(op);
+  s.AttackRate = EffectiveRate(timbre.AttackRate(op), envelopeScale, note);
+  s.DecayRate = EffectiveRate(timbre.DecayRate(op), envelopeScale, note);
+  s.ReleaseRate = EffectiveRate(timbre.ReleaseRate(op), envelopeScale, note);
   s.AttackMs = AttackTimeMs(s.AttackRate);
-  s.SustainDb = op.Sustain >= 15 ? -93.0 : -3.0 * op.Sustain;
+  s.SustainDb = sustain >= 15 ? -93.0 : -3.0 * sustain;
   s.DecayMs = s.SustainDb == 0 ? 0 : DecayTimeMs(s.DecayRate) * -s.SustainDb / -EnvelopeFloorDb;
   s.ReleaseMs = DecayTimeMs(s.ReleaseRate) * (s.SustainDb - EnvelopeFloorDb) / -EnvelopeFloorDb;
-  s.Sustains = op.SustainSound;
+  s.Sustains = timbre.SustainingEnvelope(op) != 0;
   return s;
 }
 

@@ -18,7 +18,7 @@
 #include <limits>
 #include <string>
 
-#include "bank/timbre_fields.h"
+#include "bank/timbre.h"
 
 constexpr double EnvelopeFloorDb = -96.0;
 constexpr double NeverMs = std::numeric_limits<double>::infinity();
@@ -39,7 +39,8 @@ struct TEnvelopeShape {
   bool Sustains = false;        // "Sustain Sound": holds the sustain level while the key is down
 };
 
-TEnvelopeShape EnvelopeOf(const TOperatorFields& op, int note = 60);
+// Operator `op` of `timbre`, for `note` (as the driver plays it).
+TEnvelopeShape EnvelopeOf(const TTimbre& timbre, TOperator op, int note = 60);
 // The level in dB (0 full, EnvelopeFloorDb silence) `ms` after the key went down, the key
 // going up at `keyOffMs`.
 double EnvelopeLevelDb(const TEnvelopeShape& shape, double ms, double keyOffMs);

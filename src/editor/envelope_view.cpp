@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "bank/timbre_fields.h"
 #include "tv/draw_buffer.h"
 
 namespace {
@@ -38,9 +37,8 @@ void TEnvelopeView::SetTimbre(const TTimbre& timbre) {
 }
 
 void TEnvelopeView::Measure() {
-  const TTimbreFields fields = UnpackTimbre(Timbre_);
-  Carrier_ = EnvelopeOf(fields.Carrier);
-  Modulator_ = EnvelopeOf(fields.Modulator);
+  Carrier_ = EnvelopeOf(Timbre_, TOperator::Carrier);
+  Modulator_ = EnvelopeOf(Timbre_, TOperator::Modulator);
   // The key stays down until both attacks and decays are over, and a quarter longer to
   // show the hold; then the slower release.
   double rise = 0, release = 0;

@@ -1,11 +1,13 @@
 // editor/timbre_dialog.cpp: the EDIT TIMBRE dialog's layout, data and sound.
 #include "editor/timbre_dialog.h"
 
-#include <cassert>
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "bank/timbre_fields.h"
 #include "controls/notify_clusters.h"
@@ -23,54 +25,53 @@ namespace {
 
 // --- The layout ------------------------------------------------------------------------
 //
-// One row per view, in insertion order (which is also Tab order and data order). A label
-// names the control `LinkBack` rows above it. Field is where the control's record lies in
-// TTimbreData.
+// One row per view, in insertion order (which is also Tab order). A label names the
+// control `LinkBack` rows above it, by its own text or else by the name of the field that
+// control shows. A number field or a radio cluster shows one field of the timbre's table
+// (bank/timbre.h), a check-box cluster one field a box, in item order; the rows' own texts
+// and ranges make the controls.
 
 enum class TViewKind : std::uint8_t {
   StaticText, Label, Number, CheckBoxes, RadioButtons, NameLine, History, SoundButton, Button
 };
 
+constexpr std::size_t MaxClusterBoxes = 4;
+
 struct TViewSpec {
   TViewKind Kind;
   TRect Bounds;
-  std::string_view Text{};    // static text, label, button title, first cluster item
-  std::string_view Text2{};   // second cluster item
-  std::uint16_t Min = 0, Max = 0;
-  std::size_t Field = 0;
+  std::string_view Text{};   // static text, label, button title
+  std::array<std::size_t, MaxClusterBoxes> Fields{};   // rows of TTimbre::Fields shown
+  std::size_t FieldCount = 0;
   int LinkBack = 1;
   std::uint16_t Command = 0;
   std::uint8_t Flags = bfNormal;
   std::uint16_t HotKey = 0;
 };
 
+// The timbre's fields by their names in the table: the carrier's, the modulator's, the
+// voice's.
+consteval std::size_t Car(std::string_view name) { return TTimbre::Field(name, TOperator::Carrier); }
+consteval std::size_t Mod(std::string_view name) { return TTimbre::Field(name, TOperator::Modulator); }
+consteval std::size_t Voice(std::string_view name) { return TTimbre::Field(name); }
+
 constexpr TViewSpec Static(TRect r, std::string_view text) { return {TViewKind::StaticText, r, text}; }
-constexpr TViewSpec Label(TRect r, std::string_view text, int linkBack = 1) {
+constexpr TViewSpec Label(TRect r, std::string_view text = {}, int linkBack = 1) {
   TViewSpec s{TViewKind::Label, r, text};
   s.LinkBack = linkBack;
   return s;
 }
-constexpr TViewSpec Number(TRect r, std::uint16_t min, std::uint16_t max, std::size_t field) {
-  TViewSpec s{TViewKind::Number, r};
-  s.Min = min, s.Max = max, s.Field = field;
+constexpr TViewSpec Shows(TViewKind kind, TRect r, std::initializer_list<std::size_t> fields) {
+  TViewSpec s{kind, r};
+  for (std::size_t field : fields) s.Fields[s.FieldCount++] = field;
   return s;
 }
-constexpr TViewSpec Cluster(TViewKind kind, TRect r, std::string_view a, std::string_view b, std::size_t field) {
-  TViewSpec s{kind, r, a, b};
-  s.Field = field;
-  return s;
+constexpr TViewSpec Number(TRect r, std::size_t field) { return Shows(TViewKind::Number, r, {field}); }
+constexpr TViewSpec Boxes(TRect r, std::initializer_list<std::size_t> fields) {
+  return Shows(TViewKind::CheckBoxes, r, fields);
 }
-constexpr TViewSpec Boxes(TRect r, std::string_view a, std::string_view b, std::size_t field) {
-  return Cluster(TViewKind::CheckBoxes, r, a, b, field);
-}
-constexpr TViewSpec Radio(TRect r, std::string_view a, std::string_view b, std::size_t field) {
-  return Cluster(TViewKind::RadioButtons, r, a, b, field);
-}
-constexpr TViewSpec NameLine(TRect r, std::size_t field) {
-  TViewSpec s{TViewKind::NameLine, r};
-  s.Field = field;
-  return s;
-}
+constexpr TViewSpec Radio(TRect r, std::size_t field) { return Shows(TViewKind::RadioButtons, r, {field}); }
+constexpr TViewSpec NameLine(TRect r) { return {TViewKind::NameLine, r}; }
 constexpr TViewSpec History(TRect r) { return {TViewKind::History, r}; }
 constexpr TViewSpec Sound(TRect r, std::string_view title, std::uint16_t command, std::uint16_t hotKey) {
   TViewSpec s{TViewKind::SoundButton, r, title};
@@ -83,131 +84,120 @@ constexpr TViewSpec Button(TRect r, std::string_view title, std::uint16_t comman
   return s;
 }
 
-using D = TTimbreData;
-
-constexpr std::array<TViewSpec, TTimbreDialog::ViewCount> Layout = {{
+constexpr auto Layout = std::to_array<TViewSpec>({
     Static({15, 2, 22, 3}, "CARRIER"),
-    Number({4, 4, 10, 5}, 0, 15, offsetof(D, CarAttack)),
-    Label({3, 3, 10, 4}, "Attack"),
-    Number({12, 4, 18, 5}, 0, 15, offsetof(D, CarDecay)),
-    Label({12, 3, 18, 4}, "Decay"),
-    Number({20, 4, 26, 5}, 0, 15, offsetof(D, CarSustain)),
-    Label({19, 3, 27, 4}, "Sustain"),
-    Number({28, 4, 34, 5}, 0, 15, offsetof(D, CarRelease)),
-    Label({27, 3, 35, 4}, "Release"),
-    Boxes({4, 6, 24, 8}, "Envelope Scale", "Sustain Sound", offsetof(D, CarEnvelope)),
-    Number({28, 7, 34, 8}, 0, 15, offsetof(D, CarFreqMult)),
-    Label({26, 6, 35, 7}, "FreqMult"),
-    Number({4, 10, 10, 11}, 0, 63, offsetof(D, CarOutLevel)),
-    Label({3, 9, 12, 10}, "OutLevel"),
-    Number({16, 10, 22, 11}, 0, 3, offsetof(D, CarKSL)),
-    Label({17, 9, 21, 10}, "KSL"),
-    Number({28, 10, 34, 11}, 0, 3, offsetof(D, CarWaveForm)),
-    Label({26, 9, 35, 10}, "WaveForm"),
-    Boxes({4, 12, 17, 14}, "Vibrato", "Tremolo", offsetof(D, CarModulation)),
-    NameLine({21, 13, 31, 14}, offsetof(D, Name)),
+    Number({4, 4, 10, 5}, Car("Attack")),
+    Label({3, 3, 10, 4}),
+    Number({12, 4, 18, 5}, Car("Decay")),
+    Label({12, 3, 18, 4}),
+    Number({20, 4, 26, 5}, Car("Sustain")),
+    Label({19, 3, 27, 4}),
+    Number({28, 4, 34, 5}, Car("Release")),
+    Label({27, 3, 35, 4}),
+    Boxes({4, 6, 24, 8}, {Car("Envelope Scale"), Car("Sustain Sound")}),
+    Number({28, 7, 34, 8}, Car("FreqMult")),
+    Label({26, 6, 35, 7}),
+    Number({4, 10, 10, 11}, Car("OutLevel")),
+    Label({3, 9, 12, 10}),
+    Number({16, 10, 22, 11}, Car("KSL")),
+    Label({17, 9, 21, 10}),
+    Number({28, 10, 34, 11}, Car("WaveForm")),
+    Label({26, 9, 35, 10}),
+    Boxes({4, 12, 17, 14}, {Car("Vibrato"), Car("Tremolo")}),
+    NameLine({21, 13, 31, 14}),
     History({31, 13, 34, 14}),
     Label({20, 12, 32, 13}, "Timbre Name", 2),
     Static({50, 2, 59, 3}, "MODULATOR"),
-    Number({40, 4, 46, 5}, 0, 15, offsetof(D, ModAttack)),
-    Label({39, 3, 46, 4}, "Attack"),
-    Number({48, 4, 54, 5}, 0, 15, offsetof(D, ModDecay)),
-    Label({48, 3, 54, 4}, "Decay"),
-    Number({56, 4, 62, 5}, 0, 15, offsetof(D, ModSustain)),
-    Label({55, 3, 63, 4}, "Sustain"),
-    Number({64, 4, 70, 5}, 0, 15, offsetof(D, ModRelease)),
-    Label({63, 3, 71, 4}, "Release"),
-    Boxes({40, 6, 60, 8}, "Envelope Scale", "Sustain Sound", offsetof(D, ModEnvelope)),
-    Number({64, 7, 70, 8}, 0, 15, offsetof(D, ModFreqMult)),
-    Label({62, 6, 71, 7}, "FreqMult"),
-    Number({40, 10, 46, 11}, 0, 63, offsetof(D, ModOutLevel)),
-    Label({39, 9, 48, 10}, "OutLevel"),
-    Number({48, 10, 54, 11}, 0, 3, offsetof(D, ModKSL)),
-    Label({48, 9, 52, 10}, "KSL"),
-    Number({56, 10, 62, 11}, 0, 7, offsetof(D, Feedback)),
-    Label({56, 9, 59, 10}, "FB"),
-    Number({64, 10, 70, 11}, 0, 3, offsetof(D, ModWaveForm)),
-    Label({62, 9, 71, 10}, "WaveForm"),
-    Boxes({40, 12, 53, 14}, "Vibrato", "Tremolo", offsetof(D, ModModulation)),
-    Radio({58, 12, 70, 14}, "FM", "AddSyn", offsetof(D, Connection)),
+    Number({40, 4, 46, 5}, Mod("Attack")),
+    Label({39, 3, 46, 4}),
+    Number({48, 4, 54, 5}, Mod("Decay")),
+    Label({48, 3, 54, 4}),
+    Number({56, 4, 62, 5}, Mod("Sustain")),
+    Label({55, 3, 63, 4}),
+    Number({64, 4, 70, 5}, Mod("Release")),
+    Label({63, 3, 71, 4}),
+    Boxes({40, 6, 60, 8}, {Mod("Envelope Scale"), Mod("Sustain Sound")}),
+    Number({64, 7, 70, 8}, Mod("FreqMult")),
+    Label({62, 6, 71, 7}),
+    Number({40, 10, 46, 11}, Mod("OutLevel")),
+    Label({39, 9, 48, 10}),
+    Number({48, 10, 54, 11}, Mod("KSL")),
+    Label({48, 9, 52, 10}),
+    Number({56, 10, 62, 11}, Voice("FB")),
+    Label({56, 9, 59, 10}),
+    Number({64, 10, 70, 11}, Mod("WaveForm")),
+    Label({62, 9, 71, 10}),
+    Boxes({40, 12, 53, 14}, {Mod("Vibrato"), Mod("Tremolo")}),
+    Radio({58, 12, 70, 14}, Voice("connection")),
     Sound({3, 15, 13, 17}, "~N~ote", cmNoteOn, kbAltN),
     Sound({20, 15, 30, 17}, "C~h~ord", cmChordOn, kbAltH),
     Button({48, 15, 54, 17}, "~O~k", cmOK, bfDefault),
     Button({57, 15, 67, 17}, "~C~ancel", cmCancel, bfNormal),
-}};
+});
 
-// The length of a control's data record, from the control's own record type.
-constexpr std::size_t RecordSize(TViewKind kind) {
-  switch (kind) {
-    case TViewKind::Number: return sizeof(TNumInputLine::TDataRecord);
-    case TViewKind::CheckBoxes:
-    case TViewKind::RadioButtons: return sizeof(TCluster::TDataRecord);
-    case TViewKind::NameLine: return sizeof(TStringRec<TimbreNameLength>);
-    default: return 0;
+// A number field holds two digits and a 16-bit unsigned value.
+constexpr int NumberLength = 2;
+
+// Whether the layout shows every field of the table once, each by a control of its kind
+// (a number field within NumberLength digits, a box of a cluster, a radio cluster of its
+// own), and each label without a text names a control that shows a field.
+constexpr bool ShowsEveryFieldOnce() {
+  std::array<int, std::size(TTimbre::Fields)> shown{};
+  for (std::size_t i = 0; i < Layout.size(); ++i) {
+    const TViewSpec& s = Layout[i];
+    if (s.Kind == TViewKind::Label && s.Text.empty() &&
+        (int(i) < s.LinkBack || Layout[i - std::size_t(s.LinkBack)].FieldCount == 0))
+      return false;
+    for (std::size_t k = 0; k < s.FieldCount; ++k) {
+      const TField& f = TTimbre::Fields[s.Fields[k]];
+      ++shown[s.Fields[k]];
+      switch (s.Kind) {
+        case TViewKind::Number:
+          if (f.Show != TFieldShow::Number || s.FieldCount != 1 || f.Min < 0 || f.Max > 99) return false;
+          break;
+        case TViewKind::CheckBoxes:
+          if (f.Show != TFieldShow::CheckBox) return false;
+          break;
+        case TViewKind::RadioButtons:
+          if (f.Show != TFieldShow::Radio || s.FieldCount != 1) return false;
+          break;
+        default: return false;
+      }
+    }
   }
+  for (int n : shown)
+    if (n != 1) return false;
+  return true;
+}
+static_assert(ShowsEveryFieldOnce(), "every row of TTimbre::Fields needs its one place in the layout");
+
+// A cluster's value from the fields it shows, and back.
+std::uint16_t ClusterValue(const TViewSpec& s, const TTimbreValues& values) {
+  if (s.Kind == TViewKind::RadioButtons) return std::uint16_t(values[s.Fields[0]] - TTimbre::Fields[s.Fields[0]].Min);
+  std::uint16_t boxes = 0;
+  for (std::size_t k = 0; k < s.FieldCount; ++k)
+    if (values[s.Fields[k]] != 0) boxes = std::uint16_t(boxes | 1u << k);
+  return boxes;
 }
 
-constexpr int DataControlCount = [] {
-  int n = 0;
-  for (const TViewSpec& s : Layout) n += RecordSize(s.Kind) != 0;
-  return n;
-}();
-
-constexpr std::array<TDataSlot, DataControlCount> DataSlots = [] {
-  std::array<TDataSlot, DataControlCount> slots{};
-  std::size_t i = 0;
-  for (const TViewSpec& s : Layout)
-    if (RecordSize(s.Kind) != 0) slots[i++] = TDataSlot{s.Field, RecordSize(s.Kind)};
-  return slots;
-}();
-
-static_assert(DataControlCount == 23);
-static_assert(RecordsFollowEachOther(DataSlots, sizeof(TTimbreData)),
-              "TTimbreData must hold the data-carrying controls' records in insertion order");
-
-// The 16-bit record at `offset` of the dialog's data.
-std::uint16_t WordAt(const TTimbreData& data, std::size_t offset) {
-  std::uint16_t v = 0;
-  std::memcpy(&v, reinterpret_cast<const unsigned char*>(&data) + offset, sizeof v);
-  return v;
+void SetClusterValue(const TViewSpec& s, std::uint32_t value, TTimbreValues& values) {
+  if (s.Kind == TViewKind::RadioButtons) {
+    values[s.Fields[0]] = TTimbre::Fields[s.Fields[0]].Min + int(value);
+    return;
+  }
+  for (std::size_t k = 0; k < s.FieldCount; ++k) values[s.Fields[k]] = int((value >> k) & 1);
 }
 
-void SetWordAt(TTimbreData& data, std::size_t offset, std::uint16_t v) {
-  std::memcpy(reinterpret_cast<unsigned char*>(&data) + offset, &v, sizeof v);
-}
-
-// --- The values ------------------------------------------------------------------------
-
-void ToData(const TTimbreFields& f, TTimbreData& d) {
-  d.CarAttack = f.Carrier.Attack, d.CarDecay = f.Carrier.Decay;
-  d.CarSustain = f.Carrier.Sustain, d.CarRelease = f.Carrier.Release;
-  d.CarEnvelope = f.Carrier.EnvelopeBoxes(), d.CarFreqMult = f.Carrier.FreqMult;
-  d.CarOutLevel = f.Carrier.OutLevel, d.CarKSL = f.Carrier.KSL;
-  d.CarWaveForm = f.Carrier.WaveForm, d.CarModulation = f.Carrier.ModulationBoxes();
-  d.ModAttack = f.Modulator.Attack, d.ModDecay = f.Modulator.Decay;
-  d.ModSustain = f.Modulator.Sustain, d.ModRelease = f.Modulator.Release;
-  d.ModEnvelope = f.Modulator.EnvelopeBoxes(), d.ModFreqMult = f.Modulator.FreqMult;
-  d.ModOutLevel = f.Modulator.OutLevel, d.ModKSL = f.Modulator.KSL;
-  d.Feedback = f.Feedback;
-  d.ModWaveForm = f.Modulator.WaveForm, d.ModModulation = f.Modulator.ModulationBoxes();
-  d.Connection = f.Connection;
-}
-
-TTimbreFields FromData(const TTimbreData& d) {
-  TTimbreFields f;
-  f.Carrier.Attack = d.CarAttack, f.Carrier.Decay = d.CarDecay;
-  f.Carrier.Sustain = d.CarSustain, f.Carrier.Release = d.CarRelease;
-  f.Carrier.SetEnvelopeBoxes(d.CarEnvelope), f.Carrier.FreqMult = d.CarFreqMult;
-  f.Carrier.OutLevel = d.CarOutLevel, f.Carrier.KSL = d.CarKSL;
-  f.Carrier.WaveForm = d.CarWaveForm, f.Carrier.SetModulationBoxes(d.CarModulation);
-  f.Modulator.Attack = d.ModAttack, f.Modulator.Decay = d.ModDecay;
-  f.Modulator.Sustain = d.ModSustain, f.Modulator.Release = d.ModRelease;
-  f.Modulator.SetEnvelopeBoxes(d.ModEnvelope), f.Modulator.FreqMult = d.ModFreqMult;
-  f.Modulator.OutLevel = d.ModOutLevel, f.Modulator.KSL = d.ModKSL;
-  f.Feedback = d.Feedback;
-  f.Modulator.WaveForm = d.ModWaveForm, f.Modulator.SetModulationBoxes(d.ModModulation);
-  f.Connection = d.Connection;
-  return f;
+// A cluster's items: its boxes' field names, or its radio field's texts.
+std::vector<TScreenText> ClusterItems(const TViewSpec& s) {
+  std::vector<TScreenText> items;
+  if (s.Kind == TViewKind::RadioButtons) {
+    const TField& f = TTimbre::Fields[s.Fields[0]];
+    for (int v = f.Min; v <= f.Max; ++v) items.emplace_back(std::string(f.Items[std::size_t(v - f.Min)]));
+    return items;
+  }
+  for (std::size_t k = 0; k < s.FieldCount; ++k) items.emplace_back(std::string(TTimbre::Fields[s.Fields[k]].Name));
+  return items;
 }
 
 }  // namespace
@@ -225,6 +215,7 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
   // only when the chip sounds another.
   if (Fm_.TimbreBuffer() != Timbre.Bytes) Fm_.LoadTimbre(Timbre.Bytes);
 
+  Views_.resize(Layout.size());
   for (std::size_t i = 0; i < Layout.size(); ++i) {
     const TViewSpec& s = Layout[i];
     const std::string text(s.Text);
@@ -233,19 +224,24 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
       case TViewKind::StaticText:
         view = Insert(std::make_unique<TStaticText>(s.Bounds, text));
         break;
-      case TViewKind::Label:
-        view = Insert(std::make_unique<TLabel>(s.Bounds, text, Views_[i - std::size_t(s.LinkBack)]));
+      case TViewKind::Label: {
+        const std::size_t linked = i - std::size_t(s.LinkBack);
+        const std::string title = !text.empty() ? text : std::string(TTimbre::Fields[Layout[linked].Fields[0]].Name);
+        view = Insert(std::make_unique<TLabel>(s.Bounds, title, Views_[linked]));
         break;
-      case TViewKind::Number:
-        view = Insert(std::make_unique<TNumInputLine>(s.Bounds, 2, s.Min, s.Max, WordAt(FieldData, s.Field), nfNotify));
+      }
+      case TViewKind::Number: {
+        const TField& f = TTimbre::Fields[s.Fields[0]];
+        view = Insert(std::make_unique<TNumInputLine>(s.Bounds, NumberLength, std::uint16_t(f.Min), std::uint16_t(f.Max),
+                                                      std::uint16_t(FieldData.Values[s.Fields[0]]), nfNotify));
         break;
+      }
       case TViewKind::CheckBoxes:
       case TViewKind::RadioButtons: {
-        const std::vector<TScreenText> items{text, std::string(s.Text2)};
         std::unique_ptr<TCluster> cluster;
-        if (s.Kind == TViewKind::CheckBoxes) cluster = std::make_unique<TNotifyCheckBoxes>(s.Bounds, items);
-        else cluster = std::make_unique<TNotifyRadioButtons>(s.Bounds, items);
-        cluster->SetData(reinterpret_cast<const unsigned char*>(&FieldData) + s.Field);
+        if (s.Kind == TViewKind::CheckBoxes) cluster = std::make_unique<TNotifyCheckBoxes>(s.Bounds, ClusterItems(s));
+        else cluster = std::make_unique<TNotifyRadioButtons>(s.Bounds, ClusterItems(s));
+        cluster->Value = ClusterValue(s, FieldData.Values);
         view = Insert(std::move(cluster));
         break;
       }
@@ -258,16 +254,18 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
       case TViewKind::History:
         view = Insert(std::make_unique<THistory>(s.Bounds, static_cast<TInputLine*>(Views_[i - 1]), TimbreNameHistory));
         break;
-      case TViewKind::SoundButton:
-        view = Insert(std::make_unique<TSoundButton>(s.Bounds, text, s.Command, s.Flags, s.HotKey));
+      case TViewKind::SoundButton: {
+        auto button = std::make_unique<TSoundButton>(s.Bounds, text, s.Command, s.Flags, s.HotKey);
+        (s.Command == cmNoteOn ? NoteButton_ : ChordButton_) = button.get();
+        view = Insert(std::move(button));
         break;
+      }
       case TViewKind::Button:
         view = Insert(std::make_unique<TButton>(s.Bounds, text, s.Command, s.Flags));
         break;
     }
     Views_[i] = view;
   }
-  assert(DataSize() == sizeof(TTimbreData));
   SelectNext(false);
   Piano_ = std::make_unique<TKeyboardPiano>(
       Audition_,
@@ -283,22 +281,75 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
 
 TTimbreDialog::~TTimbreDialog() { Piano_.reset(); }
 
-TSoundButton* TTimbreDialog::NoteButton() const { return static_cast<TSoundButton*>(ViewAt(45)); }
-TSoundButton* TTimbreDialog::ChordButton() const { return static_cast<TSoundButton*>(ViewAt(46)); }
+TView* TTimbreDialog::FieldControl(std::size_t field) const {
+  for (std::size_t i = 0; i < Layout.size(); ++i)
+    for (std::size_t k = 0; k < Layout[i].FieldCount; ++k)
+      if (Layout[i].Fields[k] == field) return Views_[i];
+  return nullptr;
+}
 
-void TTimbreDialog::UnpackTimbre() { ToData(::UnpackTimbre(Timbre), FieldData); }
+std::size_t TTimbreDialog::DataSize() const { return sizeof(TTimbreData); }
 
-void TTimbreDialog::PackTimbre() { Timbre = ::PackTimbre(FromData(FieldData), Timbre); }
+void TTimbreDialog::GetData(void* rec) const {
+  TTimbreData data = FieldData;
+  for (std::size_t i = 0; i < Layout.size(); ++i) {
+    const TViewSpec& s = Layout[i];
+    switch (s.Kind) {
+      case TViewKind::Number: {
+        // What OK would take, else the last value that it would.
+        const auto value = static_cast<const TNumInputLine*>(Views_[i])->AcceptedValue();
+        if (value) data.Values[s.Fields[0]] = *value;
+        break;
+      }
+      case TViewKind::CheckBoxes:
+      case TViewKind::RadioButtons:
+        SetClusterValue(s, static_cast<const TCluster*>(Views_[i])->Value, data.Values);
+        break;
+      case TViewKind::NameLine:
+        Views_[i]->GetData(&data.Name);
+        break;
+      default:
+        break;
+    }
+  }
+  std::memcpy(rec, &data, sizeof data);
+}
+
+void TTimbreDialog::SetData(const void* rec) {
+  TTimbreData data;
+  std::memcpy(&data, rec, sizeof data);
+  for (std::size_t i = 0; i < Layout.size(); ++i) {
+    const TViewSpec& s = Layout[i];
+    switch (s.Kind) {
+      case TViewKind::Number: {
+        const auto value = std::uint16_t(data.Values[s.Fields[0]]);
+        Views_[i]->SetData(&value);
+        break;
+      }
+      case TViewKind::CheckBoxes:
+      case TViewKind::RadioButtons: {
+        const std::uint16_t value = ClusterValue(s, data.Values);
+        Views_[i]->SetData(&value);
+        break;
+      }
+      case TViewKind::NameLine:
+        Views_[i]->SetData(&data.Name);
+        break;
+      default:
+        break;
+    }
+  }
+  // A number field reports its change as it is set, a cluster does not: the chip hears
+  // the whole record once it is in.
+  HearTimbre();
+}
+
+void TTimbreDialog::UnpackTimbre() { FieldData.Values = ::UnpackTimbre(Timbre); }
+
+void TTimbreDialog::PackTimbre() { Timbre = ::PackTimbre(FieldData.Values, Timbre); }
 
 void TTimbreDialog::UpdateTimbre() {
-  TTimbreData read = GetDataAs<TTimbreData>(*this);
-  for (std::size_t i = 0; i < Layout.size(); ++i) {
-    if (Layout[i].Kind != TViewKind::Number) continue;
-    // What OK would take, else the last value that it would.
-    const auto value = static_cast<const TNumInputLine*>(Views_[i])->AcceptedValue();
-    SetWordAt(read, Layout[i].Field, value.value_or(WordAt(FieldData, Layout[i].Field)));
-  }
-  FieldData = read;
+  FieldData = GetDataAs<TTimbreData>(*this);
   PackTimbre();
   TimbreChanged = false;
 }

@@ -30,8 +30,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bank/timbre.h"
+#include "bank/timbre_fields.h"
 #include "controls/controls.h"
 #include "editor/audition.h"
 #include "editor/keyboard_piano.h"
@@ -58,28 +60,18 @@ constexpr std::uint8_t ChordVelocity = 64;
 constexpr std::uint8_t TimbreNameHistory = 1;
 constexpr int TimbreNameLength = 8;
 
-// The dialog's data, as the framework's group transfer moves it: one record per
-// data-carrying control, in insertion order, packed. Numbers are the editor's values
-// (OutLevel is 63 - total level). A cluster's bit 0 is its first item: "Envelope Scale"
-// (the chip's envelope scaling, bit 4 of the characteristic byte) and "Sustain Sound" (the
-// sustaining envelope, bit 5); "Vibrato" (bit 6) and "Tremolo" (bit 7); "FM" 0, "AddSyn" 1.
-// timbre_dialog.cpp checks at compile time that it follows the controls.
-#pragma pack(push, 1)
+// The dialog's data, as its GetData and SetData move it: the editor's value of every field
+// of the timbre, a value a row of its field table (bank/timbre_fields.h), and the name.
+// The dialog's layout table says which control shows which field; the values go to and
+// from the controls through it (a check-box cluster's bit 0 is its first box, a radio
+// cluster's item 0 its field's least value).
 struct TTimbreData {
-  std::uint16_t CarAttack, CarDecay, CarSustain, CarRelease;
-  std::uint16_t CarEnvelope, CarFreqMult, CarOutLevel, CarKSL, CarWaveForm, CarModulation;
+  TTimbreValues Values{};
   TStringRec<TimbreNameLength> Name;
-  std::uint16_t ModAttack, ModDecay, ModSustain, ModRelease;
-  std::uint16_t ModEnvelope, ModFreqMult, ModOutLevel, ModKSL, Feedback, ModWaveForm, ModModulation;
-  std::uint16_t Connection;
 };
-#pragma pack(pop)
-static_assert(sizeof(TTimbreData) == 22 * 2 + 1 + TimbreNameLength);
 
 class TTimbreDialog : public TDialog {
  public:
-  static constexpr int ViewCount = 48;
-
   // The dialog on copies of `name` (cut to 8 characters) and `timbre`; the chip is made to
   // sound the timbre at once (loaded when it sounds another).
   TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre& timbre, TAudition* audition = nullptr);
@@ -90,13 +82,21 @@ class TTimbreDialog : public TDialog {
   void GetResult(std::string& name, TTimbre& dest);
 
   void HandleEvent(TEvent& event) override;
+  // The data transfer of TTimbreData: GetData reads every control (a number field's typed
+  // digits when OK would take them, else the value it last held that OK would); SetData
+  // sets them all, and the chip hears the result.
+  std::size_t DataSize() const override;
+  void GetData(void* rec) const override;
+  void SetData(const void* rec) override;
   // The modal loop; when it ends, however it ends, the sound buttons stop.
   std::uint16_t Execute() override;
 
   // The views in insertion order (the layout table's), for the tests and the owner.
   TView* ViewAt(int order) const { return Views_[std::size_t(order - 1)]; }
-  TSoundButton* NoteButton() const;
-  TSoundButton* ChordButton() const;
+  // The control that shows row `field` of TTimbre::Fields: a number field, or a cluster.
+  TView* FieldControl(std::size_t field) const;
+  TSoundButton* NoteButton() const { return NoteButton_; }
+  TSoundButton* ChordButton() const { return ChordButton_; }
   TKeyboardPiano& Piano() { return *Piano_; }
   // The envelope view while the dialog runs on a desktop with room below it, else nullptr.
   TEnvelopeView* Envelope() const { return Envelope_; }
@@ -119,7 +119,9 @@ class TTimbreDialog : public TDialog {
   std::unique_ptr<TAudition> OwnAudition_;
   TAudition& Audition_;
   std::unique_ptr<TKeyboardPiano> Piano_;
-  std::array<TView*, ViewCount> Views_{};
+  std::vector<TView*> Views_;
+  TSoundButton* NoteButton_ = nullptr;
+  TSoundButton* ChordButton_ = nullptr;
   TEnvelopeView* Envelope_ = nullptr;
   bool Closed_ = false;
 };

@@ -13,39 +13,50 @@ std::string Hex(std::uint8_t byte) {
   return text;
 }
 
-void AddOperator(std::vector<TTimbreWord>& words, const std::string& group, const TOperatorFields& f) {
-  auto number = [&](const char* label, int value) { words.push_back({group, label, std::to_string(value)}); };
-  auto box = [&](const char* label, bool on) { words.push_back({group, label, on ? "on" : "off"}); };
-  number("Attack", f.Attack);
-  number("Decay", f.Decay);
-  number("Sustain", f.Sustain);
-  number("Release", f.Release);
-  box("Envelope Scale", f.EnvelopeScale);
-  box("Sustain Sound", f.SustainSound);
-  number("FreqMult", f.FreqMult);
-  number("OutLevel", f.OutLevel);
-  number("KSL", f.KSL);
-  number("WaveForm", f.WaveForm);
-  box("Vibrato", f.Vibrato);
-  box("Tremolo", f.Tremolo);
+std::string GroupOf(const TField& field) {
+  if (!field.Operator) return "";
+  return *field.Operator == TOperator::Carrier ? "carrier" : "modulator";
 }
+
+// A value as the editor shows it: a number, a box on or off, a radio cluster's item.
+std::string ShownValue(const TField& field, int value) {
+  switch (field.Show) {
+    case TFieldShow::CheckBox: return value != 0 ? "on" : "off";
+    case TFieldShow::Radio: return std::string(field.Items[std::size_t(value - field.Min)]);
+    case TFieldShow::Number: break;
+  }
+  return std::to_string(value);
+}
+
+// What no field shows, byte by byte: the bits of each byte that no row covers.
+struct THiddenBytes {
+  const char* Group;
+  const char* Label;
+  int First, Count;
+};
+constexpr THiddenBytes Hidden[] = {
+    {"carrier", "unused wave select bits", TTimbre::CarWaveSelect, 1},
+    {"modulator", "unused wave select bits", TTimbre::ModWaveSelect, 1},
+    {"", "unused feedback bits", TTimbre::FeedbackConnection, 1},
+    {"", "reserved bytes", TTimbre::Reserved, TTimbre::ReservedCount},
+};
 
 }  // namespace
 
 std::vector<TTimbreWord> TimbreWords(const TTimbre& timbre) {
-  const TTimbreFields fields = UnpackTimbre(timbre);
+  const TTimbreValues values = UnpackTimbre(timbre);
   std::vector<TTimbreWord> words;
-  AddOperator(words, "carrier", fields.Carrier);
-  AddOperator(words, "modulator", fields.Modulator);
-  words.push_back({"", "FB", std::to_string(fields.Feedback)});
-  words.push_back({"", "connection", fields.Connection != 0 ? "AddSyn" : "FM"});
-  const auto& b = timbre.Bytes;
-  words.push_back({"carrier", "unused wave select bits", Hex(b[TTimbre::CarWaveSelect] & 0xFC), true});
-  words.push_back({"modulator", "unused wave select bits", Hex(b[TTimbre::ModWaveSelect] & 0xFC), true});
-  words.push_back({"", "unused feedback bits", Hex(b[TTimbre::FeedbackConnection] & 0xF0), true});
-  std::string reserved;
-  for (int i = TTimbre::Reserved; i < TTimbre::Reserved + TTimbre::ReservedCount; ++i)
-    reserved += (reserved.empty() ? "" : " ") + Hex(b[std::size_t(i)]);
-  words.push_back({"", "reserved bytes", reserved, true});
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const TField& field = TTimbre::Fields[i];
+    words.push_back({GroupOf(field), std::string(field.Name), ShownValue(field, values[i])});
+  }
+  for (const THiddenBytes& hidden : Hidden) {
+    std::string text;
+    for (int i = hidden.First; i < hidden.First + hidden.Count; ++i) {
+      const auto unshown = std::uint8_t(timbre.Bytes[std::size_t(i)] & ~CoveredBits(TTimbre::Fields, std::size_t(i)));
+      text += (text.empty() ? "" : " ") + Hex(unshown);
+    }
+    words.push_back({hidden.Group, hidden.Label, text, true});
+  }
   return words;
 }

@@ -1,8 +1,9 @@
 // tools/tool_text.h: how the command-line tools write timbres as text.
 //
-// A timbre is shown in the Edit Timbre dialog's words and values, in the dialog's order
-// (carrier, then modulator, then the voice), with what the dialog does not show (the unused
-// bits of the wave select and feedback bytes, the reserved bytes) after them.
+// A timbre is shown in the Edit Timbre dialog's words and values, a word a row of the
+// timbre's field table (bank/timbre.h) in its order (carrier, then modulator, then the
+// voice), with the bits that no row covers (the unused bits of the wave select and
+// feedback bytes, the reserved bytes) after them.
 #pragma once
 
 #include <string>

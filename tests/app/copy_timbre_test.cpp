@@ -30,8 +30,8 @@ class CopyTimbreTest : public testing_support::TAppTest {
   TBankWindow* NewWindow(int n = 5, std::array<char, BankNameSize> name = {'S', 'O', 'U', 'R', 'C', 'E'}) {
     App->Files.NewBank();
     auto* window = App->OpenBanks.AtAs<TBankEntry>(App->OpenBanks.Count() - 1)->Window;
-    window->Bank->SetSlot(n, TBankSlot{Marked(n), name});
-    window->Bank->SetModified(false);
+    window->Bank().SetSlot(n, TBankSlot{Marked(n), name});
+    window->Bank().SetModified(false);
     window->List->FocusItem(n);
     return window;
   }
@@ -96,8 +96,8 @@ TEST_F(CopyTimbreTest, FiveToNineInOneBankCopiesAllTwentyFiveBytesAndFocusesTheC
     Term().Then([&] { shot = Term().Screen(); });
     NumberThenOk("9");
     Run();
-    EXPECT_EQ(w->Bank->Slot(9), w->Bank->Slot(5));
-    EXPECT_EQ(w->Bank->Slot(9).Timbre, Marked(5));
+    EXPECT_EQ(w->Bank().Slot(9), w->Bank().Slot(5));
+    EXPECT_EQ(w->Bank().Slot(9).Timbre, Marked(5));
     EXPECT_TRUE(w->Modified());
     EXPECT_EQ(w->List->Focused, 9);
     EXPECT_NE(Find(Term().Screen(), line).X, -1);
@@ -112,7 +112,7 @@ TEST_F(CopyTimbreTest, FiveToNineInOneBankCopiesAllTwentyFiveBytesAndFocusesTheC
 TEST_F(CopyTimbreTest, OkAtOnceSaysTheFieldIsEmptyAndCancelAndEscCopyNothing) {
   Start();
   TBankWindow* w = NewWindow();
-  const TBankImage before = w->Bank->Image;
+  const TBankImage before = w->Bank().Image();
   bool empty = false, cancelledByMouse = false;
   TSeen seen;
   Term().Text("c");
@@ -145,7 +145,7 @@ TEST_F(CopyTimbreTest, OkAtOnceSaysTheFieldIsEmptyAndCancelAndEscCopyNothing) {
   EXPECT_EQ(seen.Focus, "list");
   EXPECT_TRUE(empty);
   EXPECT_TRUE(cancelledByMouse);
-  EXPECT_TRUE(w->Bank->Image == before);
+  EXPECT_TRUE(w->Bank().Image() == before);
   EXPECT_FALSE(w->Modified());
   EXPECT_EQ(w->List->Focused, 5);
   EXPECT_EQ(App->DeskTop->Current, w);   // every dialog is gone
@@ -157,7 +157,7 @@ TEST_F(CopyTimbreTest, DoubleClickPicksTheBankAndTheTimbreFocusedInItsWindow) {
   TBankWindow* target = NewWindow(42);                // NONAME.IBK<01>, 42 focused
   TBankWindow* source = NewWindow(3);                 // NONAME.IBK<02>, in front
   other->List->FocusItem(7);
-  const TBankImage otherBefore = other->Bank->Image;
+  const TBankImage otherBefore = other->Bank().Image();
   TSeen picked, moved;
   Term().Text("c");
   Term().DoubleClick(BankLine(1).X, BankLine(1).Y);
@@ -169,11 +169,11 @@ TEST_F(CopyTimbreTest, DoubleClickPicksTheBankAndTheTimbreFocusedInItsWindow) {
   EXPECT_EQ(picked.Focus, "into");
   // Timbre 3 of the source is in slot 42 of the target; only the target is modified and
   // it has not come to the front.
-  EXPECT_EQ(target->Bank->Slot(42), source->Bank->Slot(3));
+  EXPECT_EQ(target->Bank().Slot(42), source->Bank().Slot(3));
   EXPECT_TRUE(target->Modified());
   EXPECT_FALSE(source->Modified());
   EXPECT_FALSE(other->Modified());
-  EXPECT_TRUE(other->Bank->Image == otherBefore);
+  EXPECT_TRUE(other->Bank().Image() == otherBefore);
   EXPECT_EQ(target->List->Focused, 42);
   EXPECT_EQ(App->DeskTop->Current, source);
   EXPECT_EQ(App->CurrentBankWindow(), source);
@@ -204,7 +204,7 @@ TEST_F(CopyTimbreTest, KeysAndClicksInTheListRetargetAndRewriteIntoButNotTheNumb
   EXPECT_EQ(afterPick.Into, "NONAME.IBK");
   EXPECT_EQ(afterPick.Number, "42");
   // Where "Into:" said, at the number shown.
-  EXPECT_EQ(first->Bank->Slot(42), source->Bank->Slot(3));
+  EXPECT_EQ(first->Bank().Slot(42), source->Bank().Slot(3));
   EXPECT_TRUE(first->Modified());
   EXPECT_FALSE(second->Modified());
   EXPECT_FALSE(source->Modified());
@@ -235,7 +235,7 @@ TEST_F(CopyTimbreTest, ATypedTitleRetargetsAndAnUnknownOneIsRefusedWithTheFocusO
   EXPECT_EQ(afterRefusal.Focus, "into");
   EXPECT_EQ(afterRefusal.Into, "NOSUCH.IBK");
   EXPECT_EQ(afterRefusal.Number, "9");
-  EXPECT_EQ(second->Bank->Slot(9), source->Bank->Slot(3));
+  EXPECT_EQ(second->Bank().Slot(9), source->Bank().Slot(3));
   EXPECT_TRUE(second->Modified());
   EXPECT_FALSE(first->Modified());
   EXPECT_FALSE(source->Modified());
@@ -283,7 +283,7 @@ TEST_F(CopyTimbreTest, TheNumberIsRefusedOutsideZeroTo127AndReadLeniently) {
     }
     Run();
     if (slot >= 0) {
-      EXPECT_EQ(w->Bank->Slot(slot).Timbre, Marked(5));
+      EXPECT_EQ(w->Bank().Slot(slot).Timbre, Marked(5));
       EXPECT_TRUE(w->Modified());
     } else {
       EXPECT_EQ(range, slot == -1);
@@ -309,7 +309,7 @@ TEST_F(CopyTimbreTest, TheCopyButtonByMouseAndAltCStillOpensTheConfigMenu) {
   Run();
   EXPECT_TRUE(configMenu);
   EXPECT_TRUE(dialog);
-  EXPECT_EQ(w->Bank->Slot(0), w->Bank->Slot(5));
+  EXPECT_EQ(w->Bank().Slot(0), w->Bank().Slot(5));
 }
 
 TEST_F(CopyTimbreTest, LongTitlesShowTheirEndInTheListAndInTheLine) {

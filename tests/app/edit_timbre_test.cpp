@@ -118,7 +118,7 @@ TEST_F(EditTimbreTest, CancelEscAndTheCloseBoxChangeNothing) {
     Term.Then([&] { closed = Find(Term.Screen(), "EDIT TIMBRE").X == -1; });
     App->Run();
     EXPECT_TRUE(closed);
-    EXPECT_TRUE(window->Bank->Image == original);
+    EXPECT_TRUE(window->Bank().Image() == original);
     EXPECT_FALSE(window->Modified());
     EXPECT_FALSE(AnyKeyOn());
   }
@@ -136,7 +136,7 @@ TEST_F(EditTimbreTest, OkWithoutAChangeKeepsEveryByteYetMarksTheBankModified) {
   Term.Key(kbTab);
   Term.Key(kbEnter);
   App->Run();
-  EXPECT_TRUE(window->Bank->Image == image);
+  EXPECT_TRUE(window->Bank().Image() == image);
   EXPECT_TRUE(window->Modified());
 }
 
@@ -148,7 +148,7 @@ TEST_F(EditTimbreTest, ANameOfNineCharactersComesBackCutToEightOnTheListLine) {
   Term.Key(kbEnter);
   Term.Key(kbEnter);
   App->Run();
-  EXPECT_EQ(window->Bank->Image.Name(0), "ABCDEFGH");
+  EXPECT_EQ(window->Bank().Image().Name(0), "ABCDEFGH");
   EXPECT_EQ(window->List->GetText(0, 12), "  0 ABCDEFGH");
   App->Repaint();
   EXPECT_NE(Find(Term.Screen(), "  0 ABCDEFGH").X, -1);

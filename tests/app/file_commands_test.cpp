@@ -44,10 +44,10 @@ Bytes ImageBytes(const TBankImage& image) { return Bytes(image.Bytes().begin(), 
 // A change to a bank as the editor makes one: a name and a timbre byte, through the bank's
 // own operations, which mark it modified.
 void Modify(TBankWindow& window, const std::string& name = "CHANGED") {
-  window.Bank->SetSlot(0, window.Bank->Image.Timbres[0], name);
-  TTimbre changed = window.Bank->Image.Timbres[5];
+  window.Bank().SetSlot(0, window.Bank().Image().Timbres[0], name);
+  TTimbre changed = window.Bank().Image().Timbres[5];
   changed.Bytes[0] ^= 0xFF;
-  window.Bank->SetSlot(5, changed, window.Bank->Image.Name(5));
+  window.Bank().SetSlot(5, changed, window.Bank().Image().Name(5));
 }
 
 class FileCommandsTest : public ::testing::Test {
@@ -302,7 +302,7 @@ TEST_F(FileCommandsTest, NonAsciiFileNamesReadAsTheyAreInTitlesAndMessages) {
   // The screen is code page 437: the letters are its glyphs, not two glyphs per byte of UTF-8.
   EXPECT_EQ(Titles(), (std::vector<std::string>{"dr\x84ms \x94.ibk"}));
   EXPECT_EQ(seen, (std::vector<std::string>{"Error: Couldn't open File: " + Root + "/Lied \x81.ibk.\nNo such file or directory"}));
-  EXPECT_EQ(Windows()[0]->Bank->FileName, drums);
+  EXPECT_EQ(Windows()[0]->Bank().FileName(), drums);
 }
 
 TEST_F(FileCommandsTest, TitlesStayUniqueBeyondNinetyNineWindowsOnOneName) {
@@ -383,7 +383,7 @@ TEST_F(FileCommandsTest, APathTypedInTheOpenDialogShowsTheBank) {
 
   ASSERT_EQ(Titles(), std::vector<std::string>{"freedoom-melodic.ibk"});
   TBankWindow* w = Newest();
-  EXPECT_EQ(w->Bank->FileName, path);
+  EXPECT_EQ(w->Bank().FileName(), path);
   EXPECT_TRUE(App->CommandEnabled(cmSaveBank));
   EXPECT_TRUE(App->CommandEnabled(cmSaveBankAs));
   App->Repaint();
@@ -421,12 +421,12 @@ TEST_F(FileCommandsTest, OtherFormatsOpenAsNewModifiedBanksAndSaveAsIbkElsewhere
   Term.Key(kbEnter);
   // The instrument is timbre 0 of an otherwise new bank, not saved and modified.
   Term.Then([&] {
-    const TBank& lead = *Windows()[1]->Bank;
+    const TBank& lead = Windows()[1]->Bank();
     EXPECT_TRUE(lead.Modified());
-    EXPECT_EQ(lead.FileName, "");
-    EXPECT_TRUE(std::equal(sbi.begin() + 36, sbi.end(), lead.Image.Timbres[0].Bytes.begin()));
-    EXPECT_EQ(lead.Image.Name(0), "Lead");
-    EXPECT_EQ(lead.Image.Timbres[1], DefaultTimbre);
+    EXPECT_EQ(lead.FileName(), "");
+    EXPECT_TRUE(std::equal(sbi.begin() + 36, sbi.end(), lead.Image().Timbres[0].Bytes.begin()));
+    EXPECT_EQ(lead.Image().Name(0), "Lead");
+    EXPECT_EQ(lead.Image().Timbres[1], DefaultTimbre);
   });
   Term.Key(kbAltX);
   Term.Text("n");   // the instrument's bank: do not save
@@ -446,7 +446,7 @@ TEST_F(FileCommandsTest, OtherFormatsOpenAsNewModifiedBanksAndSaveAsIbkElsewhere
   const std::vector<TBankWindow*> windows = Windows();
   ASSERT_EQ(windows.size(), 2u);
   EXPECT_EQ(Titles(), (std::vector<std::string>{"SAVED.IBK", "lead.IBK"}));   // titled by the file it now holds
-  EXPECT_EQ(windows[0]->Bank->FileName, Root + "/SAVED.IBK");
+  EXPECT_EQ(windows[0]->Bank().FileName(), Root + "/SAVED.IBK");
   for (TBankWindow* w : windows) EXPECT_TRUE(w->Editor) << "Edit opens the editor on an imported bank too";
   EXPECT_FALSE(windows[0]->Modified());
   EXPECT_EQ(ReadAll(Root + "/SAVED.IBK"), ReadAll(std::string(TIMBRIX_BANKS_DIR) + "/freedoom-melodic.ibk"));
@@ -469,8 +469,8 @@ TEST_F(FileCommandsTest, TheGameDriversFormatsOpenByContentAndSayWhatWasNotRead)
   NoteBox(boxes);   // nothing lost: no box
   Term.Then([&] {
     ASSERT_EQ(Windows().size(), 2u);
-    EXPECT_EQ(Windows()[0]->Bank->Image.Name(3), "INST004");
-    EXPECT_EQ(Windows()[1]->Bank->Image.Timbres[0].Bytes[0], 0x21);
+    EXPECT_EQ(Windows()[0]->Bank().Image().Name(3), "INST004");
+    EXPECT_EQ(Windows()[1]->Bank().Image().Timbres[0].Bytes[0], 0x21);
   });
   Term.Key(kbAltX);
   Term.Text("n");
@@ -497,7 +497,7 @@ TEST_F(FileCommandsTest, SaveOnALoadedBankWritesWithoutAsking) {
   NoteBox(seen);
   RunThenQuit();
   EXPECT_EQ(seen, std::vector<std::string>{""});   // no dialog, no box
-  EXPECT_EQ(ReadAll(a), ImageBytes(w->Bank->Image));
+  EXPECT_EQ(ReadAll(a), ImageBytes(w->Bank().Image()));
   EXPECT_EQ(ReadAll(a)[2052], 'C');
   EXPECT_FALSE(w->Modified());
   EXPECT_EQ(Dir.Names(), std::vector<std::string>{"A.IBK"});   // no temporary file left
@@ -540,8 +540,8 @@ TEST_F(FileCommandsTest, SaveOnANewBankIsSaveAsAndBank2LandsInTheDialogsDirector
     EXPECT_FALSE(App->Terminated());
     EXPECT_NE(dialog.find("Save File As"), std::string::npos);
     EXPECT_NE(dialog.find("Save file as"), std::string::npos);
-    EXPECT_EQ(w->Bank->FileName, Root + "/sub/BANK2.IBK");
-    EXPECT_EQ(ReadAll(Root + "/sub/BANK2.IBK"), ImageBytes(w->Bank->Image));
+    EXPECT_EQ(w->Bank().FileName(), Root + "/sub/BANK2.IBK");
+    EXPECT_EQ(ReadAll(Root + "/sub/BANK2.IBK"), ImageBytes(w->Bank().Image()));
     EXPECT_FALSE(w->Modified());
     // The window is titled by the file it now holds, on the screen too.
     EXPECT_EQ(w->Title, "BANK2.IBK");
@@ -566,8 +566,8 @@ TEST_F(FileCommandsTest, SaveAsOnALoadedBankWritesTheNewFileAndLeavesTheOld) {
   Term.Key(kbF2);   // now Save, to the new name
   RunThenQuit();
   EXPECT_EQ(ReadAll(a), old);
-  EXPECT_EQ(ReadAll(Root + "/BANK2.IBK"), ImageBytes(w->Bank->Image));
-  EXPECT_EQ(w->Bank->FileName, Root + "/BANK2.IBK");
+  EXPECT_EQ(ReadAll(Root + "/BANK2.IBK"), ImageBytes(w->Bank().Image()));
+  EXPECT_EQ(w->Bank().FileName(), Root + "/BANK2.IBK");
   EXPECT_EQ(w->Title, "BANK2.IBK");
   // The window now holds the new file, not the old one.
   EXPECT_FALSE(App->Files.OpenBankFile(Root + "/BANK2.IBK"));
@@ -631,7 +631,7 @@ TEST_F(FileCommandsTest, SaveAsOverAnotherFileAsksFirst) {
     Start(term);
     TBankWindow* w = NewNow();   // a bank of default timbres
     Modify(*w);
-    const Bytes edited = ImageBytes(w->Bank->Image);
+    const Bytes edited = ImageBytes(w->Bank().Image());
     std::vector<std::string> seen;
     std::string directory, line, typed;
     term.Key(kbF2);
@@ -656,7 +656,7 @@ TEST_F(FileCommandsTest, SaveAsOverAnotherFileAsksFirst) {
       term.Key(kbEsc);
       term.Then([&] {
         EXPECT_TRUE(w->Modified());
-        w->Bank->SetModified(false);   // so that quitting asks nothing
+        w->Bank().SetModified(false);   // so that quitting asks nothing
       });
     }
     term.Key(kbAltX);
@@ -676,7 +676,7 @@ TEST_F(FileCommandsTest, SaveAsOverAnotherFileAsksFirst) {
       EXPECT_EQ(line, "REAL");
       EXPECT_EQ(typed, "OTHER");
       EXPECT_EQ(ReadAll(real), old);
-      EXPECT_TRUE(w->Bank->FileName.empty());
+      EXPECT_TRUE(w->Bank().FileName().empty());
       EXPECT_EQ(w->Title, "NONAME.IBK");
       EXPECT_EQ(Dir.Names(), std::vector<std::string>{"sub"});
       EXPECT_EQ(fs::directory_iterator(Root + "/sub")->path().filename(), "REAL.IBK");
@@ -704,7 +704,7 @@ TEST_F(FileCommandsTest, SaveAsOverAnotherFileAsksFirst) {
     Term.Key(kbEnter);
     NoteBox(seen);
     Term.Key(kbEsc);
-    Term.Then([&] { w->Bank->SetModified(false); });
+    Term.Then([&] { w->Bank().SetModified(false); });
     RunThenQuit();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], "Error: File " + Root + "/held-link.ibk is open in another window.");
@@ -730,7 +730,7 @@ TEST_F(FileCommandsTest, SaveAsOverAnotherFileAsksFirst) {
   NoteBox(seen);
   RunThenQuit();
   EXPECT_EQ(seen, std::vector<std::string>{""});
-  EXPECT_EQ(ReadAll(a), ImageBytes(w->Bank->Image));
+  EXPECT_EQ(ReadAll(a), ImageBytes(w->Bank().Image()));
   EXPECT_FALSE(w->Modified());
 }
 
@@ -743,8 +743,8 @@ TEST_F(FileCommandsTest, ACancelledSaveAsSavesNothing) {
   Term.Key(kbEsc);
   Term.Then([&] {
     EXPECT_TRUE(w->Modified());
-    EXPECT_TRUE(w->Bank->FileName.empty());
-    w->Bank->SetModified(false);   // so that quitting asks nothing
+    EXPECT_TRUE(w->Bank().FileName().empty());
+    w->Bank().SetModified(false);   // so that quitting asks nothing
   });
   RunThenQuit();
   EXPECT_TRUE(Dir.Names().empty());
@@ -784,7 +784,7 @@ TEST_F(FileCommandsTest, AFailedSaveSaysWhyAndKeepsTheWindowModified) {
       TBankWindow* w = OpenNow(a);
       if (!check.That(w != nullptr, "A.IBK opens")) return;
       Modify(*w);
-      w->Bank->FileName = c.FileName;
+      w->Bank().SetFileName(c.FileName);
       std::vector<std::string> seen;
       term.Key(kbF2);
       NoteBox(term, seen);
@@ -838,7 +838,7 @@ TEST_F(FileCommandsTest, SavingIntoAReadOnlyDirectory) {
         term.Key(kbEnter);
         TBankWindow* m = nullptr;
         term.Then([&] {
-          w->Bank->SetModified(false);
+          w->Bank().SetModified(false);
           m = OpenNow(mine);
           if (m != nullptr) Modify(*m, "MINE");
         });
@@ -852,17 +852,17 @@ TEST_F(FileCommandsTest, SavingIntoAReadOnlyDirectory) {
                       "the box at Save as");
           check.Equal(seen[2], "", "the screen after saving MINE.IBK");
         }
-        check.Equal(w->Bank->FileName, Root + "/ro/B.IBK", "the bank's name after Save as");
+        check.Equal(w->Bank().FileName(), Root + "/ro/B.IBK", "the bank's name after Save as");
         if (check.That(m != nullptr, "MINE.IBK opens")) {
           check.That(!m->Modified(), "MINE.IBK is saved");
-          check.That(ReadAll(mine) == ImageBytes(m->Bank->Image), "MINE.IBK holds its bank");
+          check.That(ReadAll(mine) == ImageBytes(m->Bank().Image()), "MINE.IBK holds its bank");
         }
         App.reset();
       },
       /*asOrdinaryUser=*/true);
   EXPECT_EQ(failures, "");
   EXPECT_EQ(ReadAll(a), old);
-  EXPECT_EQ(TBank(mine).Image.Name(0), "MINE");
+  EXPECT_EQ(ReadBankImage(mine)->Name(0), "MINE");
   fs::permissions(Root + "/ro", fs::perms::owner_all);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(Root + "/ro")) names.push_back(e.path().filename());
@@ -882,7 +882,7 @@ TEST_F(FileCommandsTest, ARelativeNameStillNamesItsFileAfterTheDirectoryChanges)
   ASSERT_TRUE(ChangeDirectory(Root + "/sub"));
   Modify(*w);
   App->Files.SaveBank(*w);
-  EXPECT_EQ(ReadAll(a), ImageBytes(w->Bank->Image));
+  EXPECT_EQ(ReadAll(a), ImageBytes(w->Bank().Image()));
   EXPECT_EQ(ReadAll(other), otherBytes);
 }
 
@@ -946,10 +946,10 @@ class SavePromptTest : public FileCommandsTest {
     bank.Window = c.NewBank ? NewNow() : OpenNow(a);
     if (bank.Window == nullptr) return bank;
     Modify(*bank.Window);
-    if (c.SaveFails) bank.Window->Bank->FileName = "/etc/passwd/x.ibk";
-    bank.Edited = ImageBytes(bank.Window->Bank->Image);
+    if (c.SaveFails) bank.Window->Bank().SetFileName("/etc/passwd/x.ibk");
+    bank.Edited = ImageBytes(bank.Window->Bank().Image());
     bank.Prompt = c.NewBank ? "Warning: New File is Modified.  Save it?"
-                            : "Warning: File has Changed: " + bank.Window->Bank->FileName + ".  Save it?";
+                            : "Warning: File has Changed: " + bank.Window->Bank().FileName() + ".  Save it?";
     return bank;
   }
   // `key` (Alt-F3 or Alt-X) brings up the prompt, which `c` answers; `seen` gets the box.
@@ -984,8 +984,8 @@ TEST_F(SavePromptTest, ClosingAModifiedWindowAsksAndEachAnswerDoesWhatItSays) {
       EXPECT_EQ(App->CommandEnabled(cmSaveBank), c.Kept);
       if (c.Kept) {
         EXPECT_TRUE(w->Modified());
-        EXPECT_EQ(ImageBytes(w->Bank->Image), bank.Edited);
-        w->Bank->SetModified(false);   // so that quitting asks nothing
+        EXPECT_EQ(ImageBytes(w->Bank().Image()), bank.Edited);
+        w->Bank().SetModified(false);   // so that quitting asks nothing
       }
     });
     term.Key(kbAltX);
@@ -1017,7 +1017,7 @@ TEST_F(SavePromptTest, QuittingAsksAndOnlyAnAnswerThatLosesNothingQuits) {
       EXPECT_TRUE(App->DeskTop->Contains(w));
       EXPECT_EQ(App->DeskTop->First(), w);
       EXPECT_TRUE(w->Modified());
-      EXPECT_EQ(ImageBytes(w->Bank->Image), bank.Edited);
+      EXPECT_EQ(ImageBytes(w->Bank().Image()), bank.Edited);
     });
     term.Key(kbAltX);   // asks again; this time No
     term.Text("n");
@@ -1110,8 +1110,8 @@ TEST_F(FileCommandsTest, ClearDesktopCancelForTheFrontYesForTheOneBehind) {
   TBankWindow* front = Windows()[1];
   Modify(*behind, "BEHIND");
   Modify(*front, "FRONT");
-  const Bytes behindEdited = ImageBytes(behind->Bank->Image);
-  const Bytes frontEdited = ImageBytes(front->Bank->Image);
+  const Bytes behindEdited = ImageBytes(behind->Bank().Image());
+  const Bytes frontEdited = ImageBytes(front->Bank().Image());
   std::vector<std::string> seen;
   Term.Key(0x0200);   // Alt-Space: the system menu
   Term.Text("c");     // Clear Desktop
@@ -1123,9 +1123,9 @@ TEST_F(FileCommandsTest, ClearDesktopCancelForTheFrontYesForTheOneBehind) {
   Term.Then([&] {
     EXPECT_EQ(Windows(), std::vector<TBankWindow*>{front});
     EXPECT_TRUE(front->Modified());
-    EXPECT_EQ(ImageBytes(front->Bank->Image), frontEdited);
+    EXPECT_EQ(ImageBytes(front->Bank().Image()), frontEdited);
     EXPECT_EQ(App->DeskTop->First(), front);
-    front->Bank->SetModified(false);
+    front->Bank().SetModified(false);
   });
   RunThenQuit();
   ASSERT_EQ(seen.size(), 3u);
@@ -1152,7 +1152,7 @@ TEST_F(FileCommandsTest, BanksOnTheCommandLineOpenInOrderAndOnesThatCannotSaySo)
   EXPECT_EQ(seen, (std::vector<std::string>{"Error: Couldn't open File: " + Root + "/MISSING.IBK.\nNo such file or directory",
                                             "Error: Couldn't open File: " + Root + "/dir.ibk.\nIs a directory"}));
   EXPECT_EQ(Titles(), (std::vector<std::string>{"A.IBK", "B.IBK"}));
-  EXPECT_EQ(Windows()[0]->Bank->FileName, a);
+  EXPECT_EQ(Windows()[0]->Bank().FileName(), a);
   EXPECT_EQ(Windows()[0]->Origin, TPoint(2, 1));
   EXPECT_EQ(Windows()[1]->Origin, TPoint(3, 2));
   EXPECT_EQ(App->DeskTop->First(), Windows()[1]);

@@ -109,7 +109,7 @@ TEST_F(FileDialogsTest, SaveAsOfAnImportedBankOffersItsIbkName) {
   EXPECT_EQ(forNew, "*.IBK");
   ASSERT_EQ(App->OpenBanks.Count(), 2);
   TBankWindow* imported = App->OpenBanks.EntryAt(0)->Window;
-  EXPECT_EQ(imported->Bank->FileName, Root + "/genmidi.IBK");
+  EXPECT_EQ(imported->Bank().FileName(), Root + "/genmidi.IBK");
   EXPECT_FALSE(imported->Modified());
   EXPECT_EQ(Bytes(ReadAll(Root + "/genmidi.IBK")).size(), BankImageSize);
   EXPECT_EQ(ReadAll(Root + "/genmidi.op2"), ReadAll(std::string(TIMBRIX_BANKS_DIR) + "/freedoom-genmidi.op2"));

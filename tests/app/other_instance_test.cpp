@@ -95,7 +95,7 @@ TEST_F(OtherInstanceTest, ASaveOverTheOtherCopysSaveAsksAndNoWritesNothing) {
   App->Files.OpenBankFiles({path});
   auto* mine = static_cast<TBankWindow*>(App->CurrentBankWindow());
   ASSERT_NE(mine, nullptr);
-  mine->Bank->SetSlot(1, Marked(1));
+  mine->Bank().SetSlot(1, Marked(1));
   // The other copy opens the bank (and is told that this one has it open), edits it and
   // saves with F2.
   ASSERT_EQ(InOtherInstance([&](TTimbreApp& other, THeadlessTerminal& term, testing_support::TChildChecks& check) {
@@ -103,7 +103,7 @@ TEST_F(OtherInstanceTest, ASaveOverTheOtherCopysSaveAsksAndNoWritesNothing) {
               auto* theirs = static_cast<TBankWindow*>(other.CurrentBankWindow());
               if (!check.That(theirs != nullptr, "the other copy opens the bank")) return;
               term.Key(kbEnter);
-              theirs->Bank->SetSlot(2, Marked(2));
+              theirs->Bank().SetSlot(2, Marked(2));
               term.Key(kbF2);
             }),
             "");
@@ -127,7 +127,7 @@ TEST_F(OtherInstanceTest, ASaveOverTheOtherCopysSaveAsksAndNoWritesNothing) {
   EXPECT_EQ(question, "File " + path + " has changed since it was opened.  Overwrite it?");
   EXPECT_TRUE(keptTheirs);
   EXPECT_TRUE(stillModified);
-  EXPECT_EQ(ReadAll(path), ImageBytes(mine->Bank->Image));
+  EXPECT_EQ(ReadAll(path), ImageBytes(mine->Bank().Image()));
   EXPECT_FALSE(mine->Modified());
 }
 
@@ -156,7 +156,7 @@ TEST_F(OtherInstanceTest, OpeningABankThatTheOtherCopyHasOpenSaysSoOnce) {
   Term().Then(look);
   Term().Key(kbEnter);
   auto* window = static_cast<TBankWindow*>(App->OpenBanks.AtAs<TBankEntry>(0)->Window);
-  Term().Then([&] { window->Bank->SetSlot(1, Marked(1)); });
+  Term().Then([&] { window->Bank().SetSlot(1, Marked(1)); });
   Term().Key(kbF2);   // this copy's own saves say nothing more
   Term().Then(look);
   Run();

@@ -81,17 +81,17 @@ TEST_F(RecoveryTest, AChangeIsWrittenAtOnceAndFurtherOnesWithinASecondButAtMostO
     return r ? TBankSlot{r->Image.Timbres[std::size_t(n)], r->Image.Names[std::size_t(n)]} : TBankSlot{};
   };
   Term().Then([&] {
-    w->Bank->SetSlot(0, Marked(1));
+    w->Bank().SetSlot(0, Marked(1));
     auto r = Recovered(FileOf());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->OriginalPath, BankPath);
-    EXPECT_EQ(r->Image, w->Bank->Image);   // the first change, at once
+    EXPECT_EQ(r->Image, w->Bank().Image());   // the first change, at once
   });
   Turn();
   Term().Wait(300);
   Term().Then([&] {
-    w->Bank->SetSlot(1, Marked(2));
-    w->Bank->SetSlot(2, Marked(3));
+    w->Bank().SetSlot(1, Marked(2));
+    w->Bank().SetSlot(2, Marked(3));
     EXPECT_NE(slot(1), Marked(2));   // within the second: held back
   });
   Turn();
@@ -103,7 +103,7 @@ TEST_F(RecoveryTest, AChangeIsWrittenAtOnceAndFurtherOnesWithinASecondButAtMostO
     // The second is over: both changes, in one write.
     EXPECT_EQ(slot(1), Marked(2));
     EXPECT_EQ(slot(2), Marked(3));
-    w->Bank->SetSlot(3, Marked(4));
+    w->Bank().SetSlot(3, Marked(4));
     EXPECT_NE(slot(3), Marked(4));   // a second since that write has not passed
   });
   Turn();
@@ -112,7 +112,7 @@ TEST_F(RecoveryTest, AChangeIsWrittenAtOnceAndFurtherOnesWithinASecondButAtMostO
   Term().Wait(3000);
   Term().Then([&] {
     // A quiet spell: the next change goes out at once again.
-    w->Bank->SetSlot(4, Marked(5));
+    w->Bank().SetSlot(4, Marked(5));
     EXPECT_EQ(slot(4), Marked(5));
   });
   Run();
@@ -123,10 +123,10 @@ TEST_F(RecoveryTest, ASaveANoAndAnUndoToTheFileRemoveItACancelKeepsIt) {
   TBankWindow* w = OpenBank();
   const std::string lock = FileOf() + ".lock";
   bool afterChange = false, afterSave = false, afterCancel = false, afterUndo = false;
-  Term().Then([&] { w->Bank->SetSlot(5, Marked(5)); afterChange = Exists(FileOf()) && Exists(lock); });
+  Term().Then([&] { w->Bank().SetSlot(5, Marked(5)); afterChange = Exists(FileOf()) && Exists(lock); });
   Term().Key(kbF2);
   Term().Then([&] { afterSave = !Exists(FileOf()) && !Exists(lock); });
-  Term().Then([&] { w->Bank->SetSlot(6, Marked(6)); });
+  Term().Then([&] { w->Bank().SetSlot(6, Marked(6)); });
   Turn();
   Term().Wait(1100);
   Term().Key(kbAltU);   // back to the file as saved
@@ -158,8 +158,8 @@ TEST_F(RecoveryTest, TheEndOfTheScriptEndsTheProgramAsASignalWouldAndThePendingC
   Start();
   TBankWindow* w = OpenBank();
   Term().Then([&] {
-    w->Bank->SetSlot(0, Marked(1));
-    w->Bank->SetSlot(1, Marked(2));   // held back by the throttle
+    w->Bank().SetSlot(0, Marked(1));
+    w->Bank().SetSlot(1, Marked(2));   // held back by the throttle
   });
   Run();   // the script runs out: Terminate, with the window still modified
   App.reset();
@@ -176,7 +176,7 @@ TEST_F(RecoveryTest, AFailedWriteIsToldOnceAndTheProgramGoesOn) {
   TBankWindow* w = OpenBank();
   int boxes = 0;
   std::string text;
-  Term().Then([&] { w->Bank->SetSlot(0, Marked(1)); });
+  Term().Then([&] { w->Bank().SetSlot(0, Marked(1)); });
   Turn();
   Term().Then([&] {
     text = BoxText();
@@ -184,7 +184,7 @@ TEST_F(RecoveryTest, AFailedWriteIsToldOnceAndTheProgramGoesOn) {
   });
   Term().Key(kbEnter);
   Term().Wait(1100);
-  Term().Then([&] { w->Bank->SetSlot(1, Marked(2)); });
+  Term().Then([&] { w->Bank().SetSlot(1, Marked(2)); });
   Turn();
   Term().Wait(1100);
   Turn();
@@ -195,7 +195,7 @@ TEST_F(RecoveryTest, AFailedWriteIsToldOnceAndTheProgramGoesOn) {
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(text.substr(0, 43), "Couldn't save a recovery file in '" + Dir.File("").substr(0, 9));
   EXPECT_NE(text.find("Not a directory"), std::string::npos) << text;
-  EXPECT_EQ(w->Bank->Slot(1), Marked(2));   // the edit itself stands
+  EXPECT_EQ(w->Bank().Slot(1), Marked(2));   // the edit itself stands
 }
 
 // A recovery directory that is a symbolic link, found at the start (before anything is
@@ -223,14 +223,14 @@ TEST_F(RecoveryTest, ADirectoryThatIsALinkIsRefusedInOneBoxAndRecoveryIsOffForTh
     App->OfferRecovery();
     if (!atStart) fs::create_directory_symlink(target, *RecoveryDir);
     TBankWindow* w = OpenBank();
-    Term().Then([&] { w->Bank->SetSlot(0, Marked(1)); });
+    Term().Then([&] { w->Bank().SetSlot(0, Marked(1)); });
     Turn();
     if (!atStart) {
       Term().Then(look);
       Term().Key(kbEnter);
     }
     Term().Wait(1100);
-    Term().Then([&] { w->Bank->SetSlot(1, Marked(2)); });
+    Term().Then([&] { w->Bank().SetSlot(1, Marked(2)); });
     Turn();
     Term().Wait(1100);
     Turn();
@@ -272,14 +272,14 @@ TEST_F(RecoveryTest, YesOpensTheRecoveredBankUnderItsFilesTitleAndF2SavesItThere
   EXPECT_EQ(question, "Unsaved changes of " + original + " from " + time + " were recovered.  Open them?");
   EXPECT_EQ(w->Title, "GM.IBK");
   EXPECT_TRUE(w->Modified());
-  EXPECT_EQ(w->Bank->Image, edited);
-  EXPECT_EQ(w->Bank->FileName, original);
+  EXPECT_EQ(w->Bank().Image(), edited);
+  EXPECT_EQ(w->Bank().FileName(), original);
   EXPECT_TRUE(App->CommandEnabled(cmSaveBank));
   bool shown = false;
   Term().Then([&] { shown = Shows("  7 M7"); });
   // Its changes go on to the same file, which this program now holds.
   EXPECT_TRUE(TRecoveryStore(*RecoveryDir).Leftovers().empty());
-  Term().Then([&] { w->Bank->SetSlot(8, Marked(8)); });
+  Term().Then([&] { w->Bank().SetSlot(8, Marked(8)); });
   Turn();
   Term().Wait(1100);
   Turn();
@@ -315,10 +315,10 @@ TEST_F(RecoveryTest, AFileRecoveredTwiceIsSavedOverOnlyByTheFirstWindowAndTheCom
   auto* first = App->OpenBanks.AtAs<TBankEntry>(0)->Window;
   auto* second = App->OpenBanks.AtAs<TBankEntry>(1)->Window;
   EXPECT_EQ(first->Title, "GM.IBK");
-  EXPECT_EQ(first->Bank->FileName, original);
+  EXPECT_EQ(first->Bank().FileName(), original);
   EXPECT_EQ(App->CurrentBankWindow(), first);
   EXPECT_EQ(second->Title, "GM.IBK<01>");
-  EXPECT_TRUE(second->Bank->FileName.empty());   // saved only where the user says
+  EXPECT_TRUE(second->Bank().FileName().empty());   // saved only where the user says
   EXPECT_TRUE(second->Modified());
 }
 
@@ -348,7 +348,7 @@ TEST_F(RecoveryTest, NoDeletesCancelKeepsAndANewBankIsOfferedAsOne) {
   auto* w = static_cast<TBankWindow*>(App->CurrentBankWindow());
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Title, "NONAME.IBK");
-  EXPECT_TRUE(w->Bank->FileName.empty());   // F2 asks for a name
+  EXPECT_TRUE(w->Bank().FileName().empty());   // F2 asks for a name
   EXPECT_TRUE(w->Modified());
 }
 
@@ -412,8 +412,8 @@ TEST(RecoveryOnSignal, SighupWritesThePendingChangeBeforeTheProgramEnds) {
     app.Files.NewBank();
     auto* w = static_cast<TBankWindow*>(app.CurrentBankWindow());
     ASSERT_NE(w, nullptr);
-    w->Bank->SetSlot(0, Marked(1));
-    w->Bank->SetSlot(1, Marked(2));
+    w->Bank().SetSlot(0, Marked(1));
+    w->Bank().SetSlot(1, Marked(2));
     const std::string file = recovery + "/NONAME.IBK.recovery";
     ASSERT_TRUE(Recovered(file));
     EXPECT_NE(Recovered(file)->Image.Timbres[1], Marked(2).Timbre);   // held back

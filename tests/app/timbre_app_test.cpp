@@ -420,7 +420,7 @@ TEST_F(TimbreAppTest, ClosingBankWindowsLeaveTheListAndTheLastOneGreysSave) {
   TBankWindow* windows[2];
   for (int i = 0; i < 2; ++i) {
     const std::string title = i == 0 ? "NONAME.IBK" : "NONAME.IBK<01>";
-    windows[i] = app->DeskTop->Insert(std::make_unique<TBankWindow>(*Fm, std::nullopt, title, 2 + i, 1 + i));
+    windows[i] = app->DeskTop->Insert(std::make_unique<TBankWindow>(*Fm, TBank(), title, 2 + i, 1 + i));
     EXPECT_EQ(app->OpenBanks.AddBank(windows[i], "NONAME.IBK"), title);
   }
   app->EnableCommands(BankCommands);

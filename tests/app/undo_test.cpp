@@ -52,7 +52,7 @@ TEST_F(UndoTest, EachWindowTakesBackItsOwnEditsAndCopiesAndModifiedFollows) {
   App->Files.NewBank();
   auto* b = static_cast<TBankWindow*>(App->CurrentBankWindow());
   ASSERT_NE(a, b);
-  const TBankSlot emptySlot = b->Bank->Slot(9);
+  const TBankSlot emptySlot = b->Bank().Slot(9);
   Term().Key(kbF6);      // a in front
   Term().Key(kbDown);    // timbre 1, "Bright A"
   EditFocused();
@@ -60,29 +60,29 @@ TEST_F(UndoTest, EachWindowTakesBackItsOwnEditsAndCopiesAndModifiedFollows) {
   CopyToSecondBank("9");   // ... into b's slot 9; a stays in front
   bool edited = false, copied = false;
   Term().Then([&] {
-    edited = a->Bank->Slot(1).Timbre != Original.Timbres[1] && a->Modified();
-    copied = b->Bank->Slot(9).Timbre == Original.Timbres[2] && b->Modified();
+    edited = a->Bank().Slot(1).Timbre != Original.Timbres[1] && a->Modified();
+    copied = b->Bank().Slot(9).Timbre == Original.Timbres[2] && b->Modified();
   });
   // Alt-U on a: its own edit, not b's copy. The list goes to the slot that changed.
   bool aUndone = false, bUntouched = false, aFocus = false;
   Term().Key(kbAltU);
   Term().Then([&] {
-    aUndone = a->Bank->Image == Original && !a->Modified();   // back at the file
-    bUntouched = b->Bank->Slot(9).Timbre == Original.Timbres[2];
+    aUndone = a->Bank().Image() == Original && !a->Modified();   // back at the file
+    bUntouched = b->Bank().Slot(9).Timbre == Original.Timbres[2];
     aFocus = a->List->Focused == 1;
   });
   // Alt-R: the edit again, modified again; Alt-Backspace undoes as Alt-U does.
   bool aRedone = false, aUndoneAgain = false;
   Term().Key(kbAltR);
-  Term().Then([&] { aRedone = a->Bank->Slot(1).Timbre != Original.Timbres[1] && a->Modified(); });
+  Term().Then([&] { aRedone = a->Bank().Slot(1).Timbre != Original.Timbres[1] && a->Modified(); });
   Term().Key(kbAltBack);
-  Term().Then([&] { aUndoneAgain = a->Bank->Image == Original && !a->Modified(); });
+  Term().Then([&] { aUndoneAgain = a->Bank().Image() == Original && !a->Modified(); });
   // b in front: its copy goes, and the line shows the slot as it was.
   bool bUndone = false, bLine = false, bFocus = false;
   Term().Key(kbF6);
   Term().Key(kbAltU);
   Term().Then([&] {
-    bUndone = b->Bank->Slot(9) == emptySlot && !b->Modified();
+    bUndone = b->Bank().Slot(9) == emptySlot && !b->Modified();
     bFocus = b->List->Focused == 9;
     bLine = Shows("  9         ");
   });
@@ -118,7 +118,7 @@ TEST_F(UndoTest, UndoCrossesASaveAndANewEditDropsTheRedo) {
   Term().Key(kbAltU);
   Term().Then([&] { atSave = !a->Modified(); });   // what the file holds
   Term().Key(kbAltU);
-  Term().Then([&] { pastSave = a->Bank->Image == Original && a->Modified(); });   // the file still has the edit
+  Term().Then([&] { pastSave = a->Bank().Image() == Original && a->Modified(); });   // the file still has the edit
   // A new edit here: the two steps undone cannot be redone any more.
   Term().Key(kbDown);
   Term().Key(kbDown);
@@ -126,13 +126,13 @@ TEST_F(UndoTest, UndoCrossesASaveAndANewEditDropsTheRedo) {
   bool noRedo = false;
   Term().Key(kbAltR);
   Term().Then([&] {
-    noRedo = a->Bank->Slot(0).Timbre == Original.Timbres[0] && a->Bank->Slot(1).Timbre == Original.Timbres[1];
+    noRedo = a->Bank().Slot(0).Timbre == Original.Timbres[0] && a->Bank().Slot(1).Timbre == Original.Timbres[1];
   });
   Run();
   EXPECT_TRUE(atSave);
   EXPECT_TRUE(pastSave);
   EXPECT_TRUE(noRedo);
-  EXPECT_NE(a->Bank->Slot(2).Timbre, Original.Timbres[2]);
+  EXPECT_NE(a->Bank().Slot(2).Timbre, Original.Timbres[2]);
 }
 
 TEST_F(UndoTest, NotWhileADialogIsOpenAndAnEditThatChangedNothingIsNoStep) {
@@ -146,7 +146,7 @@ TEST_F(UndoTest, NotWhileADialogIsOpenAndAnEditThatChangedNothingIsNoStep) {
   Term().Key(kbAltBack);
   Term().Key(kbEsc);
   bool stillEdited = false;
-  Term().Then([&] { stillEdited = a->Bank->Slot(0).Timbre != Original.Timbres[0]; });
+  Term().Then([&] { stillEdited = a->Bank().Slot(0).Timbre != Original.Timbres[0]; });
   // OK without a change: the window is marked, but the step undone is still the edit.
   Term().Key(kbEnter);
   Term().Key(kbEnter);
@@ -156,7 +156,7 @@ TEST_F(UndoTest, NotWhileADialogIsOpenAndAnEditThatChangedNothingIsNoStep) {
   Run();
   EXPECT_TRUE(stillEdited);
   EXPECT_TRUE(marked);
-  EXPECT_EQ(a->Bank->Image, Original);
+  EXPECT_EQ(a->Bank().Image(), Original);
   EXPECT_FALSE(a->Modified());   // back at the file, whatever the accepted dialog had marked
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <random>
 
 #include "bank/bank.h"
@@ -56,18 +55,21 @@ TEST(BankFuzz, MutatedFilesLoadExactlyOrAreRefused) {
     WriteAll(path, content);
     const bool isBank = content.size() >= BankImageSize &&
                         std::equal(BankSignature.begin(), BankSignature.end(), content.begin());
-    auto bank = std::make_unique<TBank>(path);   // on the heap: a read past the end is caught
-    ASSERT_EQ(bank->Status, isBank ? 0 : -1) << "round " << round;
+    // The file's bytes are read onto the heap: a read past their end is caught.
+    auto bank = TBank::Open(path);
+    // What is no IBK bank is refused, or read as another format into a new bank.
+    ASSERT_EQ(bank && bank->Origin().Format == TBankFormat::Ibk, isBank) << "round " << round;
     if (!isBank) continue;
-    ASSERT_EQ(0, std::memcmp(bank->Image.Bytes().data(), content.data(), BankImageSize));
+    ASSERT_EQ(0, std::memcmp(bank->Image().Bytes().data(), content.data(), BankImageSize));
     for (int n = 0; n < BankTimbreCount; ++n) {
-      const std::vector<char> entry(bank->Image.Names[n].begin(), bank->Image.Names[n].end());
+      const std::vector<char> entry(bank->Image().Names[n].begin(), bank->Image().Names[n].end());
       const std::string name = CopyFromZ(entry);
       ASSERT_EQ(name, std::string(entry.data(), strnlen(entry.data(), entry.size())));
-      ASSERT_EQ(bank->Image.Name(n), name);
+      ASSERT_EQ(bank->Image().Name(n), name);
     }
     if (round % 10 == 0) {   // and saving it gives back the very same file
-      ASSERT_TRUE(bank->Save()) << bank->Status;
+      const Expected<void> saved = bank->Save();
+      ASSERT_TRUE(saved) << saved.error().Message;
       ASSERT_EQ(ReadAll(path), content);
     }
   }

@@ -18,6 +18,7 @@
 #include "bank/timbre_fields.h"
 #include "platform/os/file_io.h"
 #include "platform/os/os_test_support.h"
+#include "util/text.h"
 
 namespace {
 
@@ -32,6 +33,35 @@ const std::string Drums = std::string(TIMBRIX_BANKS_DIR) + "/freedoom-drums.ibk"
 
 Bytes ImageBytes(const TBankImage& image) { return Bytes(image.Bytes().begin(), image.Bytes().end()); }
 
+// What opening `path` gives: 0 for a bank, else the error's Code (the errno value, or -1
+// for a file that is no bank).
+int OpenCode(const std::string& path) {
+  const Expected<TBank> bank = TBank::Open(path);
+  return bank ? 0 : bank.error().Code;
+}
+
+// Why opening `path` failed, as the open box shows it ("" when it opened).
+std::string OpenReason(const std::string& path) {
+  const Expected<TBank> bank = TBank::Open(path);
+  return bank ? "" : UpperFirst(bank.error().Message);
+}
+
+// The errno value of a failed save, 0 for one that succeeded.
+int SaveCode(TBank& bank) {
+  const Expected<void> saved = bank.Save();
+  return saved ? 0 : saved.error().Code;
+}
+
+// Name n := `name`, through the bank's own slot operation.
+void Rename(TBank& bank, int n, std::string_view name) { bank.SetSlot(n, bank.Image().Timbres[std::size_t(n)], name); }
+
+// The bank in `path`, which must open.
+TBank OpenOrFail(const std::string& path) {
+  Expected<TBank> bank = TBank::Open(path);
+  EXPECT_TRUE(bank) << path << ": " << bank.error().Message;
+  return bank ? std::move(*bank) : TBank();
+}
+
 // A valid bank file's bytes, with some names and a timbre that differ from a new bank.
 Bytes SampleBank() {
   TBankImage image = TBankImage::New();
@@ -43,23 +73,24 @@ Bytes SampleBank() {
 
 TEST(NewBank, HoldsDefaultTimbresAndEmptyNames) {
   TBank bank;
-  EXPECT_EQ(bank.FileName, "");
-  EXPECT_EQ(bank.Status, 0);
-  EXPECT_EQ(bank.Image.Signature, (std::array<std::uint8_t, 4>{'I', 'B', 'K', 0x1A}));
+  EXPECT_EQ(bank.FileName(), "");
+  EXPECT_FALSE(bank.Modified());
+  EXPECT_EQ(bank.Image().Signature, (std::array<std::uint8_t, 4>{'I', 'B', 'K', 0x1A}));
   for (int n = 0; n < BankTimbreCount; ++n) {
-    EXPECT_EQ(bank.Image.Timbres[n], DefaultTimbre);
-    EXPECT_EQ(bank.Image.Names[n][0], '\0');
+    EXPECT_EQ(bank.Image().Timbres[n], DefaultTimbre);
+    EXPECT_EQ(bank.Image().Names[n][0], '\0');
   }
   // The layout is the file's: timbre n at 4 + 16n, name n at 2052 + 9n.
-  const Bytes bytes = ImageBytes(bank.Image);
+  const Bytes bytes = ImageBytes(bank.Image());
   EXPECT_EQ(bytes[4 + 16 * 3 + 10], 0x0D);
-  bank.Image.SetName(2, "Bass");
-  EXPECT_EQ(std::memcmp(bank.Image.Bytes().data() + 2052 + 9 * 2, "Bass", 5), 0);
+  Rename(bank, 2, "Bass");
+  EXPECT_EQ(std::memcmp(bank.Image().Bytes().data() + 2052 + 9 * 2, "Bass", 5), 0);
 
-  // Saving a bank without a name fails and keeps the last result.
-  bank.Status = 5;
-  EXPECT_FALSE(bank.Save());
-  EXPECT_EQ(bank.Status, 5);
+  // Saving a bank without a name fails and touches no file.
+  const Expected<void> saved = bank.Save();
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().Code, -1);
+  EXPECT_TRUE(bank.Modified());
 }
 
 TEST(BankLoad, ChecksSizeAndSignature) {
@@ -84,35 +115,77 @@ TEST(BankLoad, ChecksSizeAndSignature) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     WriteAll(dir.File("x.ibk"), c.Content);
-    TBank bank(dir.File("x.ibk"));
-    EXPECT_EQ(bank.Status, c.Status);
+    const Expected<TBank> bank = TBank::Open(dir.File("x.ibk"));
+    EXPECT_EQ(bank ? 0 : bank.error().Code, c.Status);
     if (c.Status == 0) {
-      EXPECT_EQ(ImageBytes(bank.Image), good);
-      EXPECT_EQ(bank.Image.Name(0), "Piano");
-      EXPECT_EQ(bank.Image.Name(127), "ABCDEFGH");
+      EXPECT_EQ(ImageBytes(bank->Image()), good);
+      EXPECT_EQ(bank->Image().Name(0), "Piano");
+      EXPECT_EQ(bank->Image().Name(127), "ABCDEFGH");
+      EXPECT_EQ(bank->FileName(), dir.File("x.ibk"));
+      EXPECT_FALSE(bank->Modified());
     }
   }
 }
 
+// Every format opens by the one path the tools read by too: an IBK file as itself, any
+// other as a new bank (no file name, modified) holding what the tools show of it, with the
+// document it was read from and what its image lost.
+TEST(BankLoad, EveryFormatOpensByOnePath) {
+  TTempDir dir;
+  const std::string op2 = std::string(TIMBRIX_BANKS_DIR) + "/freedoom-genmidi.op2";
+  Bytes sbi = testing_support::FileBytes("SBI\x1a" "Lead");
+  sbi.resize(36);
+  for (std::uint8_t b = 1; b <= 16; ++b) sbi.push_back(b);
+  WriteAll(dir.File("lead.sbi"), sbi);
+  const Bytes whole = ReadAll(op2);
+  WriteAll(dir.File("short.op2"), Bytes(whole.begin(), whole.begin() + 500));
+  const struct {
+    std::string Path;
+    TBankFormat Format;
+    bool Document;   // the file holds more than an image
+  } cases[] = {{Melodic, TBankFormat::Ibk, false}, {op2, TBankFormat::Op2, true},
+               {dir.File("lead.sbi"), TBankFormat::Sbi, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const Expected<TBank> bank = TBank::Open(c.Path);
+    ASSERT_TRUE(bank) << bank.error().Message;
+    const auto file = ReadBankFile(c.Path);
+    ASSERT_TRUE(file);
+    const TDecodedBank shown = ImageOfFile(*file);
+    EXPECT_EQ(bank->Image(), shown.Image);
+    EXPECT_EQ(bank->Origin().Path, c.Path);
+    EXPECT_EQ(bank->Origin().Format, c.Format);
+    EXPECT_EQ(bank->Origin().Losses, shown.Losses);
+    EXPECT_EQ(bank->Origin().Document.has_value(), c.Document);
+    if (c.Document) {
+      EXPECT_EQ(*bank->Origin().Document, file->Bank);
+    }
+    const bool ibk = c.Format == TBankFormat::Ibk;
+    EXPECT_EQ(bank->FileName(), ibk ? c.Path : "");
+    EXPECT_EQ(bank->Modified(), !ibk);
+    EXPECT_FALSE(bank->ChangedOnDisk());
+  }
+  EXPECT_FALSE(TBank::Open(op2)->Origin().Losses.empty());   // the percussion set, at least
+  // A broken file of another format is refused in the tools' words, too.
+  const Expected<TBank> broken = TBank::Open(dir.File("short.op2"));
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().Code, -1);
+  EXPECT_EQ(broken.error().Message, ReadBankFile(dir.File("short.op2")).error().Message);
+  EXPECT_EQ(broken.error().Message, "too short: 500 of 11908 bytes");
+}
+
 TEST(BankLoad, SystemFailuresGiveErrnoAndLeaveNothingBehind) {
   TTempDir dir;
-  TBank missing(dir.File("none.ibk"));
-  EXPECT_EQ(missing.Status, ENOENT);
-  EXPECT_EQ(TBank(dir.Path()).Status, EISDIR);
-  EXPECT_EQ(TBank(dir.File("none/x.ibk")).Status, ENOENT);
-  EXPECT_EQ(TBank(std::string()).Status, -1);
+  EXPECT_EQ(OpenCode(dir.File("none.ibk")), ENOENT);
+  EXPECT_EQ(OpenCode(dir.Path()), EISDIR);
+  EXPECT_EQ(OpenCode(dir.File("none/x.ibk")), ENOENT);
+  EXPECT_EQ(OpenCode(std::string()), -1);
 
-  // The same object loads a good file straight afterwards.
+  // A good file opens straight afterwards.
   WriteAll(dir.File("good.ibk"), SampleBank());
-  missing.FileName = dir.File("good.ibk");
-  EXPECT_TRUE(missing.Load());
-  EXPECT_EQ(missing.Status, 0);
-
-  // A failed load keeps the image it had.
-  missing.FileName = dir.File("none.ibk");
-  EXPECT_FALSE(missing.Load());
-  EXPECT_EQ(missing.Status, ENOENT);
-  EXPECT_EQ(ImageBytes(missing.Image), SampleBank());
+  EXPECT_EQ(OpenCode(dir.File("good.ibk")), 0);
+  EXPECT_EQ(OpenCode(dir.File("none.ibk")), ENOENT);
+  EXPECT_EQ(ImageBytes(OpenOrFail(dir.File("good.ibk")).Image()), SampleBank());
 }
 
 TEST(BankLoad, OnlyRegularFilesAreBanks) {
@@ -129,21 +202,19 @@ TEST(BankLoad, OnlyRegularFilesAreBanks) {
     if (::open(dir.File("pipe.ibk").c_str(), O_RDWR) < 0) return 9;   // the silent writer
     int step = 1;
     for (const char* name : {"pipe.ibk", "to-pipe.ibk", "to-zero.ibk"}) {
-      TBank bank(dir.File(name));
-      if (bank.Status != -1 || bank.LoadError != "Not a regular file") return step;
+      if (OpenCode(dir.File(name)) != -1 || OpenReason(dir.File(name)) != "Not a regular file") return step;
       ++step;
     }
-    TBank linked(dir.File("to-good.ibk"));
-    return linked.Status == 0 && linked.LoadError.empty() ? 0 : step;
+    return OpenCode(dir.File("to-good.ibk")) == 0 && OpenReason(dir.File("to-good.ibk")).empty() ? 0 : step;
   });
   EXPECT_EQ(result, 0);
   // The reasons of the other failures, as the open box shows them.
   // A file of no format at all is no bank, however short: the words every reader uses.
   WriteAll(dir.File("short.ibk"), Bytes{0x49, 0x42, 0x4B, 0x1A, 0, 0, 0, 0, 0, 0});
   WriteAll(dir.File("junk.ibk"), Bytes(10, 'x'));
-  EXPECT_EQ(TBank(dir.File("none.ibk")).LoadError, "No such file or directory");
-  EXPECT_EQ(TBank(dir.File("short.ibk")).LoadError, "Too short: 10 of 3204 bytes");
-  EXPECT_EQ(TBank(dir.File("junk.ibk")).LoadError,
+  EXPECT_EQ(OpenReason(dir.File("none.ibk")), "No such file or directory");
+  EXPECT_EQ(OpenReason(dir.File("short.ibk")), "Too short: 10 of 3204 bytes");
+  EXPECT_EQ(OpenReason(dir.File("junk.ibk")),
             "Not a bank (no IBK, SBI, OP2, BNK, WOPL or CMF signature, nor a GTL, INS or TMB layout)");
 }
 
@@ -165,12 +236,13 @@ TEST(BankLoad, ReadOnlyBankOpensAndRefusesToSave) {
   const int result = RunInChild(
       [&] {
         for (const char* name : {"cd/ro.ibk", "open/ro.ibk"}) {
-          TBank bank(dir.File(name));
-          if (bank.Status != 0) return 10 + bank.Status % 100;
-          bank.Image.SetName(0, "Changed");
-          if (bank.Save() || bank.Status != EACCES) return 2;
+          Expected<TBank> bank = TBank::Open(dir.File(name));
+          if (!bank) return 10 + bank.error().Code % 100;
+          Rename(*bank, 0, "Changed");
+          const Expected<void> saved = bank->Save();
+          if (saved || saved.error().Code != EACCES || saved.error().Reason != "Permission denied") return 2;
         }
-        if (TBank(dir.File("secret.ibk")).Status != EACCES) return 3;
+        if (OpenCode(dir.File("secret.ibk")) != EACCES) return 3;
         return 0;
       },
       /*asOrdinaryUser=*/true);
@@ -184,27 +256,27 @@ TEST(BankLoad, ReadOnlyBankOpensAndRefusesToSave) {
 }
 
 TEST(RealBanks, KnownNamesAndBytes) {
-  TBank melodic(Melodic);
-  ASSERT_EQ(melodic.Status, 0);
-  EXPECT_EQ(melodic.Image.Name(0), "Acoustic");
-  EXPECT_EQ(melodic.Image.Timbres[0],
+  const Expected<TBank> melodic = TBank::Open(Melodic);
+  ASSERT_TRUE(melodic);
+  EXPECT_EQ(melodic->Image().Name(0), "Acoustic");
+  EXPECT_EQ(melodic->Image().Timbres[0],
             (TTimbre{{0x10, 0x10, 0x1C, 0x80, 0x90, 0xA1, 0xF6, 0xF5, 0x00, 0x00, 0x0A}}));
-  TBank drums(Drums);
-  ASSERT_EQ(drums.Status, 0);
-  EXPECT_EQ(drums.Image.Name(1), "Bass Dru");
-  EXPECT_EQ(drums.Image.Name(127), "");
-  EXPECT_EQ(drums.Image.Timbres[127], DefaultTimbre);
+  const Expected<TBank> drums = TBank::Open(Drums);
+  ASSERT_TRUE(drums);
+  EXPECT_EQ(drums->Image().Name(1), "Bass Dru");
+  EXPECT_EQ(drums->Image().Name(127), "");
+  EXPECT_EQ(drums->Image().Timbres[127], DefaultTimbre);
 }
 
 TEST(RealBanks, LoadSaveGivesTheSameBytesAndEditsKeepEveryOtherBit) {
   TTempDir dir;
   for (const std::string& path : {Melodic, Drums}) {
     SCOPED_TRACE(path);
-    TBank bank(path);
-    ASSERT_EQ(bank.Status, 0);
-    for (const TTimbre& t : bank.Image.Timbres) EXPECT_EQ(PackTimbre(UnpackTimbre(t), t), t);
-    bank.FileName = dir.File("copy.ibk");
-    ASSERT_TRUE(bank.Save());
+    Expected<TBank> bank = TBank::Open(path);
+    ASSERT_TRUE(bank);
+    for (const TTimbre& t : bank->Image().Timbres) EXPECT_EQ(PackTimbre(UnpackTimbre(t), t), t);
+    bank->SetFileName(dir.File("copy.ibk"));
+    ASSERT_TRUE(bank->Save());
     EXPECT_EQ(ReadAll(dir.File("copy.ibk")), ReadAll(path));
   }
 }
@@ -212,21 +284,20 @@ TEST(RealBanks, LoadSaveGivesTheSameBytesAndEditsKeepEveryOtherBit) {
 TEST(BankSave, CreatesReplacesAndKeepsTheTail) {
   TTempDir dir;
   TBank bank;
-  bank.Image.SetName(7, "ABCDEFGHIJ");   // cut to 8, zero in the ninth byte
-  bank.FileName = dir.File("new.ibk");
-  ASSERT_TRUE(bank.Save());
-  EXPECT_EQ(bank.Status, 0);
-  EXPECT_EQ(ReadAll(dir.File("new.ibk")), ImageBytes(bank.Image));
-  EXPECT_EQ(TBank(dir.File("new.ibk")).Image.Name(7), "ABCDEFGH");
+  Rename(bank, 7, "ABCDEFGHIJ");   // cut to 8, zero in the ninth byte
+  bank.SetFileName(dir.File("new.ibk"));
+  ASSERT_EQ(SaveCode(bank), 0);
+  EXPECT_EQ(ReadAll(dir.File("new.ibk")), ImageBytes(bank.Image()));
+  EXPECT_EQ(OpenOrFail(dir.File("new.ibk")).Image().Name(7), "ABCDEFGH");
 
   // Over a longer file: the first 3204 bytes become the image, the rest stays.
   Bytes old(5000);
   for (std::size_t i = 0; i < old.size(); ++i) old[i] = std::uint8_t(i * 7);
   WriteAll(dir.File("long.ibk"), old);
   ::chmod(dir.File("long.ibk").c_str(), 0640);
-  bank.FileName = dir.File("long.ibk");
+  bank.SetFileName(dir.File("long.ibk"));
   ASSERT_TRUE(bank.Save());
-  Bytes expected = ImageBytes(bank.Image);
+  Bytes expected = ImageBytes(bank.Image());
   expected.insert(expected.end(), old.begin() + 3204, old.end());
   EXPECT_EQ(ReadAll(dir.File("long.ibk")), expected);
   EXPECT_EQ(std::filesystem::status(dir.File("long.ibk")).permissions(),
@@ -269,18 +340,18 @@ TEST(BankSave, TheFileHasChangedWhenAnotherProgramWroteIt) {
     TTempDir dir;
     const std::string path = dir.File("bank.ibk");
     WriteAll(path, sample);
-    TBank bank(path);
-    ASSERT_EQ(bank.Status, 0);
+    const Expected<TBank> bank = TBank::Open(path);
+    ASSERT_TRUE(bank);
     c.Do(path);
-    EXPECT_EQ(bank.ChangedOnDisk(), c.Changed);
+    EXPECT_EQ(bank->ChangedOnDisk(), c.Changed);
   }
 
   // The bank's own saves are what it knows of the file from then on.
   TTempDir dir;
   const std::string path = dir.File("bank.ibk");
   WriteAll(path, sample);
-  TBank bank(path);
-  bank.Image.SetName(1, "MINE");
+  TBank bank = OpenOrFail(path);
+  Rename(bank, 1, "MINE");
   ASSERT_TRUE(bank.Save());
   EXPECT_FALSE(bank.ChangedOnDisk());
   inPlace(path, 100, 0x5A);
@@ -289,10 +360,10 @@ TEST(BankSave, TheFileHasChangedWhenAnotherProgramWroteIt) {
   EXPECT_FALSE(bank.ChangedOnDisk());
   // Another file under the bank's name is no file it knows; neither is any for a new bank.
   WriteAll(dir.File("other.ibk"), other);
-  bank.FileName = dir.File("other.ibk");
+  bank.SetFileName(dir.File("other.ibk"));
   EXPECT_FALSE(bank.ChangedOnDisk());
   TBank fresh;
-  fresh.FileName = path;
+  fresh.SetFileName(path);
   EXPECT_FALSE(fresh.ChangedOnDisk());
   fresh.TakeDiskState();   // now it knows the file as it stands
   EXPECT_FALSE(fresh.ChangedOnDisk());
@@ -332,10 +403,10 @@ TEST(BankSave, ALargeTailIsKeptWithoutPassingThroughMemory) {
   const int grownMegabytes = RunInChild([&] {
     if (!ResetPeakMemory()) return 255;
     const long before = PeakMemoryKilobytes();
-    TBank bank(path);
-    if (bank.Status != 0) return 253;
-    bank.Image.SetName(0, "Saved");
-    if (!bank.Save()) return 254;
+    Expected<TBank> bank = TBank::Open(path);
+    if (!bank) return 253;
+    Rename(*bank, 0, "Saved");
+    if (!bank->Save()) return 254;
     const long after = PeakMemoryKilobytes();
     if (before < 0 || after < 0) return 255;
     return int(std::min(250L, (after - before) / 1024));
@@ -347,7 +418,7 @@ TEST(BankSave, ALargeTailIsKeptWithoutPassingThroughMemory) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, Size);
   EXPECT_LT(st.st_blocks * 512, 16 << 20) << "the hole was filled";
-  EXPECT_EQ(TBank(path).Image.Name(0), "Saved");
+  EXPECT_EQ(OpenOrFail(path).Image().Name(0), "Saved");
   char end[9] = {};
   const int fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
@@ -362,12 +433,11 @@ TEST(BankSave, ThroughASymlinkReplacesTheTarget) {
   std::filesystem::create_directory(dir.File("banks"));
   WriteAll(dir.File("banks/real.ibk"), SampleBank());
   std::filesystem::create_symlink("banks/real.ibk", dir.File("link.ibk"));
-  TBank bank(dir.File("link.ibk"));
-  ASSERT_EQ(bank.Status, 0);
-  bank.Image.SetName(1, "Linked");
+  TBank bank = OpenOrFail(dir.File("link.ibk"));
+  Rename(bank, 1, "Linked");
   ASSERT_TRUE(bank.Save());
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.ibk")));
-  EXPECT_EQ(TBank(dir.File("banks/real.ibk")).Image.Name(1), "Linked");
+  EXPECT_EQ(OpenOrFail(dir.File("banks/real.ibk")).Image().Name(1), "Linked");
 }
 
 // The limit stops the save in the image (1000 bytes) or in the tail that follows it (4000
@@ -389,21 +459,23 @@ TEST(BankSave, FileSizeLimitLeavesTheOldFileAndReportsTheError) {
       ::signal(SIGXFSZ, SIG_IGN);   // so that the write fails with EFBIG instead of a signal
       const rlimit limit{c.Limit, c.Limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
-      TBank bank(path);
-      if (bank.Status != 0) return 101;
-      bank.Image.SetName(0, "Lost");
-      if (bank.Save()) return 102;
-      return bank.Status;
+      Expected<TBank> bank = TBank::Open(path);
+      if (!bank) return 101;
+      Rename(*bank, 0, "Lost");
+      const Expected<void> saved = bank->Save();
+      if (saved) return 102;
+      // The file layer's own words, for the user.
+      if (saved.error().Reason != ErrnoText(EFBIG)) return 103;
+      return saved.error().Code;
     });
     EXPECT_EQ(result, EFBIG);
     EXPECT_EQ(ReadAll(path), c.Old);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"bank.ibk"});   // temporary file removed
 
     // Nothing is left behind for the next save.
-    TBank bank(path);
-    bank.Image.SetName(0, "Kept");
-    EXPECT_TRUE(bank.Save());
-    EXPECT_EQ(bank.Status, 0);
+    TBank bank = OpenOrFail(path);
+    Rename(bank, 0, "Kept");
+    EXPECT_EQ(SaveCode(bank), 0);
   }
 }
 
@@ -411,9 +483,8 @@ TEST(BankSave, FullDeviceIsAFailureWithACode) {
   struct stat st {};
   if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
   TBank bank;
-  bank.FileName = "/dev/full";
-  EXPECT_FALSE(bank.Save());
-  EXPECT_EQ(bank.Status, ENOSPC);
+  bank.SetFileName("/dev/full");
+  EXPECT_EQ(SaveCode(bank), ENOSPC);
   // Written in place: the device is still a device.
   ASSERT_EQ(::stat("/dev/full", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
@@ -428,14 +499,13 @@ namespace {
 TEST(BankChanges, SlotOperationsMarkTheBankAndTellEachListenerOnce) {
   TTempDir dir;
   WriteAll(dir.File("a.ibk"), SampleBank());
-  TBank bank(dir.File("a.ibk"));
-  ASSERT_EQ(bank.Status, 0);
+  TBank bank = OpenOrFail(dir.File("a.ibk"));
   EXPECT_FALSE(bank.Modified());
 
   std::vector<TBankChange> heard;
   const int id = bank.AddListener([&](const TBankChange& c) { heard.push_back(c); });
 
-  TTimbre edited = bank.Image.Timbres[5];
+  TTimbre edited = bank.Image().Timbres[5];
   edited.Bytes[0] = 0x42;
   bank.SetSlot(5, edited, "ABCDEFGHIJ");
   ASSERT_EQ(heard.size(), 1u);
@@ -444,8 +514,8 @@ TEST(BankChanges, SlotOperationsMarkTheBankAndTellEachListenerOnce) {
   EXPECT_EQ(heard[0].After.Timbre, edited);
   EXPECT_FALSE(heard[0].WasModified);
   EXPECT_TRUE(heard[0].Modified);
-  EXPECT_EQ(bank.Image.Timbres[5], edited);
-  EXPECT_EQ(bank.Image.Name(5), "ABCDEFGH");   // cut to 8, the ninth byte zero
+  EXPECT_EQ(bank.Image().Timbres[5], edited);
+  EXPECT_EQ(bank.Image().Name(5), "ABCDEFGH");   // cut to 8, the ninth byte zero
   EXPECT_TRUE(bank.Modified());
 
   // Setting a slot to what it holds is still a change the user made.
@@ -476,10 +546,10 @@ TEST(BankChanges, SlotOperationsMarkTheBankAndTellEachListenerOnce) {
   EXPECT_EQ(heard[0].Slot, -1);
   EXPECT_TRUE(heard[0].WasModified);
   EXPECT_FALSE(heard[0].Modified);
-  EXPECT_EQ(TBank(dir.File("a.ibk")).Slot(9), odd);
+  EXPECT_EQ(OpenOrFail(dir.File("a.ibk")).Slot(9), odd);
   // So is the save of a bank that was not modified (it may be another file's now).
   heard.clear();
-  bank.FileName = dir.File("c.ibk");
+  bank.SetFileName(dir.File("c.ibk"));
   ASSERT_TRUE(bank.Save());
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0].Slot, -1);
@@ -488,7 +558,7 @@ TEST(BankChanges, SlotOperationsMarkTheBankAndTellEachListenerOnce) {
 
   // A failed save leaves the flag set; a removed listener hears nothing more.
   bank.SetSlot(1, DefaultTimbre, "x");
-  bank.FileName = dir.File("missing/b.ibk");
+  bank.SetFileName(dir.File("missing/b.ibk"));
   EXPECT_FALSE(bank.Save());
   EXPECT_TRUE(bank.Modified());
   bank.RemoveListener(id);

@@ -52,11 +52,11 @@ TEST_F(UndoHistoryTest, UndoAndRedoPutBackBothSidesOfEachStepThroughTheBank) {
   EXPECT_EQ(History.Redo(), 3);
   EXPECT_EQ(Bank.Slot(3), Marked(3));
   EXPECT_EQ(History.Redo(), -1);
-  EXPECT_EQ(Bank.Image, [] {
+  EXPECT_EQ(Bank.Image(), [] {
     TBank b;
     b.SetSlot(7, Marked(2));
     b.SetSlot(3, Marked(3));
-    return b.Image;
+    return b.Image();
   }());
   // The other listeners heard every undo and redo as a change of its slot (the window
   // re-formats the line, recovery writes the bank).

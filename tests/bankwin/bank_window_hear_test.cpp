@@ -68,14 +68,14 @@ TEST_F(BankWinHearTest, SpaceSoundsTheFocusedTimbreForThreeHundredMillisecondsPr
   App->Run();
   EXPECT_TRUE(before.empty());
   EXPECT_EQ(loadedBefore, DefaultTimbre.Bytes);   // nothing loaded while nothing sounds
-  EXPECT_EQ(loaded, Window->Bank->Image.Timbres[1].Bytes);
+  EXPECT_EQ(loaded, Window->Bank().Image().Timbres[1].Bytes);
   EXPECT_EQ(during, std::vector<int>{60});
   EXPECT_EQ(moved, std::vector<int>{60});
   EXPECT_TRUE(after.empty());
   EXPECT_EQ(held, std::vector<int>{60});        // one voice all along, not one per repeat
   EXPECT_EQ(heldLate, std::vector<int>{60});    // 300 ms after the last repeat...
   EXPECT_TRUE(released.empty());                // ...and no longer
-  EXPECT_EQ(Rig.Unit.TimbreBuffer(), Window->Bank->Image.Timbres[0].Bytes);
+  EXPECT_EQ(Rig.Unit.TimbreBuffer(), Window->Bank().Image().Timbres[0].Bytes);
 }
 
 TEST_F(BankWinHearTest, SpaceSoundsWhileHeldWhereTheTerminalReportsReleases) {

@@ -167,26 +167,26 @@ TEST_F(BankWinTest, AnAcceptedEditWritesTheBankAndTheLineAndACancelledOneChanges
   std::uint16_t answer = cmCancel;
   w->Editor = [&](int, std::string& name, TTimbre& timbre) {
     seenName = name;
-    EXPECT_EQ(timbre, w->Bank->Image.Timbres[0]);   // a copy of the timbre being edited
+    EXPECT_EQ(timbre, w->Bank().Image().Timbres[0]);   // a copy of the timbre being edited
     name = "LONGNAME99";
     timbre = edited;
     Rig.Unit.PlayNote(60, 100);   // the editor sounds the timbre
     return answer;
   };
-  const TBankImage before = w->Bank->Image;
+  const TBankImage before = w->Bank().Image();
 
   Term.Key(kbEnter);
   Term.Then([&] {
     EXPECT_EQ(seenName, "Old");
-    EXPECT_EQ(w->Bank->Image, before);
+    EXPECT_EQ(w->Bank().Image(), before);
     EXPECT_FALSE(w->Modified());
     EXPECT_EQ(Rig.Card.Register(0xB0) & 0x20, 0);   // silenced after a cancelled edit too
     answer = cmOK;
   });
   Term.Key(kbEnter);
   App->Run();
-  EXPECT_EQ(w->Bank->Image.Timbres[0], edited);
-  EXPECT_EQ(w->Bank->Image.Name(0), "LONGNAME");   // names hold 8 characters
+  EXPECT_EQ(w->Bank().Image().Timbres[0], edited);
+  EXPECT_EQ(w->Bank().Image().Name(0), "LONGNAME");   // names hold 8 characters
   EXPECT_EQ(w->List->GetText(0, 12), "  0 LONGNAME");
   EXPECT_EQ(Cells(Painted(), {5, 4}, 12), "  0 LONGNAME");
   EXPECT_TRUE(w->Modified());
@@ -200,7 +200,7 @@ TEST_F(BankWinTest, AcceptingWithoutChangesStillMarksTheWindowModified) {
   Term.Key(kbEnter);
   App->Run();
   EXPECT_TRUE(w->Modified());
-  EXPECT_EQ(w->Bank->Image, TBankImage::New());
+  EXPECT_EQ(w->Bank().Image(), TBankImage::New());
 }
 
 TEST_F(BankWinTest, ActiveBankIsAnsweredByTheFrontMostBankWindow) {
@@ -218,7 +218,7 @@ TEST_F(BankWinTest, ActiveBankIsAnsweredByTheFrontMostBankWindow) {
   TProgram::TDispatchScope event(App.get());
   Message(a, evCommand, cmClose, nullptr);
   EXPECT_EQ(Message(App->DeskTop, evBroadcast, cmActiveBank, nullptr), c);
-  const std::string name = a->Bank->FileName;
+  const std::string name = a->Bank().FileName();
   EXPECT_EQ(Message(App->DeskTop, evBroadcast, cmFindBank, const_cast<std::string*>(&name)), nullptr);
 }
 
@@ -298,9 +298,9 @@ TEST_F(BankWinTest, SavePromptTextsAndAnswers) {
     const std::string path = WriteBank("A.IBK");
     TBankWindow* w = Open(c.NewBank ? std::nullopt : std::optional<std::string>(path));
     ASSERT_NE(w, nullptr);
-    w->Bank->SetModified(true);
+    w->Bank().SetModified(true);
     App->AnswerSave = c.SaveHandled;
-    App->OnSave = [](TBankWindow* saved) { saved->Bank->SetModified(false); };
+    App->OnSave = [](TBankWindow* saved) { saved->Bank().SetModified(false); };
     TBoxSeen box;
     Term.Key(kbAltL);
     SeeBox(box);
@@ -322,7 +322,7 @@ TEST_F(BankWinTest, SavePromptTextsAndAnswers) {
 TEST_F(BankWinTest, ClosingAsTheDesktopIsClearedAsksToo) {
   TBankWindow* w = Open(WriteBank("A.IBK"));
   ASSERT_NE(w, nullptr);
-  w->Bank->SetModified(true);
+  w->Bank().SetModified(true);
   TBoxSeen box;
   SeeBox(box);
   Term.Text("n");
@@ -332,37 +332,13 @@ TEST_F(BankWinTest, ClosingAsTheDesktopIsClearedAsksToo) {
   EXPECT_EQ(App->Count(cmBankClosing, w), 1);
 }
 
-TEST_F(BankWinTest, ABankThatDoesNotLoadSaysSoAndGetsNoControls) {
-  const std::string shortFile = (Dir / "SHORT.IBK").string();
-  { std::ofstream(shortFile) << "IBK\x1a too short"; }
-  const std::string missing = (Dir / "MISSING.IBK").string();
-  const struct {
-    std::string Path, Reason;
-  } cases[] = {{missing, "No such file or directory"}, {shortFile, "Too short: 14 of 3204 bytes"}};
-  for (const auto& [path, reason] : cases) {
-    SCOPED_TRACE(path);
-    TBoxSeen box;
-    SeeBox(box);
-    Term.Key(kbEnter);
-    auto w = std::make_unique<TBankWindow>(Rig.Unit, path, "X.IBK", 2, 1);
-    EXPECT_TRUE(box.Shown);
-    EXPECT_EQ(box.Title, "Error");
-    EXPECT_EQ(box.Text, "Couldn't open File: " + path + ".\n" + reason);
-    EXPECT_NE(w->Bank->Status, 0);
-    EXPECT_EQ(w->List, nullptr);
-    EXPECT_EQ(w->SubviewCount(), 1);   // the frame alone
-    w.reset();                         // never inserted: nothing to tell the application
-    EXPECT_TRUE(App->Received.empty());
-  }
-}
-
 TEST_F(BankWinTest, RealBanksShowTheirFirstNames) {
   for (const char* file : {"freedoom-melodic.ibk", "freedoom-drums.ibk"}) {
     SCOPED_TRACE(file);
     const std::string path = std::string(TIMBRIX_BANKS_DIR) + "/" + file;
     TBankWindow* w = Open(path, file);
     ASSERT_NE(w, nullptr);
-    const std::string first = w->Bank->Image.Name(0);
+    const std::string first = w->Bank().Image().Name(0);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(Cells(Painted(), {5, 4}, 12).substr(0, 4 + first.size()), "  0 " + first);
     EXPECT_EQ(Cells(Painted(), {2, 2}, 46).find(file) != std::string::npos, true);

@@ -41,7 +41,7 @@ class TRecordingApp : public TApplication {
       } else if (e.Command == cmBankClosing) {
         // Still whole: its bank and its list are there to read.
         auto* w = static_cast<TBankWindow*>(e.InfoPtr);
-        ClosingWasWhole.push_back(w->Bank != nullptr && (w->Bank->Status != 0 || w->List->List() != nullptr));
+        ClosingWasWhole.push_back(w->List != nullptr && w->List->List() != nullptr);
         ClearEvent(e);
       }
     }
@@ -102,12 +102,12 @@ class BankWinTest : public ::testing::Test {
     return path;
   }
 
-  // A window as the file commands make one: constructed, then put on the desktop when its
-  // bank loaded. Returns nullptr (the window destroyed) when it did not.
+  // A window as the file commands make one: on the bank in `path` once it opened (or on a
+  // new bank), then put on the desktop. Returns nullptr (no window made) when it did not.
   TBankWindow* Open(std::optional<std::string> path, const std::string& title = "A.IBK", int x = 2, int y = 1) {
-    auto window = std::make_unique<TBankWindow>(Rig.Unit, std::move(path), title, x, y);
-    if (window->Bank->Status != 0) return nullptr;
-    return App->DeskTop->Insert(std::move(window));
+    Expected<TBank> bank = path ? TBank::Open(*path) : Expected<TBank>(TBank());
+    if (!bank) return nullptr;
+    return App->DeskTop->Insert(std::make_unique<TBankWindow>(Rig.Unit, std::move(*bank), title, x, y));
   }
 
   // At the next read for input, notes the front-most dialog's title and text (a message

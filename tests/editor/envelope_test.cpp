@@ -38,23 +38,26 @@ TEST(Envelope, TimesComeFromTheChipsRateTables) {
   EXPECT_EQ(EffectiveRate(10, true, 72), 50);
   EXPECT_EQ(EffectiveRate(15, true, 60), 63);
   EXPECT_EQ(EffectiveRate(0, true, 60), 0);   // rate 0 never moves, whatever the note
-  TOperatorFields op;
-  op.Attack = 10, op.Decay = 5, op.Sustain = 3, op.Release = 7, op.SustainSound = true;
-  const TEnvelopeShape s = EnvelopeOf(op);
+  constexpr TOperator Car = TOperator::Carrier;
+  TTimbre op{};
+  op.SetAttackRate(Car, 10), op.SetDecayRate(Car, 5), op.SetSustainLevel(Car, 3), op.SetReleaseRate(Car, 7);
+  op.SetSustainingEnvelope(Car, 1);
+  const TEnvelopeShape s = EnvelopeOf(op, Car);
   EXPECT_DOUBLE_EQ(s.AttackMs, AttackTimeMs(42));
   EXPECT_DOUBLE_EQ(s.SustainDb, -9);
   EXPECT_DOUBLE_EQ(s.DecayMs, DecayTimeMs(22) * 9 / 96);
   EXPECT_DOUBLE_EQ(s.ReleaseMs, DecayTimeMs(30) * 87 / 96);
   EXPECT_EQ(EnvelopeSummary(s), "attack 3.7 ms, decay 153 ms to -9 dB, release 371 ms");
-  op.SustainSound = false, op.Sustain = 0;
-  EXPECT_EQ(EnvelopeSummary(EnvelopeOf(op)), "attack 3.7 ms, no decay, release 409 ms, no hold");
-  op.Attack = 0;
-  EXPECT_EQ(EnvelopeSummary(EnvelopeOf(op)), "attack never: silent");
+  op.SetSustainingEnvelope(Car, 0), op.SetSustainLevel(Car, 0);
+  EXPECT_EQ(EnvelopeSummary(EnvelopeOf(op, Car)), "attack 3.7 ms, no decay, release 409 ms, no hold");
+  op.SetAttackRate(Car, 0);
+  EXPECT_EQ(EnvelopeSummary(EnvelopeOf(op, Car)), "attack never: silent");
   // The course: silence, full level at the attack's end, the sustain level held, then
   // the release from it.
-  op = TOperatorFields{};
-  op.Attack = 8, op.Decay = 6, op.Sustain = 4, op.Release = 6, op.SustainSound = true;
-  const TEnvelopeShape h = EnvelopeOf(op);
+  op = TTimbre{};
+  op.SetAttackRate(Car, 8), op.SetDecayRate(Car, 6), op.SetSustainLevel(Car, 4), op.SetReleaseRate(Car, 6);
+  op.SetSustainingEnvelope(Car, 1);
+  const TEnvelopeShape h = EnvelopeOf(op, Car);
   EXPECT_DOUBLE_EQ(EnvelopeLevelDb(h, 0, 1000), EnvelopeFloorDb);
   EXPECT_NEAR(EnvelopeLevelDb(h, h.AttackMs, 1000), 0, 0.5);
   EXPECT_DOUBLE_EQ(EnvelopeLevelDb(h, 900, 1000), -12);
@@ -97,9 +100,7 @@ TEST(Envelope, AttackAndReleaseTimesMatchTheRenderedChipWithinTenPercent) {
     // The carrier alone (the modulator at its lowest level), full sustain, no scaling.
     TTimbre t{{0x21, 0x21, 0x3F, 0x00, 0x00, std::uint8_t(attack << 4), 0x00, std::uint8_t(release),
                0, 0, 0, 0, 0, 0, 0, 0}};
-    TOperatorFields car;
-    car.Attack = std::uint16_t(attack), car.Release = std::uint16_t(release), car.SustainSound = true;
-    const TEnvelopeShape shape = EnvelopeOf(car);
+    const TEnvelopeShape shape = EnvelopeOf(t, TOperator::Carrier);
     const int hold = int(shape.AttackMs) + 300;
     const auto db = RenderedDb(t, hold, int(shape.ReleaseMs));
     ASSERT_GT(db.size(), std::size_t(hold));

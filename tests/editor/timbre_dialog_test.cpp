@@ -16,6 +16,9 @@
 #include "fm/fm_test_support.h"
 #include "platform/terminal/headless_terminal.h"
 #include "support/screen_text.h"
+#include "tv/cluster.h"
+#include "tv/label.h"
+#include "tv/data_record.h"
 #include "tv/desktop.h"
 #include "tv/history_store.h"
 #include "tv/program.h"
@@ -36,7 +39,7 @@ constexpr TPoint DialogAt{3, 3};
 // Order numbers of the layout (1-based, as the views are inserted).
 enum : int {
   CarAttack = 2, CarDecay = 4, CarOutLevel = 13, CarEnvelope = 10, NameLine = 20,
-  ModAttack = 24, Connection = 44, NoteButton = 45, ChordButton = 46, OkButton = 47,
+  ModAttack = 24, ModEnvelope = 32, Connection = 44, NoteButton = 45, ChordButton = 46, OkButton = 47,
 };
 
 // A timbre with data where the controls show nothing: reserved bytes 01..05, the unused
@@ -128,8 +131,8 @@ TEST_F(TimbreDialogTest, TheDefaultTimbreShowsItsValuesAndEachBoxTheBitItsLabelN
   EXPECT_EQ(rows, picture);
   EXPECT_EQ(focused, Dialog->ViewAt(CarAttack));
   // The carrier's byte 1 (0x11) has bit 4, the modulator's byte 0 (0x21) bit 5.
-  EXPECT_EQ(std::uint16_t(Dialog->FieldData.CarEnvelope), 1);
-  EXPECT_EQ(std::uint16_t(Dialog->FieldData.ModEnvelope), 2);
+  EXPECT_EQ(std::uint16_t(static_cast<TCluster*>(Dialog->ViewAt(CarEnvelope))->Value), 1);
+  EXPECT_EQ(std::uint16_t(static_cast<TCluster*>(Dialog->ViewAt(ModEnvelope))->Value), 2);
 }
 
 TEST_F(TimbreDialogTest, OpeningLoadsTheTimbreOnlyWhenTheChipSoundsAnother) {
@@ -190,6 +193,90 @@ TEST_F(TimbreDialogTest, EveryChangeIsPackedKeepingTheHiddenBitsAndReachesTheChi
     Dialog->GetResult(name, result);
     EXPECT_EQ(result, expected);
   }
+}
+
+// Every row of the timbre's field table has its control, made from the row: a number field
+// of the row's range under a label of its name, a box of that name, or radio buttons of
+// the row's items, each showing the row's value; a value set there comes back from
+// GetResult in the row's own bits, every other bit as it was. A new row is tried here as
+// it is added.
+TEST_F(TimbreDialogTest, EveryFieldOfTheTableHasItsControlAndPacksFromItAlone) {
+  for (std::size_t row = 0; row < std::size(TTimbre::Fields); ++row) {
+    const TField& f = TTimbre::Fields[row];
+    SCOPED_TRACE(std::string(f.Name) + (!f.Operator ? "" : *f.Operator == TOperator::Carrier ? " carrier" : " modulator"));
+    TearDown();
+    SetUp();
+    Open(Stored);
+    TView* control = Dialog->FieldControl(row);
+    ASSERT_NE(control, nullptr);
+    const int shown = f.Value(Stored.Bytes);
+    const int value = shown == f.Max ? f.Min : f.Max;
+    switch (f.Show) {
+      case TFieldShow::Number: {
+        auto* number = dynamic_cast<TNumInputLine*>(control);
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(number->MinValue, f.Min);
+        EXPECT_EQ(number->MaxValue, f.Max);
+        EXPECT_EQ(number->Data, std::to_string(shown));
+        TView* label = Dialog->FirstThat([&](TView* v) {
+          auto* l = dynamic_cast<TLabel*>(v);
+          return l != nullptr && l->Link == control;
+        });
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(static_cast<TLabel*>(label)->Text, f.Name);
+        number->SetValue(std::uint16_t(value));
+        break;
+      }
+      case TFieldShow::CheckBox: {
+        auto* boxes = dynamic_cast<TCheckBoxes*>(control);
+        ASSERT_NE(boxes, nullptr);
+        const auto item = std::find(boxes->Strings.begin(), boxes->Strings.end(), f.Name) - boxes->Strings.begin();
+        ASSERT_LT(item, boxes->ItemCount());
+        EXPECT_EQ(int(boxes->Value >> item) & 1, shown);
+        boxes->Value ^= 1u << item;
+        break;
+      }
+      case TFieldShow::Radio: {
+        auto* radio = dynamic_cast<TRadioButtons*>(control);
+        ASSERT_NE(radio, nullptr);
+        const std::vector<std::string> items(f.Items.begin(), f.Items.begin() + (f.Max - f.Min + 1));
+        EXPECT_EQ(radio->Strings, items);
+        EXPECT_EQ(int(radio->Value), shown - f.Min);
+        radio->Value = std::uint32_t(value - f.Min);
+        break;
+      }
+    }
+    std::string name;
+    TTimbre result;
+    Dialog->GetResult(name, result);
+    TTimbre expected = Stored;
+    f.SetValue(expected.Bytes, value);
+    EXPECT_EQ(result, expected);
+  }
+}
+
+// The dialog's data record goes to its controls and back whole, and the chip hears it.
+TEST_F(TimbreDialogTest, ItsDataRecordSetsEveryControlAndIsHeard) {
+  Open(Stored, "Acoustic");
+  TTimbreData data = GetDataAs<TTimbreData>(*Dialog);
+  EXPECT_EQ(data.Values, UnpackTimbre(Stored));
+  EXPECT_EQ(data.Name.Str(), "Acoustic");
+  TTimbre expected = Stored;
+  expected.SetAttackRate(TOperator::Modulator, 7);
+  expected.SetVibrato(TOperator::Carrier, 1);
+  expected.SetConnection(1 - Stored.Connection());
+  data.Values = UnpackTimbre(expected);
+  data.Name.Assign("Organ");
+  SetDataFrom(*Dialog, data);
+  EXPECT_EQ(Rig.Unit.TimbreBuffer(), expected.Bytes);
+  const TTimbreData back = GetDataAs<TTimbreData>(*Dialog);
+  EXPECT_EQ(back.Values, data.Values);
+  EXPECT_EQ(back.Name.Str(), "Organ");
+  std::string name;
+  TTimbre result;
+  Dialog->GetResult(name, result);
+  EXPECT_EQ(result, expected);
+  EXPECT_EQ(name, "Organ");
 }
 
 // A name of all eight characters shows whole in the name line, focused or not, with the

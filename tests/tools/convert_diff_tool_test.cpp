@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "support/run_timbrix.h"
 #include "bank/bank.h"
@@ -300,17 +302,20 @@ TEST(DiffTool, FieldsThatDifferInTheEditorsWords) {
   EXPECT_EQ(run.Exit, 1);
   EXPECT_EQ(run.Err, "");
   const auto fields = UnpackTimbre(old);
+  const auto field = [&](std::string_view name, std::optional<TOperator> op = std::nullopt) {
+    return fields[*FindField(TTimbre::Fields, name, op)];
+  };
+  const int carrierAttack = field("Attack", TOperator::Carrier);
+  const bool modulatorSustainSound = field("Sustain Sound", TOperator::Modulator) != 0;
   auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
   std::vector<std::string> expected{
       "slot 9 \"" + image->Name(9) + "\" \"Piano 1\"",
       "  name " + image->Name(9) + " -> Piano 1",
-      "  carrier Attack " + std::to_string(fields.Carrier.Attack) + " -> " +
-          std::to_string((fields.Carrier.Attack + 1) % 16),
-      "  carrier OutLevel " + std::to_string(fields.Carrier.OutLevel) + " -> 50",
-      "  modulator Sustain Sound " + onOff(fields.Modulator.SustainSound) + " -> " +
-          onOff(!fields.Modulator.SustainSound),
-      "  FB " + std::to_string(fields.Feedback) + " -> 3",
-      std::string("  connection ") + (fields.Connection ? "AddSyn -> FM" : "FM -> AddSyn")};
+      "  carrier Attack " + std::to_string(carrierAttack) + " -> " + std::to_string((carrierAttack + 1) % 16),
+      "  carrier OutLevel " + std::to_string(field("OutLevel", TOperator::Carrier)) + " -> 50",
+      "  modulator Sustain Sound " + onOff(modulatorSustainSound) + " -> " + onOff(!modulatorSustainSound),
+      "  FB " + std::to_string(field("FB")) + " -> 3",
+      std::string("  connection ") + (field("connection") != 0 ? "AddSyn -> FM" : "FM -> AddSyn")};
   expected.push_back("slot 100 \"" + image->Name(100) + "\" \"" + image->Name(100) + "\"");
   expected.push_back("  reserved bytes 00 00 00 00 00 -> 01 00 00 00 05");
   expected.push_back("2 of 128 slots differ");

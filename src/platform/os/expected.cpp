@@ -11,5 +11,6 @@ std::string ErrnoText(int code) {
 }
 
 TError MakeSystemError(int code, const std::string& action) {
-  return TError{code, action + ": " + ErrnoText(code)};
+  std::string reason = ErrnoText(code);
+  return TError{code, action + ": " + reason, reason};
 }

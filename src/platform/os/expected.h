@@ -13,12 +13,14 @@
 struct TError {
   int Code = 0;          // errno value where there is one; -1 when the failure has no system code
   std::string Message;   // what the user needs to read: the action, the path and the reason
+  std::string Reason{};  // the reason alone, for a box that names the file already; may be empty
 };
 
 // Text for an errno value, as strerror gives it but thread-safe ("No such file or directory").
 std::string ErrnoText(int code);
 
-// "Cannot save bank to /tmp/x.ibk: No space left on device": action, path and errno text.
+// "Cannot save bank to /tmp/x.ibk: No space left on device": action, path and errno text
+// (the Reason).
 TError MakeSystemError(int code, const std::string& action);
 
 template <class E>

@@ -81,8 +81,10 @@ std::string WriteErrorText(int code, const struct stat& st) {
 Expected<void> WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes,
                             const struct stat& st, TFileStamp* written) {
   int fd = -1;
-  if (const int code = OpenInPlace(path, fd))
-    return MakeUnexpected(TError{code, "Cannot save " + path + ": " + WriteErrorText(code, st)});
+  if (const int code = OpenInPlace(path, fd)) {
+    const std::string reason = WriteErrorText(code, st);
+    return MakeUnexpected(TError{code, "Cannot save " + path + ": " + reason, reason});
+  }
   int code = 0;
   {
     TPipeSignalBlock noPipeSignal;

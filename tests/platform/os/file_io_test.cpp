@@ -403,6 +403,7 @@ TEST(OutputFile, DevicesAndPipesAreWrittenInPlaceNeverReplaced) {
   auto saved = WriteFileAtomically(dir.File("pipe"), FileBytes("bank"));
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().Message, "Cannot save " + dir.File("pipe") + ": Nothing is reading the named pipe");
+  EXPECT_EQ(saved.error().Reason, "Nothing is reading the named pipe");   // for a box that names the file
   EXPECT_EQ(WriteErrorText(ENXIO, dir.File("pipe")), "Nothing is reading the named pipe");
   EXPECT_EQ(WriteErrorText(ENXIO, "/dev/null"), "No such device or address");
   EXPECT_EQ(WriteErrorText(ENOSPC, dir.File("pipe")), "No space left on device");
