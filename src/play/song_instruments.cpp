@@ -12,6 +12,6 @@ std::optional<TSongInstrument> TBankInstruments::Instrument(TInstrumentRef ref) 
   }
   if (slot < 0 || slot >= int(bank->Timbres.size())) return std::nullopt;
   TSongInstrument instrument;
-  instrument.Voices[0].Timbre = bank->Timbres[std::size_t(slot)].Bytes;
+  instrument.Voices[0].Timbre = bank->Timbres[std::size_t(slot)];
   return instrument;
 }

@@ -30,6 +30,7 @@
 #include "tools/tools.h"
 #include "bank/bank.h"
 #include "bank/bank_format.h"
+#include "bank/timbre.h"
 #include "card/emulated_card.h"
 #include "chip/opl2_core.h"
 #include "fm/fm_unit.h"
@@ -236,8 +237,8 @@ Expected<void> RenderTimbre(const TRenderArgs& args, const TTimbre& timbre, cons
   TManualClock clock;
   TOfflineAudio audio(core, 0);
   TEmulatedCard card(clock, audio);
-  TFmUnit unit(card, clock);
-  if (!unit.InitFmCard(TEmulatedCard::DefaultBase))
+  TFmUnit unit(card, clock, DefaultTimbre.Bytes);
+  if (!unit.InitFmCard(DefaultCardBase))
     return MakeUnexpected(-1, "the emulated card did not answer");   // a fault of ours, not the user's
 
   unit.LoadTimbre(timbre.Bytes);
