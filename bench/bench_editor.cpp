@@ -148,12 +148,12 @@ void Measure(const std::filesystem::path& dir) {
   std::unique_ptr<TAudioOutput> output = OpenMeasuredOutput(core, clock, config, (dir / "editor.wav").string());
   TKeyOnTap tap(output->Sink());
   TEmulatedCard card(clock, tap);
-  TFmUnit unit(card, card.Clock());   // as the program drives it: the pauses on the card's clock
+  TFmUnit unit(card, card.Clock(), DefaultTimbre.Bytes);   // as the program drives it: the pauses on the card's clock
   unit.InitFmCard(0x380);
 
   // The reference: PlayNote straight on the unit.
   TFigures raw;
-  unit.LoadTimbre(TFmUnit::InitialTimbre);
+  unit.LoadTimbre(DefaultTimbre.Bytes);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   for (int i = 0; i < Rounds; ++i) {
     core.Armed_.store(true);
@@ -240,7 +240,7 @@ void Measure(const std::filesystem::path& dir) {
   }
 
   const double period = config.FramesPerBuffer * 1000.0 / config.SampleRate;
-  std::printf("%s, period %.2f ms, %d rounds\n", output->Description().c_str(), period, Rounds);
+  std::printf("%s, period %.2f ms, %d rounds\n", output->Stream()->Description().c_str(), period, Rounds);
   std::printf("(the Note figures stop at the first sample leaving the renderer, and the keys are handed over in this\n"
               " process; bench_latency measures from a key through a pty to the sample leaving the device)\n");
   const double redrawMs = redraw.Median();

@@ -46,7 +46,7 @@ int main() {
   TAudioConfig config;
   std::unique_ptr<TAudioOutput> output = OpenMeasuredOutput(core, clock, config, (dir / "hear.wav").string());
   TEmulatedCard card(clock, output->Sink());
-  TFmUnit unit(card, clock);
+  TFmUnit unit(card, clock, DefaultTimbre.Bytes);
   unit.InitFmCard(0x380);
   TAudition audition(unit);
   const TTimbre timbre = DefaultTimbre;
@@ -121,7 +121,7 @@ int main() {
 
   const double period = config.FramesPerBuffer * 1000.0 / config.SampleRate;
   const double rawMs = raw.Median();
-  std::printf("%s, period %.2f ms, %d rounds\n", output->Description().c_str(), period, Rounds);
+  std::printf("%s, period %.2f ms, %d rounds\n", output->Stream()->Description().c_str(), period, Rounds);
   std::printf("(these stop at the first sample leaving the renderer, and the keys are handed over in this process;\n"
               " bench_latency measures from a key through a pty to the sample leaving the device)\n");
   std::printf("PlayNote alone -> first sample: median %.2f ms (max %.2f)\n", rawMs, raw.Max());

@@ -77,7 +77,7 @@ void Measure(const char* what, TOptions options, double seconds) {
   {
     std::lock_guard lock(carer.Mutex);
     unit.InitFmCard(0x380);
-    unit.LoadTimbre(TFmUnit::InitialTimbre);
+    unit.LoadTimbre(DefaultTimbre.Bytes);
     unit.PlayNote(60, 100);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -53,7 +53,7 @@ TSession Record(const TTimbre& timbre) {
   TManualClock clock;
   TRecordingSink sink;
   TEmulatedCard card(clock, sink);
-  TFmUnit unit(card, clock);
+  TFmUnit unit(card, clock, DefaultTimbre.Bytes);
   unit.InitFmCard(0x220);
   unit.LoadTimbre(timbre.Bytes);
   TSession s;

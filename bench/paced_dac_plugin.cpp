@@ -205,6 +205,7 @@ const snd_pcm_ioplug_callback_t Callbacks = [] {
 
 extern "C" {
 SND_PCM_PLUGIN_DEFINE_FUNC(paced_dac) {
+  (void)root;   // the plugin reads its own block of the configuration, conf, alone
   std::string file;
   snd_config_iterator_t i, next;
   snd_config_for_each(i, next, conf) {

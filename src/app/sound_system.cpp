@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "bank/timbre.h"
 #include "card/emulated_card.h"
 #include "card/real_ports.h"
 #include "platform/os/directory.h"
@@ -146,7 +147,7 @@ Expected<std::unique_ptr<TSoundSystem>> TSoundSystem::Create(const TOptions& opt
       }
       break;
   }
-  sound->Unit_ = std::make_unique<TFmUnit>(*sound->Bus_, *pauses);
+  sound->Unit_ = std::make_unique<TFmUnit>(*sound->Bus_, *pauses, DefaultTimbre.Bytes);
   if (start == TDeviceStart::Now && sound->Device_ != nullptr) {
     sound->DeviceStarted_ = true;
     sound->OpenDevice();
@@ -243,8 +244,8 @@ Expected<void> TSoundSystem::Finish() {
   WaitForDevice();
   if (Unit_) Unit_->DoneFmCard();
   // The card's last writes (the reset) are rendered before the output stops.
-  if (Output_)
-    if (auto r = Output_->Finish(); !r && Finished_) Finished_ = r;
+  if (TSampleStream* stream = Output_ ? Output_->Stream() : nullptr)
+    if (auto r = stream->Finish(); !r && Finished_) Finished_ = r;
   return Finished_;
 }
 

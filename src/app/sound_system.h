@@ -67,11 +67,14 @@ class TSoundSystem {
   // a device whose sound has fallen silent rests. Empty when there is nothing to say.
   std::string Care();
   // The device's period in frames, 0 where there is none.
-  int DevicePeriod() const { return Output_ ? Output_->DevicePeriod() : 0; }
+  int DevicePeriod() const {
+    const TSampleStream* stream = Output_ ? Output_->Stream() : nullptr;
+    return stream ? stream->DevicePeriod() : 0;
+  }
 
   // Resets the card (DoneFmCard), then stops and completes the output (a WAV file is put in
   // place). Fails when a WAV file was asked for and none was written as asked: refused at
-  // the start, failed on the way (Output().Fault()), or not completed. Only the first call acts.
+  // the start, failed on the way (the output stream's Fault()), or not completed. Only the first call acts.
   Expected<void> Finish();
 
  private:

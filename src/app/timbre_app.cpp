@@ -26,6 +26,12 @@ TSettings OpenSettings(const std::optional<std::string>& path) {
   return TSettings::Init("TIMBRIX.INI");
 }
 
+// Why the sound output stopped; empty while it plays, and where nothing is watched.
+std::string SoundFault(const TAudioOutput* sound) {
+  const TSampleStream* stream = sound ? sound->Stream() : nullptr;
+  return stream ? stream->Fault() : std::string();
+}
+
 }  // namespace
 
 std::optional<std::uint16_t> PortFromSetting(const std::string& text) {
@@ -270,7 +276,7 @@ void TTimbreApp::TakeMidi() {
     // well: one box says so for both.
     MidiEndShown_ = true;
     Audition.AllNotesOff();
-    const bool soundToo = Sound_ != nullptr && !SoundFaultShown_ && Sound_->Fault() == ended;
+    const bool soundToo = !SoundFaultShown_ && SoundFault(Sound_) == ended;
     if (soundToo) SoundFaultShown_ = true;
     TellStopped(soundToo ? "Sound and MIDI input stopped" : "MIDI input ended", ended);
   }
@@ -289,9 +295,9 @@ void TTimbreApp::Idle() {
     for (std::string notice = Recovery->TakeNotice(); !notice.empty(); notice = Recovery->TakeNotice())
       MessageBox(notice, mfWarning | mfOKButton);
   }
-  if (Sound_ == nullptr || SoundFaultShown_) return;
+  if (SoundFaultShown_) return;
   // Said once, in whatever loop runs now; the program goes on without the sound.
-  if (const std::string fault = Sound_->Fault(); !fault.empty()) {
+  if (const std::string fault = SoundFault(Sound_); !fault.empty()) {
     SoundFaultShown_ = true;
     TellStopped("Sound stopped", fault);
   }

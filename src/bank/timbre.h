@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "bank/field_table.h"
-#include "fm/fm_instrument.h"
 
 // Register map (byte: bits, chip register that receives the byte)
 //
@@ -145,5 +144,6 @@ static_assert(sizeof(TTimbre) == 16);
 static_assert(FieldsFit(TTimbre::Fields, sizeof(TTimbre::Bytes)));
 
 // Fills every slot of a new bank; also the instrument of the About box's fanfare, and the
-// one the FM unit sounds before it is told another (the same constant).
-inline constexpr TTimbre DefaultTimbre{DefaultInstrument};
+// one the FM unit sounds before it is told another.
+inline constexpr TTimbre DefaultTimbre{{0x21, 0x11, 0x11, 0x00, 0xA3, 0xC4, 0x43, 0x22, 0x02, 0x00, 0x0D, 0x00,
+                                        0x00, 0x00, 0x00, 0x00}};

@@ -22,8 +22,8 @@
 
 #include "bankwin/bank_entry.h"
 #include "bankwin/timbre_list.h"
-#include "editor/name_input_line.h"
-#include "editor/num_input_line.h"
+#include "controls/name_input_line.h"
+#include "controls/num_input_line.h"
 #include "tv/data_record.h"
 #include "tv/dialog.h"
 

@@ -23,12 +23,11 @@ class TEmulatedCard final : public TPortBus {
  public:
   // Ports
   static constexpr std::uint16_t AdLibAddressPort = 0x388;
-  static constexpr std::uint16_t DefaultBase = 0x220;
 
   // A Sound Blaster answers at `base` (FM and sound processor) and at 0x388; an AdLib
   // answers at 0x388 only and ignores `base`.
   TEmulatedCard(TClock& clock, TRegisterSink& sink, TCardKind kind = TCardKind::SoundBlaster,
-                std::uint16_t base = DefaultBase);
+                std::uint16_t base = DefaultCardBase);
 
   // Port access (TPortBus)
   void out8(std::uint16_t port, std::uint8_t value) override;

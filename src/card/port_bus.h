@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The base port of a Sound Blaster as it leaves the factory (220h): where the emulated card
+// sits unless told otherwise, and the FM unit's base port before it first looks for a card.
+inline constexpr std::uint16_t DefaultCardBase = 0x220;
+
 class TPortBus {
  public:
   virtual ~TPortBus() = default;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bank/timbre_fields.h"
-#include "editor/notify_clusters.h"
-#include "editor/num_input_line.h"
+#include "controls/notify_clusters.h"
+#include "controls/num_input_line.h"
 #include "editor/envelope_view.h"
 #include "editor/sound_button.h"
 #include "tv/button.h"

@@ -34,8 +34,8 @@
 
 #include "bank/timbre.h"
 #include "bank/timbre_fields.h"
+#include "controls/controls.h"
 #include "editor/audition.h"
-#include "editor/controls.h"
 #include "editor/keyboard_piano.h"
 #include "fm/fm_unit.h"
 #include "tv/dialog.h"

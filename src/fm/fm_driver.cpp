@@ -21,14 +21,14 @@ constexpr std::uint8_t RecordRegister(int i, int v) {
 constexpr int ModulatorLevelByte = 2, CarrierLevelByte = 3;
 constexpr std::uint8_t FastRelease = 0x0F;   // sustain level 0, release rate 15
 
-constexpr TInstrument PadToRecord(const std::array<std::uint8_t, 11>& bytes) {
-  TInstrument r{};
+constexpr std::array<std::uint8_t, 16> PadToRecord(const std::array<std::uint8_t, 11>& bytes) {
+  std::array<std::uint8_t, 16> r{};
   for (std::size_t i = 0; i < bytes.size(); ++i) r[i] = bytes[i];
   return r;
 }
 
 // The driver's own instrument table, selected by a reset: one record, the neutral one.
-constexpr std::array<TInstrument, 1> OwnTable = {PadToRecord(NeutralInstrument)};
+constexpr std::array<std::array<std::uint8_t, 16>, 1> OwnTable = {PadToRecord(NeutralInstrument)};
 
 }  // namespace
 
@@ -116,7 +116,7 @@ std::uint8_t TFmDriver::DetectCard(std::uint16_t port) {
   return result;
 }
 
-std::uint16_t TFmDriver::FmDriverInit(std::uint16_t port) {
+void TFmDriver::FmDriverInit(std::uint16_t port) {
   AddressPort_ = port + 8;
   DataPort_ = port + 9;
   // The clock's pauses are already in microseconds: nothing to measure.
@@ -125,16 +125,15 @@ std::uint16_t TFmDriver::FmDriverInit(std::uint16_t port) {
   WriteFmRegister(0x01, 0x20);   // waveform select enabled
   WriteFmRegister(0xBD, RhythmOff);
   RhythmRegister_ = RhythmOff;
-  return FmDriverReset();
+  FmDriverReset();
 }
 
-std::uint16_t TFmDriver::FmDriverReset() {
+void TFmDriver::FmDriverReset() {
   AllNotesOff();
   WriteFmRegister(0xBD, RhythmOff);
   RhythmRegister_ = RhythmOff;
   Table_ = OwnTable;
   ResetVoices();
-  return 0;
 }
 
 // --- Instruments ---------------------------------------------------------------------
@@ -167,19 +166,18 @@ void TFmDriver::ResetVoices() {
   }
 }
 
-std::uint16_t TFmDriver::SetInstrumentTable(std::span<const TInstrument> table) {
+void TFmDriver::SetInstrumentTable(std::span<const std::array<std::uint8_t, 16>> table) {
   Table_ = table;
   ResetVoices();
-  return 0;
 }
 
-const TInstrument& TFmDriver::Record(std::uint8_t program) const {
+std::span<const std::uint8_t, 16> TFmDriver::Record(std::uint8_t program) const {
   return program < Table_.size() ? Table_[program] : OwnTable[0];
 }
 
 void TFmDriver::LoadInstrument(int v, std::uint8_t program) { LoadRecord(v, Record(program)); }
 
-void TFmDriver::LoadRecord(int v, const TInstrument& r) {
+void TFmDriver::LoadRecord(int v, std::span<const std::uint8_t, 16> r) {
   TVoice& voice = Voices_[v];
   voice.CarrierKsl = r[CarrierLevelByte] & 0xC0;
   voice.CarrierLevel = 63 - (r[CarrierLevelByte] & 0x3F);
@@ -195,8 +193,8 @@ void TFmDriver::WriteCarrierLevel(int v) {
   WriteVoiceByte(v, CarrierLevelByte, std::uint8_t(voice.CarrierKsl | (63 - scaled)));
 }
 
-std::uint16_t TFmDriver::InstrumentChanged(std::uint8_t program) {
-  const TInstrument& r = Record(program);
+void TFmDriver::InstrumentChanged(std::uint8_t program) {
+  const std::span<const std::uint8_t, 16> r = Record(program);
   for (int v = 0; v < 9; ++v) {
     TVoice& voice = Voices_[v];
     if (voice.State == TOwnerState::Free || voice.Direct || Programs_[voice.Channel] != program) continue;
@@ -213,11 +211,10 @@ std::uint16_t TFmDriver::InstrumentChanged(std::uint8_t program) {
       WriteCarrierLevel(v);
     }
   }
-  return 0;
 }
 
-std::uint16_t TFmDriver::ProgramChange(std::uint8_t channel, std::uint8_t program) {
-  if (channel > 15) return 1;
+void TFmDriver::ProgramChange(std::uint8_t channel, std::uint8_t program) {
+  if (channel > 15) return;
   Programs_[channel] = program;
   for (int v = 0; v < 9; ++v) {
     TVoice& voice = Voices_[v];
@@ -225,7 +222,6 @@ std::uint16_t TFmDriver::ProgramChange(std::uint8_t channel, std::uint8_t progra
     if (voice.State == TOwnerState::Released) voice.State = TOwnerState::Free;
     else if (voice.State == TOwnerState::Sounding) LoadInstrument(v, program);
   }
-  return 0;
 }
 
 // --- Notes ---------------------------------------------------------------------------
@@ -243,9 +239,12 @@ int TFmDriver::ChooseVoice(std::uint8_t channel) {
   return 0;
 }
 
-std::uint16_t TFmDriver::NoteOn(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity) {
-  if (channel > 15) return 1;
-  if (velocity == 0) return NoteOff(channel, note, 0);
+void TFmDriver::NoteOn(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity) {
+  if (channel > 15) return;
+  if (velocity == 0) {
+    NoteOff(channel, note, 0);
+    return;
+  }
   const int v = ChooseVoice(channel);
   TVoice& voice = Voices_[v];
   const bool sameOwner = voice.State != TOwnerState::Free && !voice.Direct && voice.Channel == channel;
@@ -267,11 +266,10 @@ std::uint16_t TFmDriver::NoteOn(std::uint8_t channel, std::uint8_t note, std::ui
   voice.FreqHigh = std::uint8_t(block << 2 | f >> 8);
   WriteFmRegister(0xA0 + v, voice.FreqLow);
   WriteKey(v, true);
-  return 0;
 }
 
-std::uint16_t TFmDriver::NoteOff(std::uint8_t channel, std::uint8_t note, std::uint8_t) {
-  if (channel > 15) return 1;
+void TFmDriver::NoteOff(std::uint8_t channel, std::uint8_t note, std::uint8_t) {
+  if (channel > 15) return;
   for (int v = 0; v < 9; ++v) {
     TVoice& voice = Voices_[v];
     if (voice.State != TOwnerState::Sounding || voice.Direct || voice.Channel != channel ||
@@ -281,12 +279,11 @@ std::uint16_t TFmDriver::NoteOff(std::uint8_t channel, std::uint8_t note, std::u
     Touch(voice);
     WriteFmRegister(0xA0 + v, voice.FreqLow);
     WriteKey(v, false);
-    return 0;
+    return;
   }
-  return 0;
 }
 
-std::uint16_t TFmDriver::AllNotesOff() {
+void TFmDriver::AllNotesOff() {
   RhythmRegister_ &= 0xE0;
   WriteFmRegister(0xBD, RhythmRegister_);
   for (int v = 8; v >= 0; --v) {
@@ -294,10 +291,9 @@ std::uint16_t TFmDriver::AllNotesOff() {
     // A voice keyed off here has changed under its owner's feet: its serial says so.
     if (std::exchange(Voices_[v].KeyOn, false)) Touch(Voices_[v]);
   }
-  return 0;
 }
 
-std::uint16_t TFmDriver::SilenceVoices() {
+void TFmDriver::SilenceVoices() {
   AllNotesOff();
   for (int v = 0; v < 9; ++v) {
     // Sustain level 0, release rate 15: a released note dies within milliseconds.
@@ -307,12 +303,11 @@ std::uint16_t TFmDriver::SilenceVoices() {
     Voices_[v].Direct = false;
     Touch(Voices_[v]);
   }
-  return 0;
 }
 
 // --- Voices chosen by the caller -----------------------------------------------------
 
-std::uint32_t TFmDriver::KeyOnVoice(int v, const TInstrument& record, TVoiceLevels levels,
+std::uint32_t TFmDriver::KeyOnVoice(int v, std::span<const std::uint8_t, 16> record, TVoiceLevels levels,
                                     TVoiceTone tone, std::uint8_t channel, std::uint8_t note) {
   TVoice& voice = Voices_[v];
   if (voice.KeyOn) WriteKey(v, false);   // the envelope starts again only from key-off
@@ -359,7 +354,7 @@ void TFmDriver::SetVoiceLevels(int v, TVoiceLevels levels) {
   UpdateVoiceByte(v, CarrierLevelByte, levels.Carrier);
 }
 
-void TFmDriver::ReloadVoice(int v, const TInstrument& record, TVoiceLevels levels) {
+void TFmDriver::ReloadVoice(int v, std::span<const std::uint8_t, 16> record, TVoiceLevels levels) {
   for (int i = 0; i < 11; ++i) {
     if (i == ModulatorLevelByte || i == CarrierLevelByte) continue;
     UpdateVoiceByte(v, i, record[std::size_t(i)]);

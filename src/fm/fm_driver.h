@@ -1,9 +1,10 @@
 // fm/fm_driver.h: a MIDI-like driver over the OPL2's registers.
 //
 // Sixteen channels of note-on, note-off and program change, allotted to the chip's nine
-// two-operator voices, with instruments from a caller's table of 16-byte records (timbre
-// layout). It reaches the chip only through a TPortBus, pausing through a TClock after
-// the register number and after the value of every write. Single-threaded.
+// two-operator voices, with instruments from a caller's table of 16-byte records in timbre
+// layout (bank/timbre.h: bytes 0-10 are register images, 11-15 never read here). It
+// reaches the chip only through a TPortBus, pausing through a TClock after the register
+// number and after the value of every write. Single-threaded.
 #pragma once
 
 #include <array>
@@ -11,7 +12,6 @@
 #include <span>
 
 #include "card/port_bus.h"
-#include "fm/fm_instrument.h"
 #include "platform/os/clock.h"
 
 class TFmDriver {
@@ -21,26 +21,26 @@ class TFmDriver {
   // Card detection and set-up. DetectCard returns value 1 (port echo), 2 (FM chip) and
   // 4 (digital sound processor) as a bit set; it does not change the driver's ports.
   std::uint8_t DetectCard(std::uint16_t port);
-  std::uint16_t FmDriverInit(std::uint16_t port);
-  std::uint16_t FmDriverReset();
+  void FmDriverInit(std::uint16_t port);
+  void FmDriverReset();
 
   // Instruments. The table stays the caller's and must outlive its use; program p reads
   // record p. A program beyond the table's end sounds the neutral instrument.
-  std::uint16_t SetInstrumentTable(std::span<const TInstrument> table);
-  std::uint16_t ProgramChange(std::uint8_t channel, std::uint8_t program);
+  void SetInstrumentTable(std::span<const std::array<std::uint8_t, 16>> table);
+  void ProgramChange(std::uint8_t channel, std::uint8_t program);
 
-  // Notes. Channels are 0-15; other channel numbers are refused (status 1).
-  std::uint16_t NoteOn(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity);
-  std::uint16_t NoteOff(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity);
-  std::uint16_t AllNotesOff();
+  // Notes. Channels are 0-15; other channel numbers are ignored.
+  void NoteOn(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity);
+  void NoteOff(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity);
+  void AllNotesOff();
   // Record `program` of the table has changed: every voice that holds it (sounding, or
   // released and still ringing) gets the registers that differ, written in place. A note
   // keeps its key, its pitch and its carrier level scaled by its own velocity; free voices
   // load the record with their next note, as always. No voice is taken, freed or cut.
-  std::uint16_t InstrumentChanged(std::uint8_t program);
+  void InstrumentChanged(std::uint8_t program);
   // Keys every voice off, gives every operator the fastest release so that nothing rings
   // on, and frees every voice so that the next note loads its instrument again.
-  std::uint16_t SilenceVoices();
+  void SilenceVoices();
 
   // Voices for a player that chooses them by rules of its own (the song player). These
   // write only the registers whose value changes, so that a voice that already holds a
@@ -58,7 +58,7 @@ class TFmDriver {
   // Loads `record` (bytes 0-10; its levels are `levels`) into voice v and keys it on at
   // `tone`, sounding for `channel` and `note`. A voice whose key is on is keyed off first,
   // so that its envelope starts again.
-  std::uint32_t KeyOnVoice(int v, const TInstrument& record, TVoiceLevels levels, TVoiceTone tone,
+  std::uint32_t KeyOnVoice(int v, std::span<const std::uint8_t, 16> record, TVoiceLevels levels, TVoiceTone tone,
                            std::uint8_t channel, std::uint8_t note);
   // Keys voice v off at its own pitch: it rings on by its release rate.
   std::uint32_t KeyOffVoice(int v);
@@ -68,7 +68,7 @@ class TFmDriver {
   void SetVoiceLevels(int v, TVoiceLevels levels);
   // Voice v takes `record` in place (an edit while it sounds): the registers that differ are
   // written, its key and pitch stay.
-  void ReloadVoice(int v, const TInstrument& record, TVoiceLevels levels);
+  void ReloadVoice(int v, std::span<const std::uint8_t, 16> record, TVoiceLevels levels);
   // Keys voice v off with the fastest release (all sound off) and frees it.
   std::uint32_t CutVoice(int v);
 
@@ -91,7 +91,6 @@ class TFmDriver {
   };
   const TVoice& Voice(int v) const { return Voices_[v]; }
   std::uint8_t Program(int channel) const { return Programs_[channel]; }
-  std::uint16_t AddressPort() const { return AddressPort_; }
   // The clock the pauses run on: an emulated card's own, which runs ahead of real time by
   // the pauses not yet waited out.
   const TClock& PauseClock() const { return Clock_; }
@@ -110,8 +109,8 @@ class TFmDriver {
   void WriteKey(int v, bool on);
   void Touch(TVoice& voice) { voice.Serial = ++Serial_; }
   void LoadInstrument(int voice, std::uint8_t program);
-  void LoadRecord(int voice, const TInstrument& record);
-  const TInstrument& Record(std::uint8_t program) const;
+  void LoadRecord(int voice, std::span<const std::uint8_t, 16> record);
+  std::span<const std::uint8_t, 16> Record(std::uint8_t program) const;
   void WriteCarrierLevel(int voice);
   void ResetVoices();
   std::uint8_t ProbeSoundProcessor(std::uint16_t port);
@@ -125,7 +124,7 @@ class TFmDriver {
   std::uint16_t DataPort_ = 0x389;
   std::int64_t IndexWait_ = DetectIndexWaitMicros * DetectSlowFactor;
   std::int64_t DataWait_ = DetectDataWaitMicros * DetectSlowFactor;
-  std::span<const TInstrument> Table_;
+  std::span<const std::array<std::uint8_t, 16>> Table_;
   std::array<std::uint8_t, 16> Programs_{};
   std::array<TVoice, 9> Voices_{};
   std::uint8_t RhythmRegister_ = 0;   // the driver's record of register 0xBD

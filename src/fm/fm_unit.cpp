@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
-TFmUnit::TFmUnit(TPortBus& bus, TClock& clock) : Driver_(bus, clock) {}
+TFmUnit::TFmUnit(TPortBus& bus, TClock& clock, std::span<const std::uint8_t, 16> timbre) : Driver_(bus, clock) {
+  std::copy(timbre.begin(), timbre.end(), Table_[0].begin());
+}
 
 bool TFmUnit::InitFmCard(std::uint16_t port) {
   // First, so that FmBasePort reports the port tried even when nothing answers there.

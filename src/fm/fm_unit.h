@@ -1,7 +1,8 @@
 // fm/fm_unit.h: the program's one contact with the sound card.
 //
 // TFmUnit keeps the card's base port, whether an FM chip answered there, and the timbre
-// that notes sound with (TimbreBuffer, the driver's one-entry instrument table). Every
+// that notes sound with (TimbreBuffer, the driver's one-entry instrument table: 16 bytes in
+// timbre layout, bank/timbre.h). Every
 // operation but InitFmCard, FmBasePort and FmCardPresent does nothing while no card is
 // present, so callers never test first. Notes are played on channel 0 with instrument 0.
 // Single-threaded, like the driver below it.
@@ -15,11 +16,8 @@
 
 class TFmUnit {
  public:
-  static constexpr std::uint16_t InitialBasePort = 0x220;
-  // The timbre notes sound with until the first LoadTimbre: the program's default.
-  static constexpr const TInstrument& InitialTimbre = DefaultInstrument;
-
-  TFmUnit(TPortBus& bus, TClock& clock);
+  // `timbre`: what notes sound with until the first LoadTimbre (the program's default).
+  TFmUnit(TPortBus& bus, TClock& clock, std::span<const std::uint8_t, 16> timbre);
   TFmUnit(const TFmUnit&) = delete;   // the driver points into TimbreBuffer
   TFmUnit& operator=(const TFmUnit&) = delete;
 
@@ -43,12 +41,12 @@ class TFmUnit {
   void SilenceFm();
 
   // Inspection
-  const TInstrument& TimbreBuffer() const { return Table_[0]; }
+  const std::array<std::uint8_t, 16>& TimbreBuffer() const { return Table_[0]; }
   TFmDriver& Driver() { return Driver_; }
 
  private:
   TFmDriver Driver_;
-  std::uint16_t BasePort_ = InitialBasePort;
+  std::uint16_t BasePort_ = DefaultCardBase;   // until the first InitFmCard
   bool Present_ = false;
-  std::array<TInstrument, 1> Table_{InitialTimbre};
+  std::array<std::array<std::uint8_t, 16>, 1> Table_{};
 };

@@ -11,7 +11,7 @@ std::optional<TSongInstrument> SongInstrumentOf(const TOplInstrument& instrument
   if (instrument.Blank) return std::nullopt;
   TSongInstrument played;
   for (std::size_t v = 0; v < 2; ++v) {
-    played.Voices[v].Timbre = instrument.Voices[v].Timbre.Bytes;
+    played.Voices[v].Timbre = instrument.Voices[v].Timbre;
     played.Voices[v].NoteOffset = instrument.Voices[v].NoteOffset;
   }
   played.Voices[1].FineTune = FineTuneCents(instrument.SecondVoiceDetune);
@@ -41,6 +41,6 @@ std::optional<TSongInstrument> TBankInstruments::Instrument(TInstrumentRef ref) 
   }
   if (slot < 0 || slot >= int(bank->Timbres.size())) return std::nullopt;
   TSongInstrument instrument;
-  instrument.Voices[0].Timbre = bank->Timbres[std::size_t(slot)].Bytes;
+  instrument.Voices[0].Timbre = bank->Timbres[std::size_t(slot)];
   return instrument;
 }

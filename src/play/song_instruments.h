@@ -22,7 +22,7 @@
 
 #include "bank/bank.h"
 #include "bank/opl_bank.h"
-#include "fm/fm_instrument.h"
+#include "bank/timbre.h"
 
 enum class TInstrumentSet : std::uint8_t { Melodic, Percussion };
 
@@ -33,7 +33,7 @@ struct TInstrumentRef {
 };
 
 struct TSongVoice {
-  TInstrument Timbre{};
+  TTimbre Timbre{};
   int NoteOffset = 0;   // semitones
   int FineTune = 0;     // cents
   bool operator==(const TSongVoice&) const = default;

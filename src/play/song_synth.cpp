@@ -16,17 +16,17 @@ constexpr std::uint8_t CcAllSoundOff = 120, CcResetControllers = 121, CcAllNotes
 constexpr std::uint16_t NoParameter = 0x3FFF, PitchBendRange = 0;
 
 // The bytes of a timbre that a note-on would have to load (all but the two levels).
-bool HoldsTimbre(const TFmDriver::TVoice& voice, const TInstrument& timbre) {
+bool HoldsTimbre(const TFmDriver::TVoice& voice, const TTimbre& timbre) {
   for (int i = 0; i < 11; ++i) {
     if (i == 2 || i == 3) continue;
-    if (voice.Chip[std::size_t(i)] != timbre[std::size_t(i)]) return false;
+    if (voice.Chip[std::size_t(i)] != timbre.Bytes[std::size_t(i)]) return false;
   }
   return true;
 }
 
-TInstrument Padded(const std::array<std::uint8_t, 11>& bytes) {
-  TInstrument t{};
-  std::copy(bytes.begin(), bytes.end(), t.begin());
+TTimbre Padded(const std::array<std::uint8_t, 11>& bytes) {
+  TTimbre t{};
+  std::copy(bytes.begin(), bytes.end(), t.Bytes.begin());
   return t;
 }
 
@@ -62,7 +62,7 @@ void TSongSynth::Handle(const TMidiMessage& m) {
   }
 }
 
-int TSongSynth::Choose(const TInstrument& timbre) {
+int TSongSynth::Choose(const TTimbre& timbre) {
   std::array<TVoiceCandidate, 9> table;
   for (int v = 0; v < 9; ++v) {
     const TFmDriver::TVoice& voice = Driver_.Voice(v);
@@ -84,7 +84,7 @@ int TSongSynth::BendCents(const TChannel& c) const {
   return (int(c.Bend) - 8192) * c.BendRangeCents / 8192;
 }
 
-TFmDriver::TVoiceLevels TSongSynth::LevelsOf(int v, const TInstrument& timbre) const {
+TFmDriver::TVoiceLevels TSongSynth::LevelsOf(int v, const TTimbre& timbre) const {
   const TUse& u = Uses_[std::size_t(v)];
   const TChannel& c = Channels_[u.Note.Channel];
   return VoiceLevels(timbre, u.Velocity, c.Volume, c.Expression);
@@ -113,7 +113,7 @@ void TSongSynth::NoteOn(std::uint8_t channel, std::uint8_t key, std::uint8_t vel
     u.Velocity = velocity;
     u.Pitch = instrument->FixedNote.value_or(key) + sv.NoteOffset;
     u.FineTune = sv.FineTune;
-    u.Serial = Driver_.KeyOnVoice(v, sv.Timbre, LevelsOf(v, sv.Timbre), VoiceTone(u.Pitch, u.FineTune + bend),
+    u.Serial = Driver_.KeyOnVoice(v, sv.Timbre.Bytes, LevelsOf(v, sv.Timbre), VoiceTone(u.Pitch, u.FineTune + bend),
                                   channel, key);
   }
 }
@@ -258,7 +258,7 @@ void TSongSynth::InstrumentChanged(TInstrumentRef ref) {
       continue;
     }
     const TSongVoice& sv = instrument->Voices[std::size_t(u.Note.Part)];
-    Driver_.ReloadVoice(v, sv.Timbre, LevelsOf(v, sv.Timbre));
+    Driver_.ReloadVoice(v, sv.Timbre.Bytes, LevelsOf(v, sv.Timbre));
     u.Pitch = instrument->FixedNote.value_or(u.Note.Key) + sv.NoteOffset;
     u.FineTune = sv.FineTune;
     Driver_.RetuneVoice(v, VoiceTone(u.Pitch, u.FineTune + BendCents(Channels_[u.Note.Channel])));

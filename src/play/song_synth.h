@@ -110,8 +110,8 @@ class TSongSynth {
   bool Audible(TInstrumentRef ref) const;
   void SilenceInaudible();
   int BendCents(const TChannel& c) const;
-  TFmDriver::TVoiceLevels LevelsOf(int v, const TInstrument& timbre) const;
-  int Choose(const TInstrument& timbre);
+  TFmDriver::TVoiceLevels LevelsOf(int v, const TTimbre& timbre) const;
+  int Choose(const TTimbre& timbre);
 
   TFmDriver& Driver_;
   const TInstrumentSource& Instruments_;

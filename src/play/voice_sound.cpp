@@ -47,13 +47,13 @@ std::uint8_t VolumeAttenuation(std::uint8_t value) {
   return table[value & 0x7F];
 }
 
-TFmDriver::TVoiceLevels VoiceLevels(const TInstrument& timbre, std::uint8_t velocity,
+TFmDriver::TVoiceLevels VoiceLevels(const TTimbre& timbre, std::uint8_t velocity,
                                     std::uint8_t volume, std::uint8_t expression) {
   const int steps = VolumeAttenuation(volume) + VolumeAttenuation(expression);
-  const std::uint8_t mod = timbre[2], car = timbre[3];
+  const std::uint8_t mod = timbre.Bytes[2], car = timbre.Bytes[3];
   TFmDriver::TVoiceLevels levels;
   levels.Carrier = Attenuated(car & 0xC0, std::uint8_t(63 - (car & 0x3F)), velocity, steps);
-  const bool additive = timbre[10] & 1;
+  const bool additive = timbre.Bytes[10] & 1;
   levels.Modulator = additive ? Attenuated(mod & 0xC0, std::uint8_t(63 - (mod & 0x3F)), velocity, steps) : mod;
   return levels;
 }

@@ -16,13 +16,13 @@
 
 #include <cstdint>
 
+#include "bank/timbre.h"
 #include "fm/fm_driver.h"
-#include "fm/fm_instrument.h"
 
 // `note` in semitones (any number: cut to 0-127), `cents` added to it.
 TFmDriver::TVoiceTone VoiceTone(int note, int cents);
 
-TFmDriver::TVoiceLevels VoiceLevels(const TInstrument& timbre, std::uint8_t velocity,
+TFmDriver::TVoiceLevels VoiceLevels(const TTimbre& timbre, std::uint8_t velocity,
                                     std::uint8_t volume, std::uint8_t expression);
 
 // The attenuation, in 0.75 dB steps, of a MIDI volume or expression value 0-127 (0: 64,

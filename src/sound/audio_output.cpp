@@ -33,11 +33,7 @@ class TStreamedOutput final : public TAudioOutput, public TSampleSource, public 
   }
 
   TRegisterSink& Sink() override { return Renderer_; }
-  std::string Description() const override { return Stream_->Description(); }
-  std::int64_t FramesRendered() const override { return Stream_->FramesPulled(); }
-  double DeviceLatency() const override { return Stream_->DeviceLatency(); }
-  std::string Fault() const override { return Stream_->Fault(); }
-  Expected<void> Finish() override { return Stream_->Finish(); }
+  TSampleStream* Stream() const override { return Stream_.get(); }
   // The stream's failure is the output's.
   void OutputFailed() noexcept override { TellWatcher(); }
   void Starts(std::int64_t micros) noexcept override {
@@ -58,15 +54,7 @@ class TFollowingOutput final : public TDeviceOutput, public TSampleSource, publi
 
   TRegisterSink& Sink() override { return Gate_; }
   TSampleSource& Source() override { return *this; }
-  std::string Description() const override {
-    if (const TSampleStream* s = Active()) return s->Description();
-    return Dropping_.load(std::memory_order_acquire) ? "no sound" : "sound device (opening)";
-  }
-  std::int64_t FramesRendered() const override { return Active() ? Active()->FramesPulled() : 0; }
-  double DeviceLatency() const override { return Active() ? Active()->DeviceLatency() : 0; }
-  int DevicePeriod() const override { return Active() ? Active()->DevicePeriod() : 0; }
-  std::string Fault() const override { return Active() ? Active()->Fault() : std::string(); }
-  Expected<void> Finish() override { return Active() ? Active()->Finish() : Expected<void>(); }
+  TSampleStream* Stream() const override { return Active(); }
   void OutputFailed() noexcept override { TellWatcher(); }
   void OutputNeedsCare() noexcept override { AskForCare(); }
 
@@ -87,7 +75,6 @@ class TFollowingOutput final : public TDeviceOutput, public TSampleSource, publi
     SilentSamples_ = 0;
     Silent_.store(false, std::memory_order_release);
   }
-  TSampleStream* Stream() override { return Active(); }
   bool MayRest() const override { return Silent_.load(std::memory_order_acquire); }
   std::int64_t LastWriteMicros() const override { return Gate_.Last; }
 
@@ -143,8 +130,7 @@ class TFollowingOutput final : public TDeviceOutput, public TSampleSource, publi
 class TSilentOutput final : public TAudioOutput {
  public:
   TRegisterSink& Sink() override { return Sink_; }
-  std::string Description() const override { return "no sound"; }
-  std::int64_t FramesRendered() const override { return 0; }
+  TSampleStream* Stream() const override { return nullptr; }
 
  private:
   TNullRegisterSink Sink_;

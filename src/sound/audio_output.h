@@ -2,9 +2,10 @@
 //
 // Every output takes the card's time-stamped register writes through Sink() and renders
 // a core with them, for a sample stream of platform/audio to carry away: the sound device
-// (PortAudio), a WAV file written in real time, or nothing. Outputs are opened and started
-// when made and stopped and closed when destroyed; Sink() is for the thread that drives
-// the card.
+// (PortAudio), a JACK server, a WAV file written in real time, or nothing. What the stream
+// is, how far it has gone, its device, its fault and its completion are the stream's own
+// (sample_stream.h), asked of Stream(). Outputs are opened and started when made and
+// stopped and closed when destroyed; Sink() is for the thread that drives the card.
 #pragma once
 
 #include <cstdint>
@@ -18,29 +19,14 @@
 #include "platform/os/expected.h"
 #include "platform/os/file_io.h"
 
+// Watch names who is told when the stream fails (its Fault() stops being empty).
 class TAudioOutput : public TWatchedOutput {
  public:
   virtual ~TAudioOutput() = default;
   virtual TRegisterSink& Sink() = 0;
-  // What plays the sound, as the latency benchmark prints it ("sound device", "WAV file x").
-  virtual std::string Description() const = 0;
-  // Frames rendered so far (from the rendering thread's count; approximate while running).
-  virtual std::int64_t FramesRendered() const = 0;
-  // The device's own output latency in seconds, where it reports one (0 otherwise).
-  virtual double DeviceLatency() const { return 0; }
-  // The device's period in frames (0 where there is no device).
-  virtual int DevicePeriod() const { return 0; }
-
-  // Once the output has failed (a full disk, the file size limit, a pipe's reader gone):
-  // why, as one line ("Cannot write x.wav: No space left on device"); empty while it works.
-  // A failed output goes on rendering, so the card never waits for it, but keeps nothing.
-  // Any thread may ask; nothing is printed anywhere.
-  virtual std::string Fault() const { return {}; }
-  // Stops rendering and completes the output (a WAV file is put in place). The result is
-  // the output's first failure, or the failure to complete it. Only the first call acts;
-  // an output destroyed without one finishes quietly.
-  // Watch names who is told when Fault() stops being empty.
-  virtual Expected<void> Finish() { return {}; }
+  // The stream the output renders for, or nullptr while there is none: no sound at all, or
+  // a device's stream that is still opening or could not be opened.
+  virtual TSampleStream* Stream() const = 0;
 };
 
 // An output whose renderer follows a device's pulls (the sound device, a JACK server),
@@ -62,8 +48,6 @@ class TDeviceOutput : public TAudioOutput {
   // Closes the stream, if any, so that the device can be opened again (the writing
   // thread); writes wait meanwhile.
   virtual void Detach() = 0;
-  // The stream, or nullptr before it comes or once none will.
-  virtual TSampleStream* Stream() = 0;
   // Whether the sound has been silent long enough for the stream to rest (any thread), and
   // the clock time of the last write (the writing thread).
   virtual bool MayRest() const = 0;

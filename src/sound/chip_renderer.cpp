@@ -16,7 +16,9 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 TChipRenderer::TChipRenderer(TOpl2Core& core, std::chrono::milliseconds stall)
-    : Core_(core), Rate_(core.SampleRate()), IdleAfter_(Rate_ * IdleAfterSeconds100 / 100),
+    : Core_(core),
+      Rate_(core.SampleRate()),
+      IdleAfterSamples_(Rate_ * IdleAfterSilence.count() / 1000),
       StallWaits_(std::int64_t(stall.count()) * 10) {}
 
 void TChipRenderer::Write(const TRegisterWrite& write) {
@@ -80,7 +82,7 @@ void TChipRenderer::RunCore(std::span<std::int16_t> out, std::int64_t position) 
     });
     if (lastSound == piece.rend()) ZeroRun_ += std::int64_t(piece.size());
     else ZeroRun_ = lastSound - piece.rbegin();
-    if (KeysOn_ == 0 && ZeroRun_ >= IdleAfter_) Idle_ = true;
+    if (KeysOn_ == 0 && ZeroRun_ >= IdleAfterSamples_) Idle_ = true;
   }
 }
 

@@ -9,11 +9,10 @@
 //
 // While every key is off and the output has stayed within +-SilenceLevel (about -58 dB:
 // a silent OPL2 operator still gives -1 on half its cycle, -2 after the output gain, and
-// eighteen of them add up) for IdleAfterSeconds100, the
-// core is not run at all and the output is 0 (silence costs no CPU); the next write wakes
-// it. Everything that sounds is what the core alone would give for the same writes at
-// the same samples, except that a note after such a rest finds the chip's vibrato and
-// tremolo where they stopped.
+// eighteen of them add up) for IdleAfterSilence, the core is not run at all and the output
+// is 0 (silence costs no CPU); the next write wakes it. Everything that sounds is what the
+// core alone would give for the same writes at the same samples, except that a note after
+// such a rest finds the chip's vibrato and tremolo where they stopped.
 #pragma once
 
 #include <atomic>
@@ -28,7 +27,7 @@
 class TChipRenderer final : public TRegisterSink {
  public:
   // More than a tremolo cycle (3.7 Hz), so a tremolo dip cannot pass for silence.
-  static constexpr std::int64_t IdleAfterSeconds100 = 35;   // 0.35 s
+  static constexpr std::chrono::milliseconds IdleAfterSilence{350};
   static constexpr std::int16_t SilenceLevel = 40;
   static constexpr std::size_t QueueCapacity = 1 << 14;
 
@@ -70,7 +69,7 @@ class TChipRenderer final : public TRegisterSink {
   std::atomic<std::int64_t> Origin_{0};
   std::atomic<std::int64_t> Delay_{0};
   std::int64_t Rate_;
-  std::int64_t IdleAfter_;
+  std::int64_t IdleAfterSamples_;
   std::int64_t StallWaits_;   // 100 us waits before a write is given up
 
   // Consumer state

@@ -32,6 +32,7 @@
 #include "tools/tools.h"
 #include "bank/bank.h"
 #include "bank/bank_format.h"
+#include "bank/timbre.h"
 #include "card/emulated_card.h"
 #include "chip/opl2_core.h"
 #include "fm/fm_unit.h"
@@ -240,8 +241,8 @@ Expected<void> RenderTimbre(const TRenderArgs& args, const TSongInstrument& inst
   TManualClock clock;
   TOfflineAudio audio(core, 0);
   TEmulatedCard card(clock, audio);
-  TFmUnit unit(card, clock);
-  if (!unit.InitFmCard(TEmulatedCard::DefaultBase))
+  TFmUnit unit(card, clock, DefaultTimbre.Bytes);
+  if (!unit.InitFmCard(DefaultCardBase))
     return MakeUnexpected(-1, "the emulated card did not answer");   // a fault of ours, not the user's
 
   // A timbre of one voice at the key played goes the editor's own way; an instrument of
@@ -259,10 +260,7 @@ Expected<void> RenderTimbre(const TRenderArgs& args, const TSongInstrument& inst
       else player.NoteOn(instrument, note, velocity);
     }
   };
-  if (plain) {
-    TInstrument timbre = instrument.Voices[0].Timbre;
-    unit.LoadTimbre(timbre);
-  }
+  if (plain) unit.LoadTimbre(instrument.Voices[0].Timbre.Bytes);
   const std::int64_t noteOn = clock.NowMicros();
   const int velocity = args.Velocity.value_or(args.Chord ? 64 : 100);
   sound(std::uint8_t(velocity));

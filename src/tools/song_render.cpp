@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "bank/timbre.h"
 #include "card/emulated_card.h"
 #include "fm/fm_unit.h"
 #include "platform/os/clock.h"
@@ -37,8 +38,8 @@ Expected<TSongRenderStats> RenderSong(const TSong& song, const TInstrumentSource
   TTeeSink tee(hooks.Tap, audio);
   TEmulatedCard card(clock, tee);
   TClock& cardClock = card.Clock();
-  TFmUnit unit(card, cardClock);
-  if (!unit.InitFmCard(TEmulatedCard::DefaultBase))
+  TFmUnit unit(card, cardClock, DefaultTimbre.Bytes);
+  if (!unit.InitFmCard(DefaultCardBase))
     return MakeUnexpected(-1, "the emulated card did not answer");   // a fault of ours, not the user's
   TSongSynth synth(unit.Driver(), instruments);
   TSongPlayer player(synth, cardClock);

@@ -41,7 +41,7 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 
 // --- TDirListBox ------------------------------------------------------------------------
 
-TDirListBox::TDirListBox(const TRect& bounds, TScrollBar* vScrollBar) : TListBox(bounds, 1, vScrollBar) {}
+TDirListBox::TDirListBox(const TRect& bounds, TScrollBar* vScrollBar) : TItemListBox(bounds, 1, vScrollBar) {}
 
 Expected<void> TDirListBox::NewDirectory(const std::string& dir) {
   auto entries = ReadDirectory(dir);
@@ -77,28 +77,19 @@ Expected<void> TDirListBox::NewDirectory(const std::string& dir) {
   return {};
 }
 
-const TDirItem* TDirListBox::ItemAt(int item) const {
-  if (!List() || item < 0 || item >= List()->Count()) return nullptr;
-  return static_cast<const TDirItem*>(List()->At(item));
-}
-
 std::string TDirListBox::GetText(int item, int maxLen) {
-  const TDirItem* d = ItemAt(item);
+  const TDirItem* d = Item(item);
   if (!d) return {};
-  // As in the file list: a name too long for the tree ends in a » mark, so a cut name is
-  // not taken for the whole one (the line above shows the whole path).
-  const int room = maxLen - 2;
-  if (room > 1 && int(d->Text.size()) > room) return d->Text.substr(0, std::size_t(room - 1)) + '\xAF';
-  return d->Text;
+  return FitListText(d->Text, maxLen);   // the line above shows a cut path whole
 }
 
 void TDirListBox::FocusItem(int item) {
   TListBox::FocusItem(item);
-  Message(Owner, evBroadcast, cmDirFocused, const_cast<TDirItem*>(ItemAt(item)));
+  Message(Owner, evBroadcast, cmDirFocused, Item(item));
 }
 
 void TDirListBox::SelectItem(int item) {
-  Message(Owner, evBroadcast, cmDirSelected, const_cast<TDirItem*>(ItemAt(item)));
+  Message(Owner, evBroadcast, cmDirSelected, Item(item));
 }
 
 // --- TDirInputLine ----------------------------------------------------------------------

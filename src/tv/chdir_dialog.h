@@ -32,13 +32,12 @@ struct TDirItem : TObject {
   std::string Path;   // the full path, in the bytes of the disk
 };
 
-class TDirListBox : public TListBox {
+class TDirListBox : public TItemListBox<TDirItem> {
  public:
   TDirListBox(const TRect& bounds, TScrollBar* vScrollBar);
   // The tree of `dir` (absolute): its path from the root, then its subdirectories;
   // the entry of `dir` itself is focused. Fails when `dir` cannot be read.
   Expected<void> NewDirectory(const std::string& dir);
-  const TDirItem* ItemAt(int item) const;
 
   std::string GetText(int item, int maxLen) override;
   void FocusItem(int item) override;

@@ -61,7 +61,7 @@ void ErrorBox(const std::string& text) { MessageBox(text, mfError | mfOKButton);
 
 // --- TFileList --------------------------------------------------------------------------
 
-TFileList::TFileList(const TRect& bounds, TScrollBar* vScrollBar) : TListBox(bounds, 2, vScrollBar) {}
+TFileList::TFileList(const TRect& bounds, TScrollBar* vScrollBar) : TItemListBox(bounds, 2, vScrollBar) {}
 
 Expected<void> TFileList::ReadDirectory(const std::string& dir, const std::string& wildCard) {
   auto entries = ::ReadDirectory(dir);
@@ -92,31 +92,23 @@ Expected<void> TFileList::ReadDirectory(const std::string& dir, const std::strin
   return {};
 }
 
-const TSearchRec* TFileList::RecAt(int item) const {
-  if (!List() || item < 0 || item >= List()->Count()) return nullptr;
-  return static_cast<const TSearchRec*>(List()->At(item));
-}
-
 std::string TFileList::GetText(int item, int maxLen) {
-  const TSearchRec* rec = RecAt(item);
+  const TSearchRec* rec = Item(item);
   if (!rec) return {};
   std::string text = TScreenText(rec->Entry.Name).Str();
   if (rec->Entry.IsDirectory) text += '/';
-  const int room = maxLen - 2;
-  // A name too long for its column ends in a » mark; the info pane shows it whole.
-  if (room > 1 && int(text.size()) > room) text = text.substr(0, std::size_t(room - 1)) + '\xAF';
-  return text;
+  return FitListText(std::move(text), maxLen);   // the info pane shows a cut name whole
 }
 
 void TFileList::FocusItem(int item) {
   TListBox::FocusItem(item);
-  Message(Owner, evBroadcast, cmFileFocused, const_cast<TSearchRec*>(RecAt(item)));
+  Message(Owner, evBroadcast, cmFileFocused, Item(item));
 }
 
 void TFileList::SetState(std::uint16_t state, bool enable) {
   TListBox::SetState(state, enable);
   if (state == sfSelected && enable && Range > 0)
-    Message(Owner, evBroadcast, cmFileFocused, const_cast<TSearchRec*>(RecAt(Focused)));
+    Message(Owner, evBroadcast, cmFileFocused, Item(Focused));
 }
 
 void TFileList::SelectItem(int) { Message(Owner, evBroadcast, cmFileDoubleClicked, this); }
@@ -128,7 +120,7 @@ void TFileList::HandleEvent(TEvent& event) {
     const int c = std::tolower(event.CharCode);
     for (int i = 1; i <= Range; ++i) {
       const int item = (Focused + i) % Range;
-      const TSearchRec* rec = RecAt(item);
+      const TSearchRec* rec = Item(item);
       const std::string shown = rec ? TScreenText(rec->Entry.Name).Str() : std::string();
       if (!shown.empty() && std::tolower((unsigned char)shown[0]) == c && shown != "..") {
         FocusItemNum(item);

@@ -41,12 +41,11 @@ struct TSearchRec : TObject {
   TDirEntry Entry;
 };
 
-class TFileList : public TListBox {
+class TFileList : public TItemListBox<TSearchRec> {
  public:
   TFileList(const TRect& bounds, TScrollBar* vScrollBar);
   // Lists `dir` under `wildCard`; on failure the list stays as it was.
   Expected<void> ReadDirectory(const std::string& dir, const std::string& wildCard);
-  const TSearchRec* RecAt(int item) const;
 
   std::string GetText(int item, int maxLen) override;
   void FocusItem(int item) override;   // also broadcasts cmFileFocused

@@ -233,6 +233,12 @@ void TListBox::NewList(TCollection* items) {
   Show(items);
 }
 
+std::string FitListText(std::string text, int maxLen) {
+  const int room = maxLen - 2;
+  if (room > 1 && int(text.size()) > room) return text.substr(0, std::size_t(room - 1)) + '\xAF';
+  return text;
+}
+
 std::string TListBox::GetText(int item, int) {
   if (!Items_ || item < 0 || item >= Items_->Count()) return {};
   if (const auto* s = dynamic_cast<const TStringItem*>(Items_->At(item))) return s->Text;

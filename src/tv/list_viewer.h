@@ -97,3 +97,19 @@ class TListBox : public TListViewer {
   std::unique_ptr<TCollection> Owned_;
   TCollection* Items_ = nullptr;
 };
+
+// A list box whose items are all of one kind.
+template <class TItem>
+class TItemListBox : public TListBox {
+ public:
+  using TListBox::TListBox;
+  // The item at `index`; nullptr outside the list.
+  TItem* Item(int index) const {
+    if (!List() || index < 0 || index >= List()->Count()) return nullptr;
+    return static_cast<TItem*>(List()->At(index));
+  }
+};
+
+// `text` in a list column `maxLen` wide, less its two margins: a text too long ends in a »
+// mark, so that a cut name is not taken for the whole one.
+std::string FitListText(std::string text, int maxLen);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bank/timbre.h"
-#include "card/emulated_card.h"
+#include "fm/fm_test_support.h"
 #include "platform/terminal/headless_terminal.h"
 #include "tv/desktop.h"
 #include "tv/program.h"
@@ -31,8 +31,7 @@ TEST(AboutMemoryText, FitsTheSixCharacterField) {
 struct AboutFixture : ::testing::Test {
   THeadlessTerminal Term{80, 25};
   TRecordingSink Sink;
-  TEmulatedCard Card{Term.Clock(), Sink};
-  TFmUnit Fm{Card, Term.Clock()};
+  TFmRig Rig{Term.Clock(), Sink};
   TCellBuffer Shot;
   std::int64_t ShownAt = -1;
 
@@ -43,7 +42,7 @@ struct AboutFixture : ::testing::Test {
       ShownAt = Term.Clock().NowMicros();
     });
     Term.Key(kbEnter);
-    ShowAbout(*app.DeskTop, Fm, Term.Clock(), heard);
+    ShowAbout(*app.DeskTop, Rig.Unit, Term.Clock(), heard);
   }
   // The times of the key-on writes of the chords.
   std::vector<std::int64_t> KeyOns() const {
@@ -81,7 +80,7 @@ TEST_F(AboutFixture, WithoutACardComesUpAtOnceAndSilently) {
 }
 
 TEST_F(AboutFixture, WithACardThreeChordsSoundBeforeTheBoxAndTheDefaultTimbreStays) {
-  ASSERT_TRUE(Fm.InitFmCard(0x380));
+  ASSERT_TRUE(Rig.Unit.InitFmCard(0x380));
   Sink.Writes.clear();
   const std::int64_t start = Term.Clock().NowMicros();
   Show();
@@ -103,25 +102,25 @@ TEST_F(AboutFixture, WithACardThreeChordsSoundBeforeTheBoxAndTheDefaultTimbreSta
   }
   EXPECT_GT(ShownAt - start, 1'200'000);
   EXPECT_GE(ShownAt, keyOffs[17]);
-  EXPECT_EQ(Fm.TimbreBuffer(), DefaultTimbre.Bytes);
-  EXPECT_EQ(Card.Register(0x23), DefaultTimbre.Bytes[1]);   // loaded into voice 0
+  EXPECT_EQ(Rig.Unit.TimbreBuffer(), DefaultTimbre.Bytes);
+  EXPECT_EQ(Rig.Card.Register(0x23), DefaultTimbre.Bytes[1]);   // loaded into voice 0
   // Once the last chord is off nothing rings on: the card is silenced, as after the editor
   // (every carrier and modulator of voice 0 with the fastest release).
-  EXPECT_EQ(Card.Register(0x80), 0x0F);
-  EXPECT_EQ(Card.Register(0x83), 0x0F);
+  EXPECT_EQ(Rig.Card.Register(0x80), 0x0F);
+  EXPECT_EQ(Rig.Card.Register(0x83), 0x0F);
 }
 
 // Where nothing hears the card (no sound output), the chords go by without their 400 ms
 // each: the box comes up at once, and the card is left as the fanfare leaves it.
 TEST_F(AboutFixture, AFanfareNobodyHearsHoldsNothingUp) {
-  ASSERT_TRUE(Fm.InitFmCard(0x380));
+  ASSERT_TRUE(Rig.Unit.InitFmCard(0x380));
   Sink.Writes.clear();
   const std::int64_t start = Term.Clock().NowMicros();
   Show(false);
   EXPECT_EQ(KeyOns().size(), 18u);
   EXPECT_LT(ShownAt - start, 50'000) << "only the driver's pauses between its writes";
-  EXPECT_EQ(Fm.TimbreBuffer(), DefaultTimbre.Bytes);
-  EXPECT_EQ(Card.Register(0x80), 0x0F);
+  EXPECT_EQ(Rig.Unit.TimbreBuffer(), DefaultTimbre.Bytes);
+  EXPECT_EQ(Rig.Card.Register(0x80), 0x0F);
 }
 
 }  // namespace

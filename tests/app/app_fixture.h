@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/timbre_app.h"
+#include "bank/timbre.h"
 #include "card/emulated_card.h"
 #include "platform/os/os_test_support.h"
 #include "platform/terminal/headless_terminal.h"
@@ -48,7 +49,7 @@ class TAppTest : public ::testing::Test {
     auto card = std::make_unique<TEmulatedCard>(Term().Clock(), Sink);
     TClock& pauses = PausesOnCardClock ? card->Clock() : Term().Clock();
     Bus = std::move(card);
-    Fm = std::make_unique<TFmUnit>(*Bus, pauses);
+    Fm = std::make_unique<TFmUnit>(*Bus, pauses, DefaultTimbre.Bytes);
     App = std::make_unique<TTimbreApp>(Term(), Term().Clock(),
                                        TTimbreAppSetup{.Fm = Fm.get(), .SettingsPath = SettingsPath(),
                                                        .Midi = Midi, .RecoveryDirectory = RecoveryDir,

@@ -11,8 +11,8 @@
 #include "app/timbre_app.h"
 #include "bank/bank.h"
 #include "bankwin/bank_window.h"
-#include "card/emulated_card.h"
 #include "chip/opl2_core.h"
+#include "fm/fm_test_support.h"
 #include "platform/os/os_test_support.h"
 #include "platform/terminal/headless_terminal.h"
 #include "sound/offline_audio.h"
@@ -34,7 +34,7 @@ class EditTimbreTest : public ::testing::Test {
     BankPath = Dir.File("bank.ibk");
     testing_support::WriteAll(BankPath, testing_support::Bytes(image.Bytes().begin(), image.Bytes().end()));
     Term.Key(kbEnter);
-    App = std::make_unique<TTimbreApp>(Term, Term.Clock(), TTimbreAppSetup{&Fm, Dir.File("TIMBRIX.INI")});
+    App = std::make_unique<TTimbreApp>(Term, Term.Clock(), TTimbreAppSetup{&Rig.Unit, Dir.File("TIMBRIX.INI")});
     App->Files.OpenBankFiles({BankPath});
     return static_cast<TBankWindow*>(App->CurrentBankWindow());
   }
@@ -58,7 +58,7 @@ class EditTimbreTest : public ::testing::Test {
   }
   bool AnyKeyOn() const {
     for (int v = 0; v < 9; ++v)
-      if (Card.Register(std::uint8_t(0xB0 + v)) & 0x20) return true;
+      if (Rig.Card.Register(std::uint8_t(0xB0 + v)) & 0x20) return true;
     return false;
   }
   std::int64_t Now() { return Term.Clock().NowMicros(); }
@@ -68,8 +68,7 @@ class EditTimbreTest : public ::testing::Test {
   THeadlessTerminal Term{80, 25};
   std::unique_ptr<TOpl2Core> Core = MakeOpl2Core("nuked", Rate).value();
   TOfflineAudio Audio{*Core, 0};
-  TEmulatedCard Card{Term.Clock(), Audio};
-  TFmUnit Fm{Card, Term.Clock()};
+  TFmRig Rig{Term.Clock(), Audio};
   std::unique_ptr<TTimbreApp> App;
 };
 

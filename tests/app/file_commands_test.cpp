@@ -66,7 +66,7 @@ class FileCommandsTest : public ::testing::Test {
   TTimbreApp& Start(THeadlessTerminal& term) {
     term.Key(kbEnter);
     Bus = std::make_unique<TEmulatedCard>(term.Clock(), Sink);
-    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock());
+    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock(), DefaultTimbre.Bytes);
     App = std::make_unique<TTimbreApp>(term, term.Clock(),
                                        TTimbreAppSetup{Fm.get(), SettingsDir.File("TIMBRIX.INI")});
     return *App;
@@ -802,16 +802,16 @@ TEST_F(FileCommandsTest, AFailedSaveSaysWhyAndKeepsTheWindowModified) {
     const std::string a = WriteBank("A.IBK");
     const Bytes old = ReadAll(a);
     const Bytes passwd = ReadAll("/etc/passwd");
-    const int result = testing_support::RunInChild([&]() -> int {
+    const std::string failures = testing_support::RunChecksInChild([&](testing_support::TChildChecks& check) {
       if (c.Limited) {
         ::signal(SIGXFSZ, SIG_IGN);   // the write fails with EFBIG instead
         const rlimit limit{1000, 1000};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+        if (!check.That(::setrlimit(RLIMIT_FSIZE, &limit) == 0, "the file size limit is set")) return;
       }
       THeadlessTerminal term(80, 25);
       TTimbreApp& app = Start(term);
       TBankWindow* w = OpenNow(a);
-      if (w == nullptr) return 10;
+      if (!check.That(w != nullptr, "A.IBK opens")) return;
       Modify(*w);
       w->Bank().SetFileName(c.FileName);
       std::vector<std::string> seen;
@@ -824,16 +824,14 @@ TEST_F(FileCommandsTest, AFailedSaveSaysWhyAndKeepsTheWindowModified) {
       term.Key(kbAltX);
       term.Text("n");
       app.Run();
-      const std::vector<std::string> expected{"Error: Couldn't Save File: " + c.FileName + ".\n" + c.Reason, ""};
-      if (seen != expected) {
-        for (const std::string& box : seen) std::fprintf(stderr, "seen: %s\n", box.c_str());
-        return 11;
+      if (check.That(seen.size() == 2, "a box at F2 and none after it, saw " + std::to_string(seen.size()))) {
+        check.Equal(seen[0], "Error: Couldn't Save File: " + c.FileName + ".\n" + c.Reason, "the box at F2");
+        check.Equal(seen[1], "", "the screen after Enter");
       }
-      if (!modified) return 12;
+      check.That(modified, "the window is still modified");
       App.reset();
-      return 0;
     });
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failures, "");
     EXPECT_EQ(ReadAll(a), old);
     EXPECT_EQ(ReadAll("/etc/passwd"), passwd);
     EXPECT_EQ(Dir.Names(), std::vector<std::string>{"A.IBK"});
@@ -850,13 +848,12 @@ TEST_F(FileCommandsTest, SavingIntoAReadOnlyDirectory) {
   const Bytes old = ReadAll(a);
   fs::permissions(mine, fs::perms(0666));
   fs::permissions(Root + "/ro", fs::perms(0555));
-  // Each step's failure is its own exit code.
-  const int result = testing_support::RunInChild(
-      [&]() -> int {
+  const std::string failures = testing_support::RunChecksInChild(
+      [&](testing_support::TChildChecks& check) {
         THeadlessTerminal term(80, 25);
         TTimbreApp& app = Start(term);
         TBankWindow* w = OpenNow(a);
-        if (w == nullptr) return 10;
+        if (!check.That(w != nullptr, "A.IBK opens")) return;
         Modify(*w);
         std::vector<std::string> seen;
         term.Key(kbF2);
@@ -878,18 +875,21 @@ TEST_F(FileCommandsTest, SavingIntoAReadOnlyDirectory) {
         NoteBox(term, seen);
         term.Key(kbAltX);
         app.Run();
-        if (seen.size() != 3) return 11;
-        if (seen[0] != "Error: Couldn't Save File: " + a + ".\nPermission denied") return 12;
-        if (seen[1] != "Error: Couldn't Save File: " + Root + "/ro/B.IBK.\nPermission denied") return 13;
-        if (seen[2] != "") return 14;
-        if (w->Bank().FileName() != Root + "/ro/B.IBK") return 15;
-        if (m == nullptr || m->Modified()) return 16;
-        if (ReadAll(mine) != ImageBytes(m->Bank().Image())) return 17;
+        if (check.That(seen.size() == 3, "three boxes looked at, saw " + std::to_string(seen.size()))) {
+          check.Equal(seen[0], "Error: Couldn't Save File: " + a + ".\nPermission denied", "the box at F2");
+          check.Equal(seen[1], "Error: Couldn't Save File: " + Root + "/ro/B.IBK.\nPermission denied",
+                      "the box at Save as");
+          check.Equal(seen[2], "", "the screen after saving MINE.IBK");
+        }
+        check.Equal(w->Bank().FileName(), Root + "/ro/B.IBK", "the bank's name after Save as");
+        if (check.That(m != nullptr, "MINE.IBK opens")) {
+          check.That(!m->Modified(), "MINE.IBK is saved");
+          check.That(ReadAll(mine) == ImageBytes(m->Bank().Image()), "MINE.IBK holds its bank");
+        }
         App.reset();
-        return 0;
       },
       /*asOrdinaryUser=*/true);
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(failures, "");
   EXPECT_EQ(ReadAll(a), old);
   EXPECT_EQ(ReadBankImage(mine)->Name(0), "MINE");
   fs::permissions(Root + "/ro", fs::perms::owner_all);

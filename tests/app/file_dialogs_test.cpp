@@ -37,7 +37,7 @@ class FileDialogsTest : public testing_support::TAppTest {
   std::vector<std::string> Files() {
     std::vector<std::string> names;
     for (int i = 0; Dialog() != nullptr && i < Dialog()->FileList->Range; ++i)
-      if (!Dialog()->FileList->RecAt(i)->Entry.IsDirectory) names.push_back(Dialog()->FileList->RecAt(i)->Entry.Name);
+      if (!Dialog()->FileList->Item(i)->Entry.IsDirectory) names.push_back(Dialog()->FileList->Item(i)->Entry.Name);
     return names;
   }
   TBankWindow* Front() { return static_cast<TBankWindow*>(App->CurrentBankWindow()); }

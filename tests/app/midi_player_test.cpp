@@ -18,10 +18,10 @@ class MidiPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App = std::make_unique<TProgram>(Term, Term.Clock());
-    ASSERT_TRUE(Fm.InitFmCard(0x220));
+    ASSERT_TRUE(Rig.Unit.InitFmCard(0x220));
   }
   std::vector<int> Sounding() {
-    std::vector<int> notes = SoundingNotes(Fm.Driver());
+    std::vector<int> notes = SoundingNotes(Rig.Unit.Driver());
     std::sort(notes.begin(), notes.end());
     return notes;
   }
@@ -31,9 +31,8 @@ class MidiPlayerTest : public ::testing::Test {
 
   THeadlessTerminal Term{80, 25};
   TNullRegisterSink Sink;
-  TEmulatedCard Card{Term.Clock(), Sink};
-  TFmUnit Fm{Card, Term.Clock()};
-  TAudition Audition{Fm};
+  TFmRig Rig{Term.Clock(), Sink};
+  TAudition Audition{Rig.Unit};
   std::unique_ptr<TProgram> App;
   std::optional<TTimbre> Front = DefaultTimbre;
   std::vector<int> Focused;
@@ -43,8 +42,8 @@ class MidiPlayerTest : public ::testing::Test {
 TEST_F(MidiPlayerTest, NotesOfEveryChannelWithTheirVelocityAndTheSustainPedal) {
   Send({{0x90, 60, 100}, {0x95, 64, 1}, {0x9F, 67, 127}});
   EXPECT_EQ(Sounding(), (std::vector<int>{60, 64, 67}));
-  EXPECT_EQ(Fm.Driver().Voice(1).Velocity, 1);
-  EXPECT_EQ(Fm.TimbreBuffer(), DefaultTimbre.Bytes);
+  EXPECT_EQ(Rig.Unit.Driver().Voice(1).Velocity, 1);
+  EXPECT_EQ(Rig.Unit.TimbreBuffer(), DefaultTimbre.Bytes);
   Send({{0x90, 64, 0}});   // velocity 0: off
   EXPECT_EQ(Sounding(), (std::vector<int>{60, 67}));
   Send({{0xB0, MidiSustainPedal, 127}, {0x80, 60, 64}, {0x80, 67, 0}, {0x90, 72, 90}});
@@ -67,7 +66,7 @@ TEST_F(MidiPlayerTest, ProgramChangesBrowseTheFrontBankButNotWhileTheTimbreIsEdi
   Audition.SetEditedTimbre([&] { return edited; });
   Send({{0xC0, 9, 0}, {0x90, 60, 100}});
   EXPECT_EQ(Focused, (std::vector<int>{5, 127}));
-  EXPECT_EQ(Fm.TimbreBuffer(), edited.Bytes);   // the notes play the timbre under edit
+  EXPECT_EQ(Rig.Unit.TimbreBuffer(), edited.Bytes);   // the notes play the timbre under edit
   EXPECT_EQ(Sounding(), std::vector<int>{60});
 }
 

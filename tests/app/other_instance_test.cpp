@@ -15,6 +15,7 @@
 
 #include "app/app_fixture.h"
 #include "bankwin/bank_window.h"
+#include "fm/fm_test_support.h"
 
 namespace {
 
@@ -44,26 +45,26 @@ class OtherInstanceTest : public testing_support::TAppTest {
   // terminal, with the same recovery directory, past its About box.
   struct TOtherCopy {
     explicit TOtherCopy(const OtherInstanceTest& test)
-        : Term(80, 25), Card(Term.Clock(), Sink), Fm(Card, Term.Clock()),
+        : Term(80, 25), Rig(Term.Clock(), Sink),
           App((Term.Key(kbEnter), Term), Term.Clock(),
-              TTimbreAppSetup{.Fm = &Fm, .SettingsPath = test.Dir.File("OTHER.INI"),
+              TTimbreAppSetup{.Fm = &Rig.Unit, .SettingsPath = test.Dir.File("OTHER.INI"),
                               .RecoveryDirectory = test.RecoveryDir}) {}
     THeadlessTerminal Term;
     testing_support::TCountingSink Sink;
-    TEmulatedCard Card;
-    TFmUnit Fm;
+    TFmRig Rig;
     TTimbreApp App;
   };
 
   // Runs `body` in another copy of the program, then the script it queued; the result is
-  // the child's exit status (0 when `body` returned true and the script ran out).
-  int InOtherInstance(const std::function<bool(TTimbreApp&, THeadlessTerminal&)>& body) {
-    return testing_support::RunInChild([&] {
+  // what went wrong there (empty when nothing did).
+  std::string InOtherInstance(
+      const std::function<void(TTimbreApp&, THeadlessTerminal&, testing_support::TChildChecks&)>& body) {
+    return testing_support::RunChecksInChild([&](testing_support::TChildChecks& check) {
       TProgram::Application = nullptr;   // the first copy, as forked, does not run here
       TOtherCopy other(*this);
-      const bool ok = body(other.App, other.Term);
+      body(other.App, other.Term, check);
       other.App.Run();
-      return ok && other.Term.ScriptDone() ? 0 : 1;
+      check.That(other.Term.ScriptDone(), "the other copy's keys all went in");
     });
   }
 
@@ -97,16 +98,15 @@ TEST_F(OtherInstanceTest, ASaveOverTheOtherCopysSaveAsksAndNoWritesNothing) {
   mine->Bank().SetSlot(1, Marked(1));
   // The other copy opens the bank (and is told that this one has it open), edits it and
   // saves with F2.
-  ASSERT_EQ(InOtherInstance([&](TTimbreApp& other, THeadlessTerminal& term) {
+  ASSERT_EQ(InOtherInstance([&](TTimbreApp& other, THeadlessTerminal& term, testing_support::TChildChecks& check) {
               other.Files.OpenBankFiles({path});
               auto* theirs = static_cast<TBankWindow*>(other.CurrentBankWindow());
-              if (theirs == nullptr) return false;
+              if (!check.That(theirs != nullptr, "the other copy opens the bank")) return;
               term.Key(kbEnter);
               theirs->Bank().SetSlot(2, Marked(2));
               term.Key(kbF2);
-              return true;
             }),
-            0);
+            "");
   TBankImage theirs = TBankImage::New();
   theirs.Timbres[2] = Marked(2).Timbre;
   theirs.Names[2] = Marked(2).Name;

@@ -18,6 +18,7 @@
 #include "app/app_fixture.h"
 #include "bank/recovery_file.h"
 #include "bankwin/bank_window.h"
+#include "fm/fm_test_support.h"
 #include "platform/terminal/posix_terminal.h"
 
 namespace {
@@ -419,8 +420,8 @@ TEST(RecoveryOnSignal, SighupWritesThePendingChangeBeforeTheProgramEnds) {
   });
   TManualClock clock;
   testing_support::TCountingSink sink;
-  TEmulatedCard card(clock, sink);
-  TFmUnit fm(card, clock);
+  TFmRig rig(clock, sink);
+  TFmUnit& fm = rig.Unit;
   {
     auto terminal = TPosixTerminal::Open(slave, slave);
     ASSERT_TRUE(terminal) << terminal.error().Message;

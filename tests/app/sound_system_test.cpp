@@ -126,7 +126,7 @@ TEST_F(SoundSystemFiles, AWavOutputRecordsWhatWasPlayedInRealTime) {
     EXPECT_EQ((*sound)->NoSoundReason(), "");
     TFmUnit& unit = (*sound)->FmUnit();
     ASSERT_TRUE(unit.InitFmCard(0x380));
-    unit.LoadTimbre(TFmUnit::InitialTimbre);
+    unit.LoadTimbre(DefaultTimbre.Bytes);
     unit.PlayNote(69, 100);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     unit.PlayNote(69, 0);
@@ -242,24 +242,26 @@ TEST_F(SoundSystemFiles, AWavOutputThatFailsSaysSoOnceQuietlyAndTheCardPlaysOn) 
     auto sound = TSoundSystem::Create(o);
     ASSERT_TRUE(sound);
     (*sound)->Output().Watch(&watcher);
+    ASSERT_NE((*sound)->Output().Stream(), nullptr);
+    const TSampleStream& stream = *(*sound)->Output().Stream();
     TFmUnit& unit = (*sound)->FmUnit();
     ASSERT_TRUE(unit.InitFmCard(0x380));
-    unit.LoadTimbre(TFmUnit::InitialTimbre);
+    unit.LoadTimbre(DefaultTimbre.Bytes);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((*sound)->Output().Fault().empty() && std::chrono::steady_clock::now() < until) {
+    while (stream.Fault().empty() && std::chrono::steady_clock::now() < until) {
       unit.PlayNote(60, 100);
       unit.PlayNote(60, 0);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    fault = (*sound)->Output().Fault();
+    fault = stream.Fault();
     // Rendering goes on, so the card's writes never back up behind the dead file.
-    const std::int64_t frames = (*sound)->Output().FramesRendered();
+    const std::int64_t frames = stream.FramesPulled();
     for (int i = 0; i < 30; ++i) {
       unit.PlayNote(60, 100);
       unit.PlayNote(60, 0);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_GT((*sound)->Output().FramesRendered(), frames);
+    EXPECT_GT(stream.FramesPulled(), frames);
     finished = (*sound)->Finish();
     EXPECT_FALSE((*sound)->Finish());   // the same answer again
   }
@@ -324,7 +326,8 @@ TEST(SoundSystem, JackPlaysWhereAServerAnswersAndAutoPrefersIt) {
     auto sound = TSoundSystem::Create(Options(TCardChoice::SoundBlaster, audio));
     ASSERT_TRUE(sound);
     EXPECT_EQ((*sound)->NoSoundReason(), "");
-    EXPECT_EQ((*sound)->Output().Description(), "JACK server " + server.Name());
+    ASSERT_NE((*sound)->Output().Stream(), nullptr);
+    EXPECT_EQ((*sound)->Output().Stream()->Description(), "JACK server " + server.Name());
     EXPECT_EQ((*sound)->DevicePeriod(), 128);
   }
 }

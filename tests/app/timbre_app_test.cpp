@@ -47,7 +47,7 @@ class TimbreAppTest : public ::testing::Test {
     }
     Bus = card ? std::unique_ptr<TPortBus>(std::make_unique<TEmulatedCard>(term.Clock(), Sink))
                : std::unique_ptr<TPortBus>(std::make_unique<TEmptyBus>());
-    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock());
+    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock(), DefaultTimbre.Bytes);
     return std::make_unique<TLoggingApp>(term, term.Clock(),
                                          TTimbreAppSetup{Fm.get(), Dir.File("TIMBRIX.INI"), Sound});
   }
@@ -106,7 +106,7 @@ TEST_F(TimbreAppTest, TheAboutBoxWaitsForTheFanfareOnlyWhereSomethingHearsIt) {
     term.Then([&] { fromMenu = term.Clock().NowMicros() - menuAt; });
     CloseAbout(term);
     Bus = std::make_unique<TEmulatedCard>(term.Clock(), Sink);
-    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock());
+    Fm = std::make_unique<TFmUnit>(*Bus, term.Clock(), DefaultTimbre.Bytes);
     TTimbreAppSetup setup{Fm.get(), Dir.File("TIMBRIX.INI")};
     setup.CardHeard = [heard] { return heard; };
     TTimbreApp app(term, term.Clock(), setup);
@@ -443,23 +443,27 @@ TEST_F(TimbreAppTest, ClosingBankWindowsLeaveTheListAndTheLastOneGreysSave) {
   EXPECT_EQ(app->OpenBanks.Count(), 0);
 }
 
-// An output that fails when the test says, on a thread of its own as a real one would.
+// An output whose stream fails when the test says, on a thread of its own as a real one would.
 class TFailingOutput final : public TAudioOutput {
  public:
   TRegisterSink& Sink() override { return Sink_; }
-  std::string Description() const override { return "failing output"; }
-  std::int64_t FramesRendered() const override { return 0; }
-  std::string Fault() const override { return Failed_.load() ? "Cannot write /tmp/x.wav: No space left on device" : ""; }
+  TSampleStream* Stream() const override { return &Stream_; }
   void FailOnItsOwnThread() {
     std::thread([this] {
-      Failed_.store(true);
+      Stream_.Failed.store(true);
       TellWatcher();
     }).join();
   }
 
  private:
+  struct TFailingStream final : TSampleStream {
+    std::string Description() const override { return "failing output"; }
+    std::int64_t FramesPulled() const override { return 0; }
+    std::string Fault() const override { return Failed.load() ? "Cannot write /tmp/x.wav: No space left on device" : ""; }
+    std::atomic<bool> Failed{false};
+  };
   TNullRegisterSink Sink_;
-  std::atomic<bool> Failed_{false};
+  mutable TFailingStream Stream_;
 };
 
 // A sound output that fails while the program waits for a key shows why at once, in one

@@ -15,7 +15,7 @@ class BankWinHearTest : public BankWinTest {
  protected:
   void SetUp() override {
     BankWinTest::SetUp();
-    ASSERT_TRUE(Fm.InitFmCard(0x220));
+    ASSERT_TRUE(Rig.Unit.InitFmCard(0x220));
     TBankImage image = TBankImage::New();
     // Timbre 1 differs from timbre 0, so a load can be seen.
     TTimbre other = image.Timbres[0];
@@ -25,7 +25,7 @@ class BankWinHearTest : public BankWinTest {
     ASSERT_NE(Window, nullptr);
   }
   // The notes that sound now, lowest voice first.
-  std::vector<int> Sounding() { return SoundingNotes(Fm.Driver()); }
+  std::vector<int> Sounding() { return SoundingNotes(Rig.Unit.Driver()); }
   // At this point of the script, the notes then sounding go into `into`.
   void Note(std::vector<int>& into) {
     Term.Then([this, &into] { into = Sounding(); });
@@ -42,12 +42,12 @@ class BankWinHearTest : public BankWinTest {
 
 TEST_F(BankWinHearTest, SpaceSoundsTheFocusedTimbreForThreeHundredMillisecondsProlongedByRepeats) {
   std::vector<int> before, during, moved, after, held, heldLate, released;
-  TInstrument loadedBefore{}, loaded{};
-  Term.Then([&] { loadedBefore = Fm.TimbreBuffer(); });
+  std::array<std::uint8_t, 16> loadedBefore{}, loaded{};
+  Term.Then([&] { loadedBefore = Rig.Unit.TimbreBuffer(); });
   Note(before);
   Term.Key(kbDown);   // timbre 1
   Term.Key(kbSpace);
-  Term.Then([&] { loaded = Fm.TimbreBuffer(); });
+  Term.Then([&] { loaded = Rig.Unit.TimbreBuffer(); });
   Term.Wait(100);
   Note(during);
   Term.Key(kbUp);   // moving on does not stop it
@@ -67,7 +67,7 @@ TEST_F(BankWinHearTest, SpaceSoundsTheFocusedTimbreForThreeHundredMillisecondsPr
   Note(released);
   App->Run();
   EXPECT_TRUE(before.empty());
-  EXPECT_EQ(loadedBefore, TFmUnit::InitialTimbre);   // nothing loaded while nothing sounds
+  EXPECT_EQ(loadedBefore, DefaultTimbre.Bytes);   // nothing loaded while nothing sounds
   EXPECT_EQ(loaded, Window->Bank().Image().Timbres[1].Bytes);
   EXPECT_EQ(during, std::vector<int>{60});
   EXPECT_EQ(moved, std::vector<int>{60});
@@ -75,7 +75,7 @@ TEST_F(BankWinHearTest, SpaceSoundsTheFocusedTimbreForThreeHundredMillisecondsPr
   EXPECT_EQ(held, std::vector<int>{60});        // one voice all along, not one per repeat
   EXPECT_EQ(heldLate, std::vector<int>{60});    // 300 ms after the last repeat...
   EXPECT_TRUE(released.empty());                // ...and no longer
-  EXPECT_EQ(Fm.TimbreBuffer(), Window->Bank().Image().Timbres[0].Bytes);
+  EXPECT_EQ(Rig.Unit.TimbreBuffer(), Window->Bank().Image().Timbres[0].Bytes);
 }
 
 TEST_F(BankWinHearTest, SpaceSoundsWhileHeldWhereTheTerminalReportsReleases) {

@@ -160,7 +160,7 @@ TEST_F(BankWinTest, ASingleClickOnALineOnlyFocusesItAndEscDoesNothing) {
 TEST_F(BankWinTest, AnAcceptedEditWritesTheBankAndTheLineAndACancelledOneChangesNothing) {
   TBankWindow* w = Open(WriteBank("A.IBK", {"Old"}));
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(Fm.InitFmCard(0x220));
+  ASSERT_TRUE(Rig.Unit.InitFmCard(0x220));
   TTimbre edited{};
   edited.Bytes.fill(0x5A);
   std::string seenName;
@@ -170,7 +170,7 @@ TEST_F(BankWinTest, AnAcceptedEditWritesTheBankAndTheLineAndACancelledOneChanges
     EXPECT_EQ(timbre, w->Bank().Image().Timbres[0]);   // a copy of the timbre being edited
     name = "LONGNAME99";
     timbre = edited;
-    Fm.PlayNote(60, 100);   // the editor sounds the timbre
+    Rig.Unit.PlayNote(60, 100);   // the editor sounds the timbre
     return answer;
   };
   const TBankImage before = w->Bank().Image();
@@ -180,7 +180,7 @@ TEST_F(BankWinTest, AnAcceptedEditWritesTheBankAndTheLineAndACancelledOneChanges
     EXPECT_EQ(seenName, "Old");
     EXPECT_EQ(w->Bank().Image(), before);
     EXPECT_FALSE(w->Modified());
-    EXPECT_EQ(Card.Register(0xB0) & 0x20, 0);   // silenced after a cancelled edit too
+    EXPECT_EQ(Rig.Card.Register(0xB0) & 0x20, 0);   // silenced after a cancelled edit too
     answer = cmOK;
   });
   Term.Key(kbEnter);
@@ -190,7 +190,7 @@ TEST_F(BankWinTest, AnAcceptedEditWritesTheBankAndTheLineAndACancelledOneChanges
   EXPECT_EQ(w->List->GetText(0, 12), "  0 LONGNAME");
   EXPECT_EQ(Cells(Painted(), {5, 4}, 12), "  0 LONGNAME");
   EXPECT_TRUE(w->Modified());
-  EXPECT_EQ(Card.Register(0xB0) & 0x20, 0);
+  EXPECT_EQ(Rig.Card.Register(0xB0) & 0x20, 0);
 }
 
 TEST_F(BankWinTest, AcceptingWithoutChangesStillMarksTheWindowModified) {

@@ -15,8 +15,7 @@
 
 #include "bankwin/bank_commands.h"
 #include "bankwin/bank_window.h"
-#include "card/emulated_card.h"
-#include "fm/fm_unit.h"
+#include "fm/fm_test_support.h"
 #include "platform/terminal/headless_terminal.h"
 #include "support/screen_text.h"
 #include "tv/desktop.h"
@@ -108,7 +107,7 @@ class BankWinTest : public ::testing::Test {
   TBankWindow* Open(std::optional<std::string> path, const std::string& title = "A.IBK", int x = 2, int y = 1) {
     Expected<TBank> bank = path ? TBank::Open(*path) : Expected<TBank>(TBank());
     if (!bank) return nullptr;
-    return App->DeskTop->Insert(std::make_unique<TBankWindow>(Fm, std::move(*bank), title, x, y));
+    return App->DeskTop->Insert(std::make_unique<TBankWindow>(Rig.Unit, std::move(*bank), title, x, y));
   }
 
   // At the next read for input, notes the front-most dialog's title and text (a message
@@ -139,9 +138,6 @@ class BankWinTest : public ::testing::Test {
 
   std::filesystem::path Dir;
   THeadlessTerminal Term{80, 25};
-  TManualClock FmClock;
-  TNullRegisterSink Sink;
-  TEmulatedCard Card{FmClock, Sink};
-  TFmUnit Fm{Card, FmClock};
+  TFmRig Rig;
   std::unique_ptr<TRecordingApp> App;
 };

@@ -11,7 +11,7 @@
 
 #include "card/emulated_card.h"
 #include "chip/opl2_core.h"
-#include "fm/fm_unit.h"
+#include "fm/fm_test_support.h"
 #include "sound/audio_output.h"
 #include "sound/offline_audio.h"
 
@@ -70,9 +70,9 @@ std::vector<double> RenderedDb(const TTimbre& timbre, int holdMs, int tailMs) {
   TManualClock clock;
   auto core = MakeOpl2Core("nuked", 48000).value();
   TOfflineAudio audio(*core, 0);
-  TEmulatedCard card(clock, audio);
-  TFmUnit unit(card, clock);
-  EXPECT_TRUE(unit.InitFmCard(TEmulatedCard::DefaultBase));
+  TFmRig rig(clock, audio);
+  TFmUnit& unit = rig.Unit;
+  EXPECT_TRUE(unit.InitFmCard(DefaultCardBase));
   unit.LoadTimbre(timbre.Bytes);
   const std::int64_t on = clock.NowMicros();
   unit.PlayNote(60, 127);

@@ -27,21 +27,20 @@ class DialogHearTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App = std::make_unique<TProgram>(Term, Term.Clock());
-    ASSERT_TRUE(Fm.InitFmCard(0x220));
+    ASSERT_TRUE(Rig.Unit.InitFmCard(0x220));
   }
   void TearDown() override {
     Dialog.reset();
     App.reset();
   }
-  void Open(const TTimbre& timbre = DefaultTimbre) { Dialog = std::make_unique<TTimbreDialog>(Fm, "Piano", timbre, &Audition); }
+  void Open(const TTimbre& timbre = DefaultTimbre) { Dialog = std::make_unique<TTimbreDialog>(Rig.Unit, "Piano", timbre, &Audition); }
   std::uint16_t Run() { return App->DeskTop->ExecView(Dialog.get()); }
-  std::vector<int> Sounding() { return SoundingNotes(Fm.Driver()); }
+  std::vector<int> Sounding() { return SoundingNotes(Rig.Unit.Driver()); }
 
   THeadlessTerminal Term{80, 25};
   TNullRegisterSink Sink;
-  TEmulatedCard Card{Term.Clock(), Sink};
-  TFmUnit Fm{Card, Term.Clock()};
-  TAudition Audition{Fm};
+  TFmRig Rig{Term.Clock(), Sink};
+  TAudition Audition{Rig.Unit};
   std::unique_ptr<TProgram> App;
   std::unique_ptr<TTimbreDialog> Dialog;
 };
@@ -51,7 +50,7 @@ class DialogHearTest : public ::testing::Test {
 TEST_F(DialogHearTest, ThePianoPlaysTheTimbreAsEditedAndEscLeavesItFirst) {
   Open();
   std::vector<int> chord;
-  TInstrument heard{};
+  std::array<std::uint8_t, 16> heard{};
   std::string bottom, edited;
   bool openAfterFirstEsc = false;
   Term.Key(kbPgUp);   // carrier Attack 12 -> 15, heard at once
@@ -60,7 +59,7 @@ TEST_F(DialogHearTest, ThePianoPlaysTheTimbreAsEditedAndEscLeavesItFirst) {
   Term.Text("zcb");   // C E G, the number field typing none of them
   Term.Then([&] {
     chord = Sounding();
-    heard = Fm.TimbreBuffer();
+    heard = Rig.Unit.TimbreBuffer();
     edited = Cells(Term.Screen(), TPoint(3, 7), 74);
   });
   Term.Wait(400);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "card/emulated_card.h"
-#include "editor/num_input_line.h"
+#include "controls/num_input_line.h"
 #include "editor/sound_button.h"
+#include "fm/fm_test_support.h"
 #include "platform/terminal/headless_terminal.h"
 #include "support/screen_text.h"
 #include "tv/cluster.h"
@@ -51,7 +51,7 @@ class TimbreDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App = std::make_unique<TProgram>(Term, Term.Clock());
-    ASSERT_TRUE(Fm.InitFmCard(0x220));
+    ASSERT_TRUE(Rig.Unit.InitFmCard(0x220));
     Sink.Writes.clear();
     HistoryStore().Clear();
   }
@@ -61,7 +61,7 @@ class TimbreDialogTest : public ::testing::Test {
   }
 
   TTimbreDialog& Open(const TTimbre& timbre = DefaultTimbre, const std::string& name = "Piano") {
-    Dialog = std::make_unique<TTimbreDialog>(Fm, name, timbre);
+    Dialog = std::make_unique<TTimbreDialog>(Rig.Unit, name, timbre);
     return *Dialog;
   }
   // Runs the dialog modally on what the script holds (cmCancel when the script runs out).
@@ -71,7 +71,7 @@ class TimbreDialogTest : public ::testing::Test {
   static TPoint At(int x, int y) { return DialogAt + TPoint(x, y); }
 
   std::int64_t Now() { return Term.Clock().NowMicros(); }
-  bool KeyOn(int voice) const { return (Card.Register(std::uint8_t(0xB0 + voice)) & 0x20) != 0; }
+  bool KeyOn(int voice) const { return (Rig.Card.Register(std::uint8_t(0xB0 + voice)) & 0x20) != 0; }
   int VoicesOn() const {
     int n = 0;
     for (int v = 0; v < 9; ++v) n += KeyOn(v);
@@ -94,8 +94,7 @@ class TimbreDialogTest : public ::testing::Test {
 
   THeadlessTerminal Term{80, 25};
   TTimedSink Sink;
-  TEmulatedCard Card{Term.Clock(), Sink};
-  TFmUnit Fm{Card, Term.Clock()};
+  TFmRig Rig{Term.Clock(), Sink};
   std::unique_ptr<TProgram> App;
   std::unique_ptr<TTimbreDialog> Dialog;
 };
@@ -138,7 +137,7 @@ TEST_F(TimbreDialogTest, TheDefaultTimbreShowsItsValuesAndEachBoxTheBitItsLabelN
 
 TEST_F(TimbreDialogTest, OpeningLoadsTheTimbreOnlyWhenTheChipSoundsAnother) {
   Open(Stored);
-  EXPECT_EQ(Fm.TimbreBuffer(), Stored.Bytes);
+  EXPECT_EQ(Rig.Unit.TimbreBuffer(), Stored.Bytes);
   EXPECT_EQ(Loads(), 1);
   Dialog.reset();
   Open(Stored);
@@ -185,7 +184,7 @@ TEST_F(TimbreDialogTest, EveryChangeIsPackedKeepingTheHiddenBitsAndReachesTheChi
     std::array<std::uint8_t, 16> heard{};
     Term.Then([&] { Dialog->ViewAt(c.order)->Focus(); });
     for (std::uint16_t k : c.keys) Term.Key(k < 0x100 ? CharKeyCode(char(k)) : k);
-    Term.Then([&] { heard = Fm.TimbreBuffer(); });
+    Term.Then([&] { heard = Rig.Unit.TimbreBuffer(); });
     Term.Key(kbEnter);
     EXPECT_EQ(Run(), cmOK);
     EXPECT_EQ(heard, expected.Bytes);   // before any Tab or Note
@@ -269,7 +268,7 @@ TEST_F(TimbreDialogTest, ItsDataRecordSetsEveryControlAndIsHeard) {
   data.Values = UnpackTimbre(expected);
   data.Name.Assign("Organ");
   SetDataFrom(*Dialog, data);
-  EXPECT_EQ(Fm.TimbreBuffer(), expected.Bytes);
+  EXPECT_EQ(Rig.Unit.TimbreBuffer(), expected.Bytes);
   const TTimbreData back = GetDataAs<TTimbreData>(*Dialog);
   EXPECT_EQ(back.Values, data.Values);
   EXPECT_EQ(back.Name.Str(), "Organ");
@@ -316,11 +315,11 @@ TEST_F(TimbreDialogTest, TheMouseChangesValuesAtOnceAndLabelsFocusTheirControls)
   const TPoint nameLabel = At(22, 12);   // "Timbre Name"
   const TPoint fbLabel = At(57, 9);      // "FB"
   Term.Click(up.X, up.Y);
-  Term.Then([&] { afterArrow = Fm.TimbreBuffer(); });
+  Term.Then([&] { afterArrow = Rig.Unit.TimbreBuffer(); });
   Term.Click(tremolo.X, tremolo.Y);
-  Term.Then([&] { afterBox = Fm.TimbreBuffer(); });
+  Term.Then([&] { afterBox = Rig.Unit.TimbreBuffer(); });
   Term.Click(fm.X, fm.Y);
-  Term.Then([&] { afterRadio = Fm.TimbreBuffer(); });
+  Term.Then([&] { afterRadio = Rig.Unit.TimbreBuffer(); });
   Term.Click(nameLabel.X, nameLabel.Y);
   Term.Then([&] { byName = Dialog->Current; });
   Term.Click(fbLabel.X, fbLabel.Y);
@@ -338,12 +337,12 @@ TEST_F(TimbreDialogTest, TypedDigitsAreHeardWhenTheFieldIsLeftAndByNoteStraightA
   Open(DefaultTimbre);
   std::uint8_t afterTyping = 0, afterTab = 0, atNote = 0;
   Term.Text("5");   // Attack 5, not reported
-  Term.Then([&] { afterTyping = Fm.TimbreBuffer()[5]; });
+  Term.Then([&] { afterTyping = Rig.Unit.TimbreBuffer()[5]; });
   Term.Key(kbTab);
-  Term.Then([&] { afterTab = Fm.TimbreBuffer()[5]; });
+  Term.Then([&] { afterTab = Rig.Unit.TimbreBuffer()[5]; });
   Term.Text("9");   // Decay 9, then Note at once
   Term.Key(kbAltN);
-  Term.Then([&] { atNote = Card.Register(0x63); });
+  Term.Then([&] { atNote = Rig.Card.Register(0x63); });
   Term.Key(kbEsc);
   EXPECT_EQ(Run(), cmCancel);
   EXPECT_EQ(afterTyping, 0xC4);
@@ -363,7 +362,7 @@ TEST_F(TimbreDialogTest, AKeyTriggerSoundsForThreeHundredMillisecondsWhileTheDia
   Term.Text("+");   // answered at once, and heard in the note that sounds
   Term.Then([&] {
     onAfterEdit = KeyOn(0);
-    attackDuringNote = Card.Register(0x63);
+    attackDuringNote = Rig.Card.Register(0x63);
     loadsDuringNote = Loads(pressed);
   });
   Term.Wait(190);
@@ -462,7 +461,7 @@ TEST_F(TimbreDialogTest, NoteAndChordSoundFromEveryKeyThatTriggersThem) {
     Term.Key(c.key);
     Term.Then([&] {
       voices = VoicesOn();
-      level = Card.Register(0x43);
+      level = Rig.Card.Register(0x43);
       open = App->DeskTop->Contains(Dialog.get());
     });
     Term.Wait(400);
@@ -585,8 +584,8 @@ TEST_F(TimbreDialogTest, ValuesOkWouldRefuseAreRefusedThereAndNeverPacked) {
     Term.Text(c.typed);
     Term.Key(kbAltN);   // sounded before OK: the last good value is packed
     Term.Then([&] {
-      heard = Fm.TimbreBuffer();
-      carrierLevel = Card.Register(0x43);
+      heard = Rig.Unit.TimbreBuffer();
+      carrierLevel = Rig.Card.Register(0x43);
     });
     Term.Key(kbEnter);
     Term.Then([&] { box = Term.Screen().Text(); });
@@ -625,7 +624,7 @@ TEST_F(TimbreDialogTest, TheNameIsCutToEightAndRecordedInItsHistory) {
 
 TEST_F(TimbreDialogTest, ADialogWithoutACardEditsAllTheSame) {
   TEmptyBus empty;
-  TFmUnit absent(empty, Term.Clock());
+  TFmUnit absent(empty, Term.Clock(), DefaultTimbre.Bytes);
   absent.InitFmCard(0x220);
   Dialog = std::make_unique<TTimbreDialog>(absent, "x", Stored);
   Term.Text("+");

@@ -57,12 +57,11 @@ TEST(FmDetection, FindsTheCardWhereItAnswers) {
     SCOPED_TRACE(testing::Message() << "port " << std::hex << c.Port);
     TManualClock clock;
     TNullRegisterSink sink;
-    TEmulatedCard card(clock, sink, c.Kind);
-    TFmUnit unit(card, clock);
-    EXPECT_EQ(unit.Driver().DetectCard(c.Port), c.Detect);
-    EXPECT_EQ(unit.InitFmCard(c.Port), c.Found);
-    EXPECT_EQ(unit.FmCardPresent(), c.Found);
-    EXPECT_EQ(unit.FmBasePort(), c.Port);
+    TFmRig rig(clock, sink, TRigPauses::OnGivenClock, c.Kind);
+    EXPECT_EQ(rig.Unit.Driver().DetectCard(c.Port), c.Detect);
+    EXPECT_EQ(rig.Unit.InitFmCard(c.Port), c.Found);
+    EXPECT_EQ(rig.Unit.FmCardPresent(), c.Found);
+    EXPECT_EQ(rig.Unit.FmBasePort(), c.Port);
   }
 }
 
@@ -87,27 +86,26 @@ TEST(FmDetection, OnTheCardsOwnClockFindsTheCardWithoutWaiting) {
     SCOPED_TRACE(testing::Message() << "port " << std::hex << c.Port);
     TManualClock given(5'000);
     TStampingSink sink;
-    TEmulatedCard card(given, sink, c.Kind);
-    TFmUnit unit(card, card.Clock());
-    EXPECT_EQ(unit.InitFmCard(c.Port), c.Found);
+    TFmRig rig(given, sink, TRigPauses::OnCardClock, c.Kind);
+    EXPECT_EQ(rig.Unit.InitFmCard(c.Port), c.Found);
     EXPECT_EQ(given.NowMicros(), 5'000);   // nothing waited
     if (!c.Found) continue;
     const std::size_t detected = sink.Times.size();
-    unit.LoadTimbre(TFmUnit::InitialTimbre);
+    rig.Unit.LoadTimbre(DefaultTimbre.Bytes);
     EXPECT_EQ(given.NowMicros(), 5'000);
     // From the set-up on, each write lands one index and one data pause after the last.
     ASSERT_GT(sink.Times.size(), detected + 100);
     for (std::size_t i = detected + 1; i < sink.Times.size(); ++i)
       ASSERT_EQ(sink.Times[i] - sink.Times[i - 1], TFmDriver::IndexWaitMicros + TFmDriver::DataWaitMicros)
           << "write " << i;
-    EXPECT_EQ(card.Clock().NowMicros(), sink.Times.back() + TFmDriver::DataWaitMicros);
+    EXPECT_EQ(rig.Card.Clock().NowMicros(), sink.Times.back() + TFmDriver::DataWaitMicros);
   }
 }
 
 TEST(FmDetection, NoCardAndAnEchoingPortAreAbsent) {
   TManualClock clock;
   TEmptyBus empty;
-  TFmUnit unit(empty, clock);
+  TFmUnit unit(empty, clock, DefaultTimbre.Bytes);
   EXPECT_EQ(unit.FmBasePort(), 0x220);
   EXPECT_FALSE(unit.InitFmCard(0x2A0));
   EXPECT_EQ(unit.FmBasePort(), 0x2A0);
@@ -117,7 +115,7 @@ TEST(FmDetection, NoCardAndAnEchoingPortAreAbsent) {
     void out8(std::uint16_t, std::uint8_t v) override { Last = v; }
     std::uint8_t in8(std::uint16_t) override { return Last; }
   } echo;
-  TFmUnit echoed(echo, clock);
+  TFmUnit echoed(echo, clock, DefaultTimbre.Bytes);
   EXPECT_EQ(echoed.Driver().DetectCard(0x220), 1);
   EXPECT_FALSE(echoed.InitFmCard(0x220));
 }
@@ -147,7 +145,7 @@ TEST(FmUnitWithoutCard, EveryOperationDoesNothing) {
   rig.Unit.DoneFmCard();
   EXPECT_TRUE(rig.Bus.Writes.empty());
   // The program's default timbre, as its bytes stand.
-  EXPECT_EQ(rig.Unit.TimbreBuffer(), (TInstrument{0x21, 0x11, 0x11, 0x00, 0xA3, 0xC4, 0x43, 0x22, 0x02, 0x00,
+  EXPECT_EQ(rig.Unit.TimbreBuffer(), (std::array<std::uint8_t, 16>{0x21, 0x11, 0x11, 0x00, 0xA3, 0xC4, 0x43, 0x22, 0x02, 0x00,
                                                   0x0D, 0x00, 0x00, 0x00, 0x00, 0x00}));
   EXPECT_FALSE(rig.Unit.FmCardPresent());
 }
@@ -177,7 +175,7 @@ TEST_F(FmUnitFixture, LoadTimbreWritesAllNotesOffThenNineNeutralVoicesAtTwoPause
   for (int v = 0; v < 9; ++v) {
     expected.push_back({0xBD, 0xC0});
     expected.push_back({0x08, 0x00});
-    TInstrument neutral{};
+    std::array<std::uint8_t, 16> neutral{};
     std::copy(NeutralInstrument.begin(), NeutralInstrument.end(), neutral.begin());
     const TRegs load = LoadWrites(v, neutral);
     expected.insert(expected.end(), load.begin(), load.end());
@@ -353,7 +351,7 @@ TEST_F(FmUnitFixture, ProgramChangeFreesReleasedVoicesAndReloadsSoundingOnes) {
   Driver().ProgramChange(0, 5);   // beyond the one-entry table: the neutral instrument
   EXPECT_EQ(Driver().Voice(0).State, Owner::Free);
   EXPECT_EQ(Driver().Voice(1).State, Owner::Sounding);
-  TInstrument neutral{};
+  std::array<std::uint8_t, 16> neutral{};
   std::copy(NeutralInstrument.begin(), NeutralInstrument.end(), neutral.begin());
   EXPECT_EQ(Rig.Bus.Take(), LoadWrites(1, neutral));
 }

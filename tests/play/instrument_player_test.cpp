@@ -3,8 +3,7 @@
 // offsets, a fixed-pitch drum at its note whatever the key, and an edit taken in place.
 #include <gtest/gtest.h>
 
-#include "card/emulated_card.h"
-#include "fm/fm_unit.h"
+#include "fm/fm_test_support.h"
 #include "play/instrument_player.h"
 #include "play/song_instruments.h"
 #include "play/voice_sound.h"
@@ -30,7 +29,7 @@ TEST(SongInstrumentOf, PlaysWhatTheGameWould) {
   EXPECT_EQ(doubled->Voices[1].NoteOffset, 7);
   EXPECT_EQ(doubled->Voices[0].FineTune, 0);
   EXPECT_EQ(doubled->Voices[1].FineTune, 50);
-  EXPECT_EQ(doubled->Voices[1].Timbre, Double().Voices[1].Timbre.Bytes);
+  EXPECT_EQ(doubled->Voices[1].Timbre, Double().Voices[1].Timbre);
   EXPECT_FALSE(doubled->FixedNote);
   EXPECT_FALSE(IsPlain(*doubled));
 
@@ -56,10 +55,8 @@ TEST(SongInstrumentOf, PlaysWhatTheGameWould) {
 }
 
 struct TPlayerRig {
-  TManualClock Clock;
-  TNullRegisterSink Sink;
-  TEmulatedCard Card{Clock, Sink};
-  TFmUnit Unit{Card, Card.Clock()};
+  TFmRig Fm;
+  TFmUnit& Unit = Fm.Unit;
   TInstrumentPlayer Player{Unit.Driver()};
   TPlayerRig() { Unit.InitFmCard(0x220); }
   // The tones of the voices keyed on, in voice order.

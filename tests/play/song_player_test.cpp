@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "bank/bank.h"
-#include "card/emulated_card.h"
-#include "fm/fm_unit.h"
+#include "fm/fm_test_support.h"
 #include "play/song_file.h"
 #include "play/song_player.h"
 #include "sound/offline_audio.h"
@@ -27,16 +26,15 @@ struct TStampingSink final : TRegisterSink {
 struct TPlayerRig {
   TManualClock Clock;
   TStampingSink Sink;
-  TEmulatedCard Card{Clock, Sink};
-  TFmUnit Unit{Card, Card.Clock()};
+  TFmRig Fm{Clock, Sink, TRigPauses::OnCardClock};
   TBankImage Melodic = TBankImage::New();
   TBankInstruments Instruments{&Melodic, nullptr};
-  TSongSynth Synth{Unit.Driver(), Instruments};
-  TSongPlayer Player{Synth, Card.Clock()};
-  TPlayerRig() { Unit.InitFmCard(0x220); }
+  TSongSynth Synth{Fm.Unit.Driver(), Instruments};
+  TSongPlayer Player{Synth, Fm.Card.Clock()};
+  TPlayerRig() { Fm.Unit.InitFmCard(0x220); }
   int KeysOn() {
     int n = 0;
-    for (int v = 0; v < 9; ++v) n += Unit.Driver().Voice(v).KeyOn;
+    for (int v = 0; v < 9; ++v) n += Fm.Unit.Driver().Voice(v).KeyOn;
     return n;
   }
   // Moves the given clock on to clock time `micros` and lets the player play.
@@ -65,7 +63,7 @@ TEST(SongPlayer, PlaysEachEventWhenItFallsDue) {
   TPlayerRig rig;
   rig.Player.Load(NotesSong());
   rig.RunTo(100 * Ms);
-  const std::int64_t start = rig.Card.Clock().NowMicros();
+  const std::int64_t start = rig.Fm.Card.Clock().NowMicros();
   rig.Player.Play();
   EXPECT_EQ(rig.Player.NextDueMicros(), start);
   rig.Player.Service();
@@ -92,7 +90,7 @@ TEST(SongPlayer, LoopsOnTheSameGrid) {
   rig.Player.Load(NotesSong());
   rig.Player.SetLoop(true);
   rig.RunTo(10 * Ms);
-  const std::int64_t start = rig.Card.Clock().NowMicros();
+  const std::int64_t start = rig.Fm.Card.Clock().NowMicros();
   rig.Player.Play();
   rig.RunTo(start + 400 * Ms);   // the end, and the first note of the next round
   EXPECT_EQ(rig.Player.State(), TSongPlayer::TState::Playing);
@@ -125,13 +123,13 @@ TEST(SongPlayer, PauseAndStopLeaveNoNoteSounding) {
   EXPECT_EQ(rig.KeysOn(), 0);
   EXPECT_EQ(rig.Player.PositionMicros(), position);
   rig.Player.Play();           // on from where it was: the next event 100 ms on from the pause
-  EXPECT_EQ(rig.Player.NextDueMicros(), rig.Card.Clock().NowMicros() + 250 * Ms - position);
+  EXPECT_EQ(rig.Player.NextDueMicros(), rig.Fm.Card.Clock().NowMicros() + 250 * Ms - position);
   rig.RunTo(*rig.Player.NextDueMicros());
   EXPECT_EQ(rig.KeysOn(), 1);   // the notes the pause released stay released
   rig.Player.Stop();
   EXPECT_EQ(rig.KeysOn(), 0);
   EXPECT_EQ(rig.Player.PositionMicros(), 0);
-  for (int v = 0; v < 9; ++v) EXPECT_EQ(rig.Unit.Driver().Voice(v).State, TFmDriver::TOwnerState::Free);
+  for (int v = 0; v < 9; ++v) EXPECT_EQ(rig.Fm.Unit.Driver().Voice(v).State, TFmDriver::TOwnerState::Free);
 }
 
 // An edit of the bank while the song plays is heard on the note that sounds, in the sound
@@ -141,15 +139,15 @@ TEST(SongPlayer, AnEditDuringPlaybackIsHeardAtItsTime) {
   ASSERT_TRUE(core) << core.error().Message;
   TManualClock clock;
   TOfflineAudio audio(**core, 0);
-  TEmulatedCard card(clock, audio);
-  TFmUnit unit(card, card.Clock());
+  TFmRig rig(clock, audio, TRigPauses::OnCardClock);
+  TFmUnit& unit = rig.Unit;
   ASSERT_TRUE(unit.InitFmCard(0x220));
   TBankImage melodic = TBankImage::New();
   // A sine that holds at full level while the key is down.
   melodic.Timbres[0].Bytes = {0x21, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x0F, 0x0F, 0, 0, 0x00, 0, 0, 0, 0, 0};
   TBankInstruments instruments(&melodic, nullptr);
   TSongSynth synth(unit.Driver(), instruments);
-  TSongPlayer player(synth, card.Clock());
+  TSongPlayer player(synth, rig.Card.Clock());
   TSong song;
   song.Events = {{0, {0x90, 69, 127}}, {2'000 * Ms, {0x80, 69, 0}}};
   song.LengthMicros = 2'000 * Ms;

@@ -17,8 +17,8 @@ namespace {
 using TState = TFmDriver::TOwnerState;
 
 // A timbre told apart from every other by its byte 0; levels 0 (loudest), FM connection.
-TInstrument Timbre(int n) {
-  return {std::uint8_t(n), 0x01, 0x00, 0x00, 0xF4, 0xF4, 0x44, 0x44, 0, 0, 0x00, 0, 0, 0, 0, 0};
+TTimbre Timbre(int n) {
+  return {{std::uint8_t(n), 0x01, 0x00, 0x00, 0xF4, 0xF4, 0x44, 0x44, 0, 0, 0x00, 0, 0, 0, 0, 0}};
 }
 
 // Instruments by reference; a program without an entry sounds Timbre(program).
@@ -191,10 +191,10 @@ TEST(SongSynth, LevelsFollowVelocityVolumeAndExpression) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "tl " << c.CarrierTl << " vel " << c.Velocity << " vol "
                                     << c.Volume << " expr " << c.Expression);
-    TInstrument t = Timbre(1);
-    t[2] = std::uint8_t(0x40 | c.ModulatorTl);   // key scale bits stay as they are
-    t[3] = std::uint8_t(0x80 | c.CarrierTl);
-    t[10] = std::uint8_t(c.Connection);
+    TTimbre t = Timbre(1);
+    t.Bytes[2] = std::uint8_t(0x40 | c.ModulatorTl);   // key scale bits stay as they are
+    t.Bytes[3] = std::uint8_t(0x80 | c.CarrierTl);
+    t.Bytes[10] = std::uint8_t(c.Connection);
     const auto levels = VoiceLevels(t, std::uint8_t(c.Velocity), std::uint8_t(c.Volume), std::uint8_t(c.Expression));
     EXPECT_EQ(levels.Carrier, 0x80 | c.Carrier);
     EXPECT_EQ(levels.Modulator, 0x40 | c.Modulator);
@@ -292,8 +292,8 @@ TEST(SongSynth, IbkDrumBankSlotsAreTheKeys35To81) {
   drums.Timbres[0].Bytes[0] = 0x35;
   drums.Timbres[46].Bytes[0] = 0x81;
   TBankInstruments banks(nullptr, &drums);
-  EXPECT_EQ(banks.Instrument({TInstrumentSet::Percussion, 35})->Voices[0].Timbre[0], 0x35);
-  EXPECT_EQ(banks.Instrument({TInstrumentSet::Percussion, 81})->Voices[0].Timbre[0], 0x81);
+  EXPECT_EQ(banks.Instrument({TInstrumentSet::Percussion, 35})->Voices[0].Timbre.Bytes[0], 0x35);
+  EXPECT_EQ(banks.Instrument({TInstrumentSet::Percussion, 81})->Voices[0].Timbre.Bytes[0], 0x81);
   EXPECT_EQ(banks.Instrument({TInstrumentSet::Percussion, 81})->VoiceCount, 1);
   EXPECT_FALSE(banks.Instrument({TInstrumentSet::Percussion, 34}));
   EXPECT_FALSE(banks.Instrument({TInstrumentSet::Percussion, 82}));
@@ -328,7 +328,7 @@ TEST(SongSynth, AnEditIsHeardOnTheNotesThatSoundAndAtTheNext) {
   const int v = rig.VoiceOf(0, 60);
   TSongInstrument edited;
   edited.Voices[0].Timbre = Timbre(3);
-  edited.Voices[0].Timbre[5] = 0x1F;   // the carrier's attack and decay
+  edited.Voices[0].Timbre.Bytes[5] = 0x1F;   // the carrier's attack and decay
   rig.Instruments.Table[TFakeInstruments::Key({TInstrumentSet::Melodic, 3})] = edited;
   rig.Fm.Bus.Take();
   rig.Synth.InstrumentChanged({TInstrumentSet::Melodic, 3});

@@ -9,8 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "card/emulated_card.h"
-#include "fm/fm_unit.h"
+#include "fm/fm_test_support.h"
 #include "platform/audio/sound_analysis.h"
 #include "sound/offline_audio.h"
 
@@ -24,14 +23,13 @@ struct TRecordingSink final : TRegisterSink {
 };
 
 // The editor's path on a manual clock: detection, a timbre, a chord held and released.
-std::vector<TRegisterWrite> ChordSession(std::int64_t holdMicros,
-                                         const TInstrument& timbre = TFmUnit::InitialTimbre) {
+std::vector<TRegisterWrite> ChordSession(std::int64_t holdMicros, const TTimbre& timbre = DefaultTimbre) {
   TManualClock clock;
   TRecordingSink sink;
-  TEmulatedCard card(clock, sink);
-  TFmUnit unit(card, clock);
+  TFmRig rig(clock, sink);
+  TFmUnit& unit = rig.Unit;
   EXPECT_TRUE(unit.InitFmCard(0x220));
-  unit.LoadTimbre(timbre);
+  unit.LoadTimbre(timbre.Bytes);
   const std::array<std::uint8_t, 7> chord = {6, 36, 48, 58, 62, 65, 69};
   unit.PlayChord(chord, 64);
   clock.Advance(holdMicros);
@@ -99,8 +97,8 @@ TEST(ChipRenderer, DelayAndOriginPlaceWritesAfterTheirTime) {
 }
 
 TEST(ChipRenderer, StopsRunningTheCoreWhileSilentAndWakesOnAWrite) {
-  auto quick = TFmUnit::InitialTimbre;
-  quick[6] = 0x46, quick[7] = 0x27;   // release rates 6 and 7: gone within a second or so
+  TTimbre quick = DefaultTimbre;
+  quick.Bytes[6] = 0x46, quick.Bytes[7] = 0x27;   // release rates 6 and 7: gone within a second or so
   const auto writes = ChordSession(100'000, quick);
   auto core = MakeOpl2Core("nuked", Rate);
   TOfflineAudio audio(**core, 0);

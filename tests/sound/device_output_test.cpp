@@ -12,8 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#include "card/emulated_card.h"
-#include "fm/fm_unit.h"
+#include "fm/fm_test_support.h"
 #include "platform/audio/sound_analysis.h"
 #include "platform/audio/wav_file.h"
 #include "platform/os/os_test_support.h"
@@ -71,17 +70,18 @@ TEST_F(DeviceFixture, StreamPlaysANoteThroughTheDeviceQuietly) {
   });
   ASSERT_TRUE(output) << openError;
   EXPECT_EQ(chatter, "");
+  ASSERT_NE(output->Stream(), nullptr);
 
-  TEmulatedCard card(SystemClock(), output->Sink());
-  TFmUnit unit(card, SystemClock());
+  TFmRig rig(SystemClock(), output->Sink());
+  TFmUnit& unit = rig.Unit;
   ASSERT_TRUE(unit.InitFmCard(0x220));
-  unit.LoadTimbre(TFmUnit::InitialTimbre);
+  unit.LoadTimbre(DefaultTimbre.Bytes);
   unit.PlayNote(69, 127);
   // The null device takes samples faster than real time: wait for frames, not time.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (output->FramesRendered() < 48000 * 2 && std::chrono::steady_clock::now() < deadline)
+  while (output->Stream()->FramesPulled() < 48000 * 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_GE(output->FramesRendered(), 48000 * 2);
+  EXPECT_GE(output->Stream()->FramesPulled(), 48000 * 2);
   const std::string closing = StderrOf(Dir / "stderr2.txt", [&] { output.reset(); });
   EXPECT_EQ(closing, "");
 
@@ -146,10 +146,11 @@ TEST_F(DeviceFixture, TheBufferIsTwoPeriodsOrWhatWasAskedFor) {
     config.LatencySeconds = asked;
     auto output = OpenDeviceOutput(**core, SystemClock(), config);
     ASSERT_TRUE(output) << output.error().Message;
+    ASSERT_NE((*output)->Stream(), nullptr);
     const double wanted = asked > 0 ? asked : 2.0 * 256 / 48000;
     // PortAudio rounds to whole periods of the host; it reports what it got.
-    EXPECT_GE((*output)->DeviceLatency(), wanted * 0.5) << asked;
-    EXPECT_LE((*output)->DeviceLatency(), wanted * 2.0) << asked;
+    EXPECT_GE((*output)->Stream()->DeviceLatency(), wanted * 0.5) << asked;
+    EXPECT_LE((*output)->Stream()->DeviceLatency(), wanted * 2.0) << asked;
   }
 }
 

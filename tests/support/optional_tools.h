@@ -2,10 +2,13 @@
 //
 // A test that needs tmux begins with TIMBRIX_SKIP_WITHOUT_TMUX(): where no tmux is on the
 // PATH it is skipped, for the one reason below, in every test alike; where tmux is there, a
-// session that does not start is a failure, never a skip. (libvterm is found at configure
-// time instead: see TIMBRIX_NO_VTERM in the build.)
+// session that does not start is a failure, never a skip. A tmux session started by a test
+// that did not begin so fails that test (TmuxAskedByThisTest), on every machine; the
+// tests that begin so are the ones run without tmux by tests/e2e/without_tool.sh.
+// (libvterm is found at configure time instead: see TIMBRIX_NO_VTERM in the build.)
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,7 +33,28 @@ inline bool OnPath(std::string_view name) {
   }
 }
 
+// The test running now, as "Suite.Name".
+inline std::string CurrentTestName() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return test ? std::string(test->test_suite_name()) + "." + test->name() : std::string();
+}
+
+// The last test that asked whether tmux is there.
+inline std::string& TmuxAskedBy() {
+  static std::string test;
+  return test;
+}
+
+// Whether tmux is missing, noting that the test running now asked.
+inline bool TmuxMissing() {
+  TmuxAskedBy() = CurrentTestName();
+  return !OnPath("tmux");
+}
+
+// Whether the test running now began with TIMBRIX_SKIP_WITHOUT_TMUX().
+inline bool TmuxAskedByThisTest() { return TmuxAskedBy() == CurrentTestName(); }
+
 }  // namespace testing_support
 
 #define TIMBRIX_SKIP_WITHOUT_TMUX() \
-  if (!testing_support::OnPath("tmux")) GTEST_SKIP() << testing_support::NoTmux
+  if (testing_support::TmuxMissing()) GTEST_SKIP() << testing_support::NoTmux

@@ -306,9 +306,9 @@ TEST_F(ChDirDialogTest, OkChangesTheWorkingDirectory) {
   // The tree: the path from the root, then the subdirectories (dot ones left out).
   const int n = dialog->DirList->Range;
   ASSERT_GE(n, 3);
-  EXPECT_EQ(dialog->DirList->ItemAt(0)->Path, "/");
-  EXPECT_EQ(dialog->DirList->ItemAt(n - 2)->Path, Root);
-  EXPECT_EQ(dialog->DirList->ItemAt(n - 1)->Path, Root + "/Sub");
+  EXPECT_EQ(dialog->DirList->Item(0)->Path, "/");
+  EXPECT_EQ(dialog->DirList->Item(n - 2)->Path, Root);
+  EXPECT_EQ(dialog->DirList->Item(n - 1)->Path, Root + "/Sub");
   EXPECT_EQ(dialog->DirList->Focused, n - 2);
   Term.Text("Sub");
   Term.Key(kbEnter);

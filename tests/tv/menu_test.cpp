@@ -16,7 +16,7 @@ namespace {
 
 using testing_support::Cells;
 
-constexpr std::uint16_t cmOne = 200, cmTwo = 201, cmGrey = 202, cmSys = 203, cmOther = 204;
+constexpr std::uint16_t cmOne = 200, cmTwo = 201, cmGrey = 202, cmSys = 203;
 
 // A program with a small menu tree; it records the commands of the tree that reach it.
 class TMenuApp : public TApplication {

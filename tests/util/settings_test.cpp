@@ -82,14 +82,14 @@ TEST(SettingsRead, OnlyTheFirst64KBOfARegularFileCount) {
   // the start-up: both read as a missing file, at once. The child gives up after 5 s.
   ASSERT_EQ(::mkfifo(dir.File("PIPE.INI").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", dir.File("ZERO.INI"));
-  const int result = testing_support::RunInChild([&] {
+  const std::string failures = testing_support::RunChecksInChild([&](testing_support::TChildChecks& check) {
     ::alarm(5);
-    if (::open(dir.File("PIPE.INI").c_str(), O_RDWR) < 0) return 9;   // a writer that never writes
-    if (!TSettings(dir.File("PIPE.INI")).Entries().empty()) return 1;
-    if (!TSettings(dir.File("ZERO.INI")).Entries().empty()) return 2;
-    return 0;
+    // A writer that never writes.
+    if (!check.That(::open(dir.File("PIPE.INI").c_str(), O_RDWR) >= 0, "the pipe opens")) return;
+    check.That(TSettings(dir.File("PIPE.INI")).Entries().empty(), "the pipe reads as no settings");
+    check.That(TSettings(dir.File("ZERO.INI")).Entries().empty(), "the link to /dev/zero reads as no settings");
   });
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(failures, "");
 }
 
 TEST(SettingsRead, ManyKeysKeepTheRulesOfTheStore) {

@@ -95,9 +95,26 @@ constexpr TKeypadChar KeypadChars[] = {
     {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
 };
 
-// The progressive keyboard protocol (CSI code ; mods : event ; text u). Keys without a
-// character by their code in the protocol's table of functional keys: the keypad's cursor
-// block (the main ones keep their legacy forms), and the keypad's characters.
+// xterm modifier parameter: 1 + (Shift 1 | Alt 2 | Ctrl 4 | Meta 8). Meta counts as Alt.
+constexpr int ModShift = 1, ModAlt = 2, ModCtrl = 4, ModMeta = 8;
+
+// The progressive keyboard protocol (CSI code ; mods : event ; text u).
+//
+// The report's modifier field, less one, as bits, and what each counts as among the xterm
+// modifiers: Super and Meta as Meta (so as Alt), as in the xterm forms. Hyper (16) and Num
+// Lock (128) count as nothing; Caps Lock shifts letters of its own (UnicodeKey).
+constexpr int ReportShift = 1, ReportAlt = 2, ReportCtrl = 4, ReportSuper = 8, ReportMeta = 32,
+              ReportCapsLock = 64;
+struct TModifierBit {
+  int Bit, Mods;   // a modifier's bit in a report, and the xterm modifiers it counts as
+};
+constexpr TModifierBit ReportModifiers[] = {
+    {ReportShift, ModShift}, {ReportAlt, ModAlt}, {ReportCtrl, ModCtrl},
+    {ReportSuper, ModMeta},  {ReportMeta, ModMeta},
+};
+
+// Keys without a character by their code in the protocol's table of functional keys: the
+// keypad's cursor block (the main ones keep their legacy forms).
 struct TCodeKey {
   int Code;
   TKeyId Key;
@@ -106,18 +123,30 @@ constexpr TCodeKey FunctionalCodes[] = {
     {57417, kLeft}, {57418, kRight}, {57419, kUp}, {57420, kDown}, {57421, kPgUp},
     {57422, kPgDn}, {57423, kHome}, {57424, kEnd}, {57425, kIns}, {57426, kDel},
 };
+// Keys the legacy encoding sends as control bytes, the keypad's Enter among them: the byte,
+// the byte with Ctrl (Ctrl-Enter sends LF), and whether Shift makes the key Shift-Tab.
+struct TControlCode {
+  int Code;
+  std::uint8_t Byte, CtrlByte;
+  bool ShiftIsBackTab = false;
+};
+constexpr TControlCode ControlCodes[] = {
+    {27, 0x1B, 0x1B}, {13, '\r', '\n'},  {57414, '\r', '\n'},
+    {9, '\t', '\t', true}, {127, 0x7F, 0x7F}, {8, 0x7F, 0x7F},
+};
+// The keypad's keys that type.
 struct TCodeChar {
   int Code;
   char Char;
 };
 constexpr TCodeChar CodeChars[] = {
-    // Keys the legacy encoding sends as control bytes.
-    {27, 0x1B}, {13, '\r'}, {9, '\t'}, {127, 0x7F}, {8, 0x7F},
-    // The keypad's keys that type.
     {57399, '0'}, {57400, '1'}, {57401, '2'}, {57402, '3'}, {57403, '4'}, {57404, '5'},
     {57405, '6'}, {57406, '7'}, {57407, '8'}, {57408, '9'}, {57409, '.'}, {57410, '/'},
-    {57411, '*'}, {57412, '-'}, {57413, '+'}, {57414, '\r'}, {57415, '='}, {57416, ','},
+    {57411, '*'}, {57412, '-'}, {57413, '+'}, {57415, '='}, {57416, ','},
 };
+// The codes of keys that type nothing (modifiers, locks, media keys) lie in Unicode's
+// private use area.
+constexpr int PrivateUseFirst = 0xE000, PrivateUseEnd = 0xF900;
 // What Shift makes of a key on a US keyboard, for a report that does not carry its text.
 constexpr char UsShifted[][2] = {
     {'1', '!'}, {'2', '@'}, {'3', '#'}, {'4', '$'}, {'5', '%'}, {'6', '^'}, {'7', '&'},
@@ -171,9 +200,6 @@ const TKeyId* FindFinal(const Table& table, char final) {
   return nullptr;
 }
 
-// xterm modifier parameter: 1 + (Shift 1 | Alt 2 | Ctrl 4 | Meta 8). Meta counts as Alt.
-constexpr int ModShift = 1, ModAlt = 2, ModCtrl = 4, ModMeta = 8;
-
 std::uint16_t ShiftBits(int mods) {
   std::uint16_t bits = 0;
   if (mods & ModShift) bits |= kbLeftShift;
@@ -207,6 +233,7 @@ TInputEvent PrintableKey(char c) { return KeyEvent(CharKeyCode(c), std::uint8_t(
 // Control characters as the PC keys that send them. Backspace comes as DEL or as BS.
 TInputEvent ControlKey(std::uint8_t b) {
   switch (b) {
+    case 0x1B: return KeyEvent(kbEsc, 0x1B);
     case 0x0D: return KeyEvent(kbEnter, 0x0D);
     case 0x0A: return KeyEvent(kbCtrlEnter, 0x0A, kbCtrlShift);
     case 0x09: return KeyEvent(kbTab, 0x09);
@@ -278,8 +305,14 @@ bool IsStringIntroducer(char c) {
   return false;
 }
 
+// A mouse report's button code as bits: the button (0-2; 3 is a release in the old
+// encoding, or no button), the modifiers held, motion, and the wheel (button 0 up, 1 down).
+constexpr int MouseButton = 3, MouseShift = 4, MouseMeta = 8, MouseCtrl = 16, MouseMotion = 32,
+              MouseWheel = 64;
+constexpr TModifierBit MouseModifiers[] = {{MouseShift, ModShift}, {MouseMeta, ModAlt}, {MouseCtrl, ModCtrl}};
+
 std::uint8_t ButtonBit(int b) {
-  switch (b & 3) {
+  switch (b & MouseButton) {
     case 0: return mbLeftButton;
     case 1: return mbMiddleButton;
     case 2: return mbRightButton;
@@ -509,25 +542,25 @@ class TParser {
   // CSI code ; mods : event ; text u. A release reports the unshifted key, as the press of
   // a key typed with Shift could not be matched with it otherwise.
   void UnicodeKey(const TKeyReport& r, int extraMods) {
-    // Super and Meta count as Alt, as in the xterm forms; Caps Lock shifts letters.
-    const int mods = (r.Mods & (ModShift | ModAlt | ModCtrl)) | ((r.Mods & (8 | 32)) ? ModMeta : 0) | extraMods;
-    const bool capsLock = (r.Mods & 64) != 0;
+    int mods = extraMods;
+    for (const auto& m : ReportModifiers)
+      if (r.Mods & m.Bit) mods |= m.Mods;
+    const bool capsLock = (r.Mods & ReportCapsLock) != 0;
     const bool release = r.Event == EventRelease;
     for (const auto& k : FunctionalCodes)
       if (k.Code == r.Code) return Emit(k.Key, mods);
-    int code = r.Code;
-    for (const auto& k : CodeChars)
-      if (k.Code == r.Code) code = std::uint8_t(k.Char);
-    if (code == 0x1B || code == '\r' || code == 0x7F || code == '\t') {
-      TInputEvent e = ControlKey(std::uint8_t(code));
-      if (code == 0x1B) e = KeyEvent(kbEsc, 0x1B);
-      if (code == '\t' && (mods & ModShift)) return Emit(kBackTab, mods);
-      if (code == '\r' && (mods & ModCtrl)) e = ControlKey(0x0A);
-      if (mods & (ModAlt | ModMeta)) e = AltOf(e, std::uint8_t(code));
+    for (const auto& k : ControlCodes) {
+      if (k.Code != r.Code) continue;
+      if (k.ShiftIsBackTab && (mods & ModShift)) return Emit(kBackTab, mods);
+      TInputEvent e = ControlKey((mods & ModCtrl) ? k.CtrlByte : k.Byte);
+      if (mods & (ModAlt | ModMeta)) e = AltOf(e, k.Byte);
       Out_.push_back(e);
       return;
     }
-    if (code < 0x20 || (code >= 0xE000 && code < 0xF900)) return;   // locks, modifiers, media keys
+    int code = r.Code;
+    for (const auto& k : CodeChars)
+      if (k.Code == r.Code) code = std::uint8_t(k.Char);
+    if (code < 0x20 || (code >= PrivateUseFirst && code < PrivateUseEnd)) return;
     TInputEvent e;
     if (code < 0x7F && (mods & ModCtrl)) {
       const char lower = char(code >= 'A' && code <= 'Z' ? code + 32 : code);
@@ -653,19 +686,22 @@ class TParser {
     TInputEvent e;
     e.X = x < 0 ? 0 : x;
     e.Y = y < 0 ? 0 : y;
-    e.Shift = ShiftBits(((code & 4) ? ModShift : 0) | ((code & 8) ? ModAlt : 0) | ((code & 16) ? ModCtrl : 0));
-    if (code & 64) {
-      if ((code & 3) > 1) return;   // sideways scrolling: nothing in a text desktop uses it
+    int mods = 0;
+    for (const auto& m : MouseModifiers)
+      if (code & m.Bit) mods |= m.Mods;
+    e.Shift = ShiftBits(mods);
+    if (code & MouseWheel) {
+      if ((code & MouseButton) > 1) return;   // sideways scrolling: nothing in a text desktop uses it
       e.Kind = TInputEvent::TKind::MouseWheel;
-      e.WheelDelta = (code & 3) == 0 ? -1 : 1;
-    } else if (code & 32) {
+      e.WheelDelta = (code & MouseButton) == 0 ? -1 : 1;
+    } else if (code & MouseMotion) {
       e.Kind = TInputEvent::TKind::MouseMove;
       // A drag that began before we were listening still counts as one.
       Buttons_ |= ButtonBit(code);
     } else if (release) {
       e.Kind = TInputEvent::TKind::MouseUp;
       // The old encoding does not say which button went up.
-      Buttons_ = (code & 3) == 3 ? 0 : std::uint8_t(Buttons_ & ~ButtonBit(code));
+      Buttons_ = (code & MouseButton) == 3 ? 0 : std::uint8_t(Buttons_ & ~ButtonBit(code));
     } else {
       e.Kind = TInputEvent::TKind::MouseDown;
       Buttons_ |= ButtonBit(code);
@@ -692,7 +728,7 @@ class TParser {
       at = end + 1;
     }
     if (count < 3) return;
-    if (final == 'm' && (p[0] & 64)) return;   // a wheel has nothing to release
+    if (final == 'm' && (p[0] & MouseWheel)) return;   // a wheel has nothing to release
     Mouse(p[0], p[1] - 1, p[2] - 1, final == 'm');
   }
 
@@ -701,7 +737,7 @@ class TParser {
     if (s.size() < 6) return {0, true};
     const int code = std::uint8_t(s[3]) - 32;
     const int x = std::uint8_t(s[4]) - 33, y = std::uint8_t(s[5]) - 33;
-    if (code >= 0) Mouse(code, x, y, (code & 3) == 3 && !(code & (32 | 64)));
+    if (code >= 0) Mouse(code, x, y, (code & MouseButton) == 3 && !(code & (MouseMotion | MouseWheel)));
     return {6};
   }
 

@@ -153,75 +153,85 @@ void TVtWriter::SetAttr(std::string& out, const TCell& cell) {
 
 std::string TVtWriter::Frame(const TCellBuffer& screen, const TCursorState& cursor) {
   std::string out;
-  const int w = screen.Width(), h = screen.Height();
-  const bool full = !Valid_ || Last_.Width() != w || Last_.Height() != h;
-  if (full) {
-    // Default colours first, so the clear leaves nothing of ours outside the frame.
-    out += "\x1b[0m\x1b[2J";
-    Attr_ = -1;
-    CurX_ = CurY_ = -1;
-  }
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
+  const bool full = !Valid_ || Last_.Width() != screen.Width() || Last_.Height() != screen.Height();
+  if (full) Clear(out);
+  for (int y = 0; y < screen.Height(); ++y) {
+    for (int x = 0; x < screen.Width(); ++x) {
       const TCell cell = screen.At(x, y);
       if (!full && cell == Last_.At(x, y)) continue;
-      // Over a short gap of unchanged cells in the current colours, writing them again is
-      // cheaper than any cursor movement.
-      if (!full && y == CurY_ && CurX_ >= 0 && CurX_ < x && x - CurX_ <= 4) {
-        std::string gap;
-        bool same = true;
-        for (int g = CurX_; g < x && same; ++g) {
-          const TCell old = screen.At(g, y);
-          same = Looks(old, Attr_);
-          gap += CellToUtf8(old);
-        }
-        if (same && gap.size() < Relative(x - CurX_, 'C').size()) {
-          out += gap;
-          CurX_ = x;
-        }
-      }
+      if (!full) CrossGap(out, screen, x, y);
       MoveTo(out, x, y, screen);
       SetAttr(out, cell);
-      const std::string glyph = CellToUtf8(cell);
-      out += glyph;
-      ++CurX_;
-      if (Repeat_ == TRepeat::None || (Repeat_ == TRepeat::Ascii && glyph.size() != 1)) continue;
-      // The equal cells after this one, up to the last that needs drawing in this line.
-      int last = x;
-      for (int k = x + 1; k < w && screen.At(k, y) == cell; ++k)
-        if (full || Last_.At(k, y) != cell) last = k;
-      const int more = last - x;
-      // A REP that leaves the cursor on the last column is taken by some terminals (libvterm
-      // 0.1) for one that went past it, and the next glyph wraps: stop one short there and
-      // write the last glyph out.
-      const bool shy = last == w - 2;
-      const int repeated = shy ? more - 1 : more;
-      const std::string repeat = "\x1b[" + std::to_string(repeated) + "b" + (shy ? glyph : "");
-      if (repeated > 0 && repeat.size() < std::size_t(more) * glyph.size()) {
-        out += repeat;
-        CurX_ += more;
-        x = last;
-      }
+      x = DrawRun(out, screen, x, y, full);
     }
   }
-
-  const bool show = cursor.Visible && cursor.X >= 0 && cursor.Y >= 0 && cursor.X < w && cursor.Y < h;
-  if (show) {
-    const int shape = cursor.Block ? ShapeBlock : ShapeUnderline;
-    if (CursorShape_ != shape) {
-      out += "\x1b[" + std::to_string(shape) + " q";
-      CursorShape_ = shape;
-    }
-    MoveTo(out, cursor.X, cursor.Y, screen);
-    if (CursorShown_ != 1) out += "\x1b[?25h";
-    CursorShown_ = 1;
-  } else if (CursorShown_ != 0) {
-    out += "\x1b[?25l";
-    CursorShown_ = 0;
-  }
-
+  PlaceCursor(out, screen, cursor);
   Last_ = screen;
   Valid_ = true;
   if (Synchronized_ && !out.empty()) out = "\x1b[?2026h" + out + "\x1b[?2026l";
   return out;
+}
+
+void TVtWriter::Clear(std::string& out) {
+  // Default colours first, so the clear leaves nothing of ours outside the frame.
+  out += "\x1b[0m\x1b[2J";
+  Attr_ = -1;
+  CurX_ = CurY_ = -1;
+}
+
+void TVtWriter::CrossGap(std::string& out, const TCellBuffer& screen, int x, int y) {
+  // Over a short gap of unchanged cells in the current colours, writing them again is
+  // cheaper than any cursor movement.
+  if (y != CurY_ || CurX_ < 0 || CurX_ >= x || x - CurX_ > 4) return;
+  std::string gap;
+  for (int g = CurX_; g < x; ++g) {
+    const TCell old = screen.At(g, y);
+    if (!Looks(old, Attr_)) return;
+    gap += CellToUtf8(old);
+  }
+  if (gap.size() >= Relative(x - CurX_, 'C').size()) return;
+  out += gap;
+  CurX_ = x;
+}
+
+int TVtWriter::DrawRun(std::string& out, const TCellBuffer& screen, int x, int y, bool full) {
+  const TCell cell = screen.At(x, y);
+  const std::string glyph = CellToUtf8(cell);
+  out += glyph;
+  ++CurX_;
+  if (Repeat_ == TRepeat::None || (Repeat_ == TRepeat::Ascii && glyph.size() != 1)) return x;
+  // The equal cells after this one, up to the last that needs drawing in this line.
+  const int w = screen.Width();
+  int last = x;
+  for (int k = x + 1; k < w && screen.At(k, y) == cell; ++k)
+    if (full || Last_.At(k, y) != cell) last = k;
+  const int more = last - x;
+  // A REP that leaves the cursor on the last column is taken by some terminals (libvterm
+  // 0.1) for one that went past it, and the next glyph wraps: stop one short there and
+  // write the last glyph out.
+  const bool shy = last == w - 2;
+  const int repeated = shy ? more - 1 : more;
+  const std::string repeat = "\x1b[" + std::to_string(repeated) + "b" + (shy ? glyph : "");
+  if (repeated <= 0 || repeat.size() >= std::size_t(more) * glyph.size()) return x;
+  out += repeat;
+  CurX_ += more;
+  return last;
+}
+
+void TVtWriter::PlaceCursor(std::string& out, const TCellBuffer& screen, const TCursorState& cursor) {
+  const bool show = cursor.Visible && cursor.X >= 0 && cursor.Y >= 0 && cursor.X < screen.Width() &&
+                    cursor.Y < screen.Height();
+  if (!show) {
+    if (CursorShown_ != 0) out += "\x1b[?25l";
+    CursorShown_ = 0;
+    return;
+  }
+  const int shape = cursor.Block ? ShapeBlock : ShapeUnderline;
+  if (CursorShape_ != shape) {
+    out += "\x1b[" + std::to_string(shape) + " q";
+    CursorShape_ = shape;
+  }
+  MoveTo(out, cursor.X, cursor.Y, screen);
+  if (CursorShown_ != 1) out += "\x1b[?25h";
+  CursorShown_ = 1;
 }

@@ -96,6 +96,15 @@ class TVtWriter {
   static TRepeat RepeatForTerm(const char* term, const char* termProgram = nullptr);
 
  private:
+  // The emitters of a frame, each appending to `out` and keeping track of the cursor and
+  // colours its bytes leave: the clear that begins a full frame; the unchanged cells before
+  // the changed cell (x, y), rewritten where that is shorter than moving over them; the cell
+  // (x, y) and the equal cells after it that need drawing, as one REP where that is shorter
+  // (the last cell drawn is returned); the cursor, placed, shaped and shown or hidden.
+  void Clear(std::string& out);
+  void CrossGap(std::string& out, const TCellBuffer& screen, int x, int y);
+  int DrawRun(std::string& out, const TCellBuffer& screen, int x, int y, bool full);
+  void PlaceCursor(std::string& out, const TCellBuffer& screen, const TCursorState& cursor);
   void MoveTo(std::string& out, int x, int y, const TCellBuffer& screen);
   // Whether `cell` looks right drawn in the attribute `attr` (-1: unknown).
   bool Looks(const TCell& cell, int attr) const;

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include "support/optional_tools.h"
+
 std::string ShellQuote(std::string_view arg) {
   std::string q = "'";
   for (char c : arg) {
@@ -51,6 +53,9 @@ int TTmuxSession::Tmux(const std::vector<std::string>& args, std::string* out) c
 
 std::unique_ptr<TTmuxSession> TTmuxSession::Start(const std::vector<std::string>& argv, int columns, int rows,
                                                   std::string* error) {
+  if (!testing_support::TmuxAskedByThisTest())
+    ADD_FAILURE() << "A test that starts tmux begins with TIMBRIX_SKIP_WITHOUT_TMUX(), so that it is skipped "
+                     "where tmux is missing";
   char dirTemplate[] = "/tmp/timbrix-tmux-XXXXXX";
   if (!mkdtemp(dirTemplate)) {
     if (error) *error = "mkdtemp failed";

@@ -27,6 +27,8 @@ using testing_support::FileBytes;
 using testing_support::ModeOf;
 using testing_support::ReadAll;
 using testing_support::RunInChild;
+using testing_support::RunChecksInChild;
+using testing_support::TChildChecks;
 using testing_support::TTempDir;
 using testing_support::WriteAll;
 
@@ -54,20 +56,17 @@ TEST(ReadFileBytes, RefusesWhatIsNoRegularFileUnread) {
   ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
   std::filesystem::create_symlink(dir.File("pipe"), dir.File("to-pipe"));
   std::filesystem::create_symlink("/dev/zero", dir.File("to-zero"));
-  const int result = RunInChild([&] {
+  const std::string failures = RunChecksInChild([&](TChildChecks& check) {
     ::alarm(5);
     const int writer = ::open(dir.File("pipe").c_str(), O_RDWR);   // holds the pipe open, silent
-    if (writer < 0) return 9;
-    int step = 1;
+    if (!check.That(writer >= 0, "the pipe opens")) return;
     for (const std::string& path : {dir.File("pipe"), dir.File("to-pipe"), dir.File("to-zero"),
                                     std::string("/dev/null")}) {
       const TFileContents contents = ReadFileBytes(path, 1 << 20);
-      if (contents.Error != NotRegularFile || !contents.Bytes.empty()) return step;
-      ++step;
+      check.That(contents.Error == NotRegularFile && contents.Bytes.empty(), path + " is no regular file, and empty");
     }
-    return 0;
   });
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(failures, "");
   EXPECT_EQ(FileErrorText(NotRegularFile), "Not a regular file");
   EXPECT_EQ(FileErrorText(ENOENT), "No such file or directory");
 }
@@ -408,20 +407,20 @@ TEST(OutputFile, DevicesAndPipesAreWrittenInPlaceNeverReplaced) {
   EXPECT_EQ(WriteErrorText(ENXIO, dir.File("pipe")), "Nothing is reading the named pipe");
   EXPECT_EQ(WriteErrorText(ENXIO, "/dev/null"), "No such device or address");
   EXPECT_EQ(WriteErrorText(ENOSPC, dir.File("pipe")), "No space left on device");
-  const int pipeResult = RunInChild([&] {
+  const std::string pipeFailures = RunChecksInChild([&](TChildChecks& check) {
     ::alarm(5);
     ::signal(SIGPIPE, SIG_DFL);
     const int reader = ::open(dir.File("pipe").c_str(), O_RDONLY | O_NONBLOCK);
     auto file = TOutputFile::Create(dir.File("pipe"), {});
-    if (reader < 0 || !file) return 10;
-    if ((*file)->Write(FileBytes("first")) != 0) return 11;
+    if (!check.That(reader >= 0 && file, "the pipe opens at both ends")) return;
+    check.That((*file)->Write(FileBytes("first")) == 0, "the first write, with a reader, succeeds");
     ::close(reader);
-    if ((*file)->Write(FileBytes("second")) != EPIPE) return 12;
+    check.That((*file)->Write(FileBytes("second")) == EPIPE, "the write after the reader went says EPIPE");
     sigset_t pending;
     sigpending(&pending);
-    return sigismember(&pending, SIGPIPE) ? 13 : 0;
+    check.That(!sigismember(&pending, SIGPIPE), "no SIGPIPE is raised");
   });
-  EXPECT_EQ(pipeResult, 0);
+  EXPECT_EQ(pipeFailures, "");
 }
 
 // "-o -": the standard output, wherever the shell sent it, written where it stands.
@@ -433,44 +432,47 @@ TEST(OutputFile, TheStandardOutputIsWrittenWhereTheShellSentIt) {
   rules.KeepReason = "it is the bank";
   rules.RefuseTerminals = true;
   // Runs `body` with the standard output on `fd`, in a child, so the test's own stays.
-  const auto withStdout = [](int fd, const std::function<int()>& body) {
-    return RunInChild([&] { return ::dup2(fd, STDOUT_FILENO) < 0 ? 20 : body(); });
+  const auto withStdout = [](int fd, const std::function<void(TChildChecks&)>& body) {
+    return RunChecksInChild([&](TChildChecks& check) {
+      if (check.That(::dup2(fd, STDOUT_FILENO) >= 0, "the standard output is moved")) body(check);
+    });
   };
   // A regular file the shell opened, already written to: the start is rewritten from where
   // the output began, and the program's standard output stays open after the commit.
   int fd = ::open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_EQ(::write(fd, "hi\n", 3), 3);
-  EXPECT_EQ(withStdout(fd, [&] {
+  EXPECT_EQ(withStdout(fd, [&](TChildChecks& check) {
               auto file = TOutputFile::StandardOutput(rules);
-              if (!file) return 1;
-              if ((*file)->Path() != "standard output" || !(*file)->InPlace()) return 2;
-              if ((*file)->Write(FileBytes("xxxx body")) != 0 || (*file)->WriteAt(0, FileBytes("HEAD")) != 0) return 3;
-              if (!(*file)->Commit()) return 4;
-              return ::write(STDOUT_FILENO, "!", 1) == 1 ? 0 : 5;
+              if (!check.That(bool(file), "the standard output opens")) return;
+              check.That((*file)->Path() == "standard output" && (*file)->InPlace(), "it is written in place");
+              check.That((*file)->Write(FileBytes("xxxx body")) == 0 && (*file)->WriteAt(0, FileBytes("HEAD")) == 0,
+                         "a write and a rewrite of its start succeed");
+              check.That(bool((*file)->Commit()), "the commit succeeds");
+              check.That(::write(STDOUT_FILENO, "!", 1) == 1, "the standard output stays open");
             }),
-            0);
+            "");
   ::close(fd);
   EXPECT_EQ(ReadAll(dir.File("out")), FileBytes("hi\nHEAD body!"));
   // Appended to (>>): every write goes to the end, so the start is never rewritten.
   fd = ::open(dir.File("out").c_str(), O_WRONLY | O_APPEND);
-  EXPECT_EQ(withStdout(fd, [&] {
+  EXPECT_EQ(withStdout(fd, [&](TChildChecks& check) {
               auto file = TOutputFile::StandardOutput(rules);
-              if (!file || (*file)->Write(FileBytes("+more")) != 0) return 1;
-              return (*file)->WriteAt(0, FileBytes("XXXX")) == ESPIPE ? 0 : 2;
+              if (!check.That(file && (*file)->Write(FileBytes("+more")) == 0, "a write to the end succeeds")) return;
+              check.That((*file)->WriteAt(0, FileBytes("XXXX")) == ESPIPE, "a rewrite of the start says ESPIPE");
             }),
-            0);
+            "");
   ::close(fd);
   EXPECT_EQ(ReadAll(dir.File("out")), FileBytes("hi\nHEAD body!+more"));
   // A pipe: in place, no rewriting.
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
-  EXPECT_EQ(withStdout(pipeFds[1], [&] {
+  EXPECT_EQ(withStdout(pipeFds[1], [&](TChildChecks& check) {
               auto file = TOutputFile::StandardOutput(rules);
-              if (!file || (*file)->Write(FileBytes("piped")) != 0) return 1;
-              if ((*file)->WriteAt(0, FileBytes("P")) != ESPIPE) return 2;
-              return (*file)->Commit() ? 0 : 3;
+              if (!check.That(file && (*file)->Write(FileBytes("piped")) == 0, "a write to the pipe succeeds")) return;
+              check.That((*file)->WriteAt(0, FileBytes("P")) == ESPIPE, "a rewrite of the start says ESPIPE");
+              check.That(bool((*file)->Commit()), "the commit succeeds");
             }),
-            0);
+            "");
   ::close(pipeFds[1]);
   char piped[16] = {};
   EXPECT_EQ(::read(pipeFds[0], piped, sizeof piped), 5);
@@ -480,13 +482,15 @@ TEST(OutputFile, TheStandardOutputIsWrittenWhereTheShellSentIt) {
   fd = ::open(dir.File("bank").c_str(), O_WRONLY | O_APPEND);
   int master = -1, slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  for (const auto& [out, why] : {std::pair{fd, "it is the bank"}, std::pair{slave, "it is a terminal, not a file"}}) {
+  for (const auto& [out, reason] : {std::pair{fd, "it is the bank"}, std::pair{slave, "it is a terminal, not a file"}}) {
+    const std::string why = reason;   // clang before 16 lets no lambda capture a structured binding
     SCOPED_TRACE(why);
-    EXPECT_EQ(withStdout(out, [&] {
+    EXPECT_EQ(withStdout(out, [&](TChildChecks& check) {
                 auto file = TOutputFile::StandardOutput(rules);
-                return !file && file.error().Message == "Cannot write standard output: " + std::string(why) ? 0 : 1;
+                if (check.That(!file, "the standard output is refused"))
+                  check.Equal(file.error().Message, "Cannot write standard output: " + why, "the reason");
               }),
-              0);
+              "");
   }
   ::close(fd);
   ::close(master);
@@ -500,19 +504,18 @@ TEST(FileSizeLimit, AWritePastItFailsWithEfbigAndLeavesNoTemporaryFile) {
   TTempDir dir;
   WriteAll(dir.File("bank.ibk"), "old bank");
   WriteAll(dir.File("old.out"), "OUT old");
-  const int result = RunInChild([&] {
+  const std::string failures = RunChecksInChild([&](TChildChecks& check) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{2048, 2048};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 20;
+    if (!check.That(::setrlimit(RLIMIT_FSIZE, &limit) == 0, "the file size limit is set")) return;
     const Bytes big(3204, 0x42);
     auto saved = WriteFileAtomically(dir.File("bank.ibk"), big);
-    if (saved || saved.error().Code != EFBIG) return 21;
+    check.That(!saved && saved.error().Code == EFBIG, "the save fails with EFBIG");
     auto file = TOutputFile::Create(dir.File("old.out"), OutRules(dir));
-    if (!file) return 22;
-    if ((*file)->Write(big) != EFBIG) return 23;
-    return 0;
+    if (!check.That(bool(file), "the output file opens")) return;
+    check.That((*file)->Write(big) == EFBIG, "the output's write fails with EFBIG");
   });
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(failures, "");
   EXPECT_EQ(ReadAll(dir.File("bank.ibk")), FileBytes("old bank"));
   EXPECT_EQ(ReadAll(dir.File("old.out")), FileBytes("OUT old"));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bank.ibk", "old.out"}));
@@ -592,13 +595,13 @@ TEST(NewFile, WithoutUnnamedFilesAWriteRemovesTheStaleTemporaryFilesOfItsFileAlo
     std::erase(kept, ".bank.ibk.aB3dE6gH.tmp");
     std::erase(kept, ".bank.ibk.zzzzzzzz.tmp");
 
-    EXPECT_EQ(RunInChild([&] {
-                if (!testing_support::RefuseUnnamedFiles()) return 30;
-                if (::open(dir.Path().c_str(), O_TMPFILE | O_WRONLY, 0600) >= 0 || errno != EOPNOTSUPP) return 31;
+    EXPECT_EQ(RunChecksInChild([&](TChildChecks& check) {
+                if (!check.That(testing_support::RefuseUnnamedFiles(), "unnamed files are refused")) return;
+                const bool refused = ::open(dir.Path().c_str(), O_TMPFILE | O_WRONLY, 0600) < 0 && errno == EOPNOTSUPP;
+                if (!check.That(refused, "an unnamed file fails with EOPNOTSUPP")) return;
                 writer.Write(dir.File("bank.ibk"), FileBytes("new bank"));
-                return 0;
               }),
-              0);
+              "");
     EXPECT_EQ(ReadAll(dir.File("bank.ibk")), FileBytes("new bank"));
     EXPECT_EQ(ModeOf(dir.File("bank.ibk")), 0640u);
     EXPECT_EQ(dir.Names(), kept);

@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -104,6 +106,62 @@ inline int RunInChild(const std::function<int()>& body, bool asOrdinaryUser = fa
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a child process finds wrong: every check that fails there, in the child's own words,
+// for the parent to report (RunChecksInChild). A failed EXPECT in a child would be lost.
+class TChildChecks {
+ public:
+  // Notes `what` as a failure unless `ok`; returns `ok`, so that a check the rest of the
+  // child depends on can end it: if (!checks.That(file, "the file opens")) return;
+  bool That(bool ok, std::string_view what) {
+    if (!ok) Failures_ += std::string(what) + "\n";
+    return ok;
+  }
+  // That(got == expected), saying both.
+  bool Equal(std::string_view got, std::string_view expected, std::string_view what) {
+    return That(got == expected,
+                std::string(what) + ": \"" + std::string(got) + "\", expected \"" + std::string(expected) + "\"");
+  }
+  const std::string& Failures() const { return Failures_; }
+
+ private:
+  std::string Failures_;
+};
+
+// Runs `body` in a forked child (as RunInChild, also `asOrdinaryUser`) and returns what
+// failed there: one line a failed check, then how the child ended if it did not end by
+// returning from `body` (a signal, an exit of its own). Empty when nothing failed, so that
+// EXPECT_EQ(RunChecksInChild(...), "") shows the failures.
+inline std::string RunChecksInChild(const std::function<void(TChildChecks&)>& body, bool asOrdinaryUser = false) {
+  int channel[2];
+  if (::pipe(channel) != 0) return std::string("no pipe to a child: ") + std::strerror(errno);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(channel[0]);
+    TChildChecks checks;
+    if (!asOrdinaryUser || ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) body(checks);
+    else checks.That(false, "the child could not become nobody");
+    const std::string& said = checks.Failures();
+    for (std::size_t at = 0; at < said.size();) {
+      const ssize_t n = ::write(channel[1], said.data() + at, said.size() - at);
+      if (n <= 0) break;
+      at += std::size_t(n);
+    }
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; pid > 0 && (n = ::read(channel[0], buffer, sizeof buffer)) != 0;)
+    if (n > 0) said.append(buffer, std::size_t(n));
+    else if (errno != EINTR) break;
+  ::close(channel[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return said + "no child ran";
+  if (WIFSIGNALED(status)) said += std::string("the child was ended by ") + ::strsignal(WTERMSIG(status));
+  else if (WEXITSTATUS(status) != 0) said += "the child exited with status " + std::to_string(WEXITSTATUS(status));
+  return said;
 }
 
 // From here on this process meets only file systems that make no unnamed files: every open

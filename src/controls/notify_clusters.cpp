@@ -1,5 +1,5 @@
-// editor/notify_clusters.cpp: clusters that report value changes.
-#include "editor/notify_clusters.h"
+// controls/notify_clusters.cpp: clusters that report value changes.
+#include "controls/notify_clusters.h"
 
 #include "tv/group.h"
 

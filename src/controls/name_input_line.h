@@ -1,4 +1,4 @@
-// editor/name_input_line.h: TNameInputLine, a text field that may not be left empty.
+// controls/name_input_line.h: TNameInputLine, a text field that may not be left empty.
 //
 // Valid (for any command but cmCancel and cmValid) refuses an empty text with "This field
 // cannot be empty." and takes the focus; blanks count as text. The broadcast
@@ -6,7 +6,7 @@
 // target's Title and queues cmSetNumber with the target's Index for the number field.
 #pragma once
 
-#include "editor/controls.h"
+#include "controls/controls.h"
 #include "tv/input_line.h"
 
 class TNameInputLine : public TInputLine {

@@ -1,4 +1,4 @@
-// editor/controls.h: the commands and records shared by the program's own controls.
+// controls/controls.h: the commands and records shared by the program's own controls.
 //
 // The number field, the name field and the notifying clusters talk to their dialogs with
 // these broadcasts; the Copy Timbre dialog fills a TCopyTarget for cmCopyTargetPicked.

@@ -1,5 +1,5 @@
-// editor/num_input_line.cpp: the number field of the program's dialogs.
-#include "editor/num_input_line.h"
+// controls/num_input_line.cpp: the number field of the program's dialogs.
+#include "controls/num_input_line.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 // The program's validated and notifying controls inside a dialog.
 #include <vector>
 
-#include "editor/name_input_line.h"
-#include "editor/notify_clusters.h"
-#include "editor/num_input_line.h"
+#include "controls/name_input_line.h"
+#include "controls/notify_clusters.h"
+#include "controls/num_input_line.h"
 #include "tv/button.h"
 #include "tv/control_fixture.h"
 

@@ -1,5 +1,5 @@
-// editor/name_input_line.cpp: the name field of the program's dialogs.
-#include "editor/name_input_line.h"
+// controls/name_input_line.cpp: the name field of the program's dialogs.
+#include "controls/name_input_line.h"
 
 #include "tv/message_box.h"
 

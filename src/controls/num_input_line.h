@@ -1,4 +1,4 @@
-// editor/num_input_line.h: TNumInputLine, a field for a whole number within a range.
+// controls/num_input_line.h: TNumInputLine, a field for a whole number within a range.
 //
 // While selected it shows an up and a down arrow (0x1E, 0x1F) at its right end; a click on
 // them, or "+" and "-", steps the value within MinValue..MaxValue, repeating while the
@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "editor/controls.h"
+#include "controls/controls.h"
 #include "tv/input_line.h"
 
 class TNumInputLine : public TInputLine {
