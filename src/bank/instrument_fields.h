@@ -33,9 +33,9 @@ struct TInstrumentExtras {
       {"Double Voice",        {}, 0, 0, 1,  0,    1,   CheckBox},
       {"Fixed Pitch",         {}, 0, 1, 1,  0,    1,   CheckBox},
       {"Fixed Note",          {}, 1, 0, 8,  0,    127, Number},
-      {"Note Offset",         {}, 2, 0, 16, -128, 127, Number, Signed},
+      {"Voice 1 Note Offset", {}, 2, 0, 16, -128, 127, Number, Signed},
       {"Voice 2 Note Offset", {}, 4, 0, 16, -128, 127, Number, Signed},
-      {"Fine Tune",           {}, 6, 0, 8,  -128, 127, Number, Signed},
+      {"Voice 2 Fine Tune",   {}, 6, 0, 8,  -128, 127, Number, Signed},
   };
   static consteval std::size_t Field(std::string_view name) { return FieldRow(Fields, name); }
 
@@ -45,18 +45,18 @@ struct TInstrumentExtras {
     Fields[Field("Double Voice")].SetStored(e.Bytes, instrument.DoubleVoice ? 1 : 0);
     Fields[Field("Fixed Pitch")].SetStored(e.Bytes, instrument.FixedPitch ? 1 : 0);
     Fields[Field("Fixed Note")].SetStored(e.Bytes, instrument.FixedNote);
-    Fields[Field("Note Offset")].SetStored(e.Bytes, std::uint16_t(instrument.Voices[0].NoteOffset));
+    Fields[Field("Voice 1 Note Offset")].SetStored(e.Bytes, std::uint16_t(instrument.Voices[0].NoteOffset));
     Fields[Field("Voice 2 Note Offset")].SetStored(e.Bytes, std::uint16_t(instrument.Voices[1].NoteOffset));
-    Fields[Field("Fine Tune")].SetStored(e.Bytes, std::uint8_t(instrument.SecondVoiceDetune));
+    Fields[Field("Voice 2 Fine Tune")].SetStored(e.Bytes, std::uint8_t(instrument.SecondVoiceDetune));
     return e;
   }
   void ApplyTo(TOplInstrument& instrument) const {
     instrument.DoubleVoice = Fields[Field("Double Voice")].Stored(Bytes) != 0;
     instrument.FixedPitch = Fields[Field("Fixed Pitch")].Stored(Bytes) != 0;
     instrument.FixedNote = std::uint8_t(Fields[Field("Fixed Note")].Stored(Bytes));
-    instrument.Voices[0].NoteOffset = std::int16_t(Fields[Field("Note Offset")].Stored(Bytes));
+    instrument.Voices[0].NoteOffset = std::int16_t(Fields[Field("Voice 1 Note Offset")].Stored(Bytes));
     instrument.Voices[1].NoteOffset = std::int16_t(Fields[Field("Voice 2 Note Offset")].Stored(Bytes));
-    instrument.SecondVoiceDetune = std::int8_t(Fields[Field("Fine Tune")].Stored(Bytes));
+    instrument.SecondVoiceDetune = std::int8_t(Fields[Field("Voice 2 Fine Tune")].Stored(Bytes));
   }
 };
 static_assert(FieldsFit(TInstrumentExtras::Fields, sizeof(TInstrumentExtras::Bytes)));

@@ -209,7 +209,7 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
       OwnAudition_(audition == nullptr ? std::make_unique<TAudition>(fm) : nullptr),
       Audition_(audition != nullptr ? *audition : *OwnAudition_) {
   Options |= ofCentered;
-  FieldData.Name.Assign(name);
+  FieldData.Name.Assign(name.substr(0, TimbreNameLength));
   UnpackTimbre();
   // The chip sounds the timbre under edit from the start; it is loaded (every note cut)
   // only when the chip sounds another.
@@ -280,6 +280,28 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
 }
 
 TTimbreDialog::~TTimbreDialog() { Piano_.reset(); }
+
+TInputLine* TTimbreDialog::NameLine() const {
+  for (std::size_t i = 0; i < Layout.size(); ++i)
+    if (Layout[i].Kind == TViewKind::NameLine) return static_cast<TInputLine*>(Views_[i]);
+  return nullptr;
+}
+
+void TTimbreDialog::TakeLongName(const std::string& name) {
+  TInputLine* line = NameLine();
+  line->MaxLen = LongTimbreNameLength;
+  FieldData.Name.Assign(name);
+  line->SetData(&FieldData.Name);
+}
+
+void TTimbreDialog::HideName() {
+  for (std::size_t i = 0; i < Layout.size(); ++i) {
+    const TViewKind kind = Layout[i].Kind;
+    const bool nameLabel = kind == TViewKind::Label && i >= std::size_t(Layout[i].LinkBack) &&
+                           Layout[i - std::size_t(Layout[i].LinkBack)].Kind == TViewKind::NameLine;
+    if (kind == TViewKind::NameLine || kind == TViewKind::History || nameLabel) Views_[i]->Hide();
+  }
+}
 
 TView* TTimbreDialog::FieldControl(std::size_t field) const {
   for (std::size_t i = 0; i < Layout.size(); ++i)

@@ -59,6 +59,8 @@ constexpr std::uint8_t ChordVelocity = 64;
 // The history list of the name line.
 constexpr std::uint8_t TimbreNameHistory = 1;
 constexpr int TimbreNameLength = 8;
+// The longest name the line takes: an OP2 or WOPL instrument's (TakeLongName).
+constexpr int LongTimbreNameLength = 31;
 
 // The dialog's data, as its GetData and SetData move it: the editor's value of every field
 // of the timbre, a value a row of its field table (bank/timbre_fields.h), and the name.
@@ -67,7 +69,7 @@ constexpr int TimbreNameLength = 8;
 // cluster's item 0 its field's least value).
 struct TTimbreData {
   TTimbreValues Values{};
-  TStringRec<TimbreNameLength> Name;
+  TStringRec<LongTimbreNameLength> Name;   // as long as the name line takes
 };
 
 class TTimbreDialog : public TDialog {
@@ -78,8 +80,15 @@ class TTimbreDialog : public TDialog {
   ~TTimbreDialog() override;
 
   // After a result other than cmCancel: reads the controls, packs them, and gives back the
-  // name (at most 8 characters) and the 16 bytes.
+  // name (at most 8 characters, or as many as TakeLongName allowed) and the 16 bytes.
   void GetResult(std::string& name, TTimbre& dest);
+  // For a voice of an instrument whose file keeps longer names (OP2, WOPL): the name line
+  // takes up to LongTimbreNameLength characters, and holds `name` whole.
+  void TakeLongName(const std::string& name);
+  // For a voice without a name of its own (an instrument's second voice): the name line,
+  // its history and its label are hidden, and GetResult gives the name as it came.
+  void HideName();
+  TInputLine* NameLine() const;
 
   void HandleEvent(TEvent& event) override;
   // The data transfer of TTimbreData: GetData reads every control (a number field's typed

@@ -93,7 +93,7 @@ TEST(DescribeSlotChange, NamesTheFieldsThatDiffer) {
   EXPECT_EQ(with([](I& i) { i.Voices[1].Timbre.SetReleaseRate(TOperator::Modulator, 9); }),
             "voice 2 modulator Release of timbre 5");
   EXPECT_EQ(with([](I& i) { i.FixedNote = 61; }), "fixed note of timbre 5");
-  EXPECT_EQ(with([](I& i) { i.DoubleVoice = true; i.SecondVoiceDetune = 4; }), "double voice and fine tune of timbre 5");
+  EXPECT_EQ(with([](I& i) { i.DoubleVoice = true; i.SecondVoiceDetune = 4; }), "double voice and voice 2 fine tune of timbre 5");
   EXPECT_EQ(with([](I& i) { i.Voices[1].NoteOffset = -12; }), "voice 2 note offset of timbre 5");
 }
 
