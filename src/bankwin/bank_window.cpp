@@ -7,6 +7,7 @@
 #include "tv/format_str.h"
 #include "tv/message_box.h"
 #include "tv/scroll_bar.h"
+#include "tv/view_host.h"
 
 TBankWindow::TBankWindow(TFmUnit& fm, std::optional<std::string> fileName, TScreenText title,
                          int x, int y)
@@ -58,6 +59,8 @@ void TBankWindow::SetAudition(TAudition* audition) {
 TAudition& TBankWindow::Audition() {
   if (Audition_ != nullptr) return *Audition_;
   if (!OwnAudition_) OwnAudition_ = std::make_unique<TAudition>(Fm_);
+  if (!OwnAudition_->HasLoop())
+    if (TViewHost* host = Host()) OwnAudition_->SetLoop({&host->Timers(), &host->KeyReleases()});
   return *OwnAudition_;
 }
 
@@ -79,7 +82,7 @@ const TTimbre& TBankWindow::FocusedTimbre() const {
 // Space on the list, and the piano's keys.
 bool TBankWindow::HearKey(const TEvent& event) {
   if (List == nullptr) return false;
-  if (Piano().HandleEvent(event)) return true;
+  if (Piano().HandleKey({event.What == evKeyUp, event.KeyCode, event.CharCode, event.ShiftState})) return true;
   const bool space = event.CharCode == ' ' && !(event.ShiftState & (kbAltShift | kbCtrlShift));
   if (event.What == evKeyDown && space && Current == List) {
     SpaceHeld_ = true;
@@ -98,7 +101,7 @@ TBankWindow::~TBankWindow() {
   Piano_.reset();
   // Only an inserted window has an application to tell; the creator of one that never
   // made it onto the desktop drops its entry itself.
-  if (Owner != nullptr) Message(TopView(), evCommand, cmBankClosing, this);
+  if (Owner != nullptr) Message<cmBankClosing>(TopView(), evCommand, this);
   if (List != nullptr) List->NewList(std::unique_ptr<TCollection>());
   Followers.clear();
   History.reset();
@@ -146,7 +149,7 @@ void TBankWindow::HandleEvent(TEvent& event) {
         ClearEvent(event);
         break;
       case cmFindBank:
-        if (event.InfoPtr != nullptr && HoldsFile(*static_cast<const std::string*>(event.InfoPtr))) {
+        if (const std::string* fileName = PayloadOf<cmFindBank>(event); fileName != nullptr && HoldsFile(*fileName)) {
           MakeFirst();
           Select();
           ClearEvent(event);
@@ -170,7 +173,7 @@ bool TBankWindow::ConfirmClose() {
     case cmYes:
       // Unhandled: the user cancelled Save As. Handled but still modified: the save failed
       // (and has shown its error).
-      if (Message(TopView(), evCommand, cmSaveBank, this) == nullptr) return false;
+      if (Message<cmSaveBank>(TopView(), evCommand, this) == nullptr) return false;
       return !Modified();
     case cmNo:
       return true;
@@ -218,5 +221,5 @@ void TBankWindow::EditTimbre() {
   Bank->EditBuffer = Bank->Image.Timbres[std::size_t(n)];
   const std::uint16_t result = Editor ? Editor(n, name, Bank->EditBuffer) : cmCancel;
   if (result != cmCancel) Bank->SetSlot(n, Bank->EditBuffer, name);
-  Fm_.SilenceFm();
+  Audition().Silence();
 }

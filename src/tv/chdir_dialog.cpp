@@ -77,9 +77,9 @@ Expected<void> TDirListBox::NewDirectory(const std::string& dir) {
   return {};
 }
 
-const TDirItem* TDirListBox::ItemAt(int item) const {
+TDirItem* TDirListBox::ItemAt(int item) const {
   if (!List() || item < 0 || item >= List()->Count()) return nullptr;
-  return static_cast<const TDirItem*>(List()->At(item));
+  return List()->AtAs<TDirItem>(item);
 }
 
 std::string TDirListBox::GetText(int item, int maxLen) {
@@ -94,11 +94,11 @@ std::string TDirListBox::GetText(int item, int maxLen) {
 
 void TDirListBox::FocusItem(int item) {
   TListBox::FocusItem(item);
-  Message(Owner, evBroadcast, cmDirFocused, const_cast<TDirItem*>(ItemAt(item)));
+  Message<cmDirFocused>(Owner, evBroadcast, ItemAt(item));
 }
 
 void TDirListBox::SelectItem(int item) {
-  Message(Owner, evBroadcast, cmDirSelected, const_cast<TDirItem*>(ItemAt(item)));
+  Message<cmDirSelected>(Owner, evBroadcast, ItemAt(item));
 }
 
 // --- TDirInputLine ----------------------------------------------------------------------
@@ -109,9 +109,9 @@ TDirInputLine::TDirInputLine(const TRect& bounds, int maxLen) : TPathInputLine(b
 
 void TDirInputLine::HandleEvent(TEvent& event) {
   TPathInputLine::HandleEvent(event);
-  if (event.What == evBroadcast && event.Command == cmDirFocused && event.InfoPtr != nullptr &&
-      !GetState(sfSelected)) {
-    FollowPath(static_cast<const TDirItem*>(event.InfoPtr)->Path);
+  const TDirItem* item = event.What == evBroadcast ? PayloadOf<cmDirFocused>(event) : nullptr;
+  if (item != nullptr && !GetState(sfSelected)) {
+    FollowPath(item->Path);
     DrawView();
   }
 }
@@ -192,8 +192,8 @@ void TChDirDialog::HandleEvent(TEvent& event) {
         return;
     }
     ClearEvent(event);
-  } else if (event.What == evBroadcast && event.Command == cmDirSelected && event.InfoPtr != nullptr) {
-    ShowDir(static_cast<const TDirItem*>(event.InfoPtr)->Path);
+  } else if (const TDirItem* chosen = event.What == evBroadcast ? PayloadOf<cmDirSelected>(event) : nullptr) {
+    ShowDir(chosen->Path);
     ClearEvent(event);
   }
 }

@@ -20,10 +20,7 @@
 constexpr std::uint16_t cdNormal = 0x0000;
 constexpr std::uint16_t cdNoLoadDir = 0x0001;
 
-constexpr std::uint16_t cmChangeDir = 1020;        // Chdir button
-constexpr std::uint16_t cmRevert = 1021;           // Revert button
-constexpr std::uint16_t cmDirFocused = 1022;       // broadcast: InfoPtr the focused TDirItem
-constexpr std::uint16_t cmDirSelected = 1023;      // broadcast: an entry was chosen
+// Its commands (cmChangeDir, cmRevert, cmDirFocused, cmDirSelected) are in commands.h.
 
 // One line of the tree.
 struct TDirItem : TObject {
@@ -38,7 +35,7 @@ class TDirListBox : public TListBox {
   // The tree of `dir` (absolute): its path from the root, then its subdirectories;
   // the entry of `dir` itself is focused. Fails when `dir` cannot be read.
   Expected<void> NewDirectory(const std::string& dir);
-  const TDirItem* ItemAt(int item) const;
+  TDirItem* ItemAt(int item) const;
 
   std::string GetText(int item, int maxLen) override;
   void FocusItem(int item) override;

@@ -59,7 +59,6 @@ class OtherInstanceTest : public testing_support::TAppTest {
   // the child's exit status (0 when `body` returned true and the script ran out).
   int InOtherInstance(const std::function<bool(TTimbreApp&, THeadlessTerminal&)>& body) {
     return testing_support::RunInChild([&] {
-      TProgram::Application = nullptr;   // the first copy, as forked, does not run here
       TOtherCopy other(*this);
       const bool ok = body(other.App, other.Term);
       other.App.Run();
@@ -74,7 +73,6 @@ class OtherInstanceTest : public testing_support::TAppTest {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);   // never outlives the test
-      TProgram::Application = nullptr;
       TOtherCopy other(*this);
       other.App.Files.OpenBankFiles({path});
       (void)!::write(ready[1], "r", 1);

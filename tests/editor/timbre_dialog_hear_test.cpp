@@ -11,7 +11,7 @@
 
 #include "card/emulated_card.h"
 #include "editor/envelope_view.h"
-#include "editor/keyboard_piano.h"
+#include "play/keyboard_piano.h"
 #include "editor/timbre_dialog.h"
 #include "fm/fm_test_support.h"
 #include "platform/terminal/headless_terminal.h"
