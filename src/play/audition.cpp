@@ -104,18 +104,18 @@ void TAudition::ChordTap(const TTimbre& timbre, std::span<const std::uint8_t> ch
                          std::function<void()> ended) {
   ChordOff(chord);
   ChordOn(timbre, chord, velocity);
-  if (Loop_.Timers == nullptr) return;
   TChordTap tap{ChordNotes(chord), 0, std::move(ended)};
-  const std::vector<std::uint8_t> notes = tap.Notes;
-  tap.Timer = Loop_.Timers->Set(TapMs, [this, notes] {
-    const auto it = std::find_if(ChordTaps_.begin(), ChordTaps_.end(),
-                                 [&notes](const TChordTap& t) { return t.Notes == notes; });
-    if (it == ChordTaps_.end()) return;
-    const std::function<void()> told = std::move(it->Ended);
-    ChordTaps_.erase(it);   // a one-shot timer is gone once it has fired
-    for (std::uint8_t note : notes) NoteOff(note);
-    if (told) told();
-  });
+  if (Loop_.Timers != nullptr) {
+    tap.Timer = Loop_.Timers->Set(TapMs, [this, notes = tap.Notes] {
+      const auto it = std::find_if(ChordTaps_.begin(), ChordTaps_.end(),
+                                   [&notes](const TChordTap& t) { return t.Notes == notes; });
+      if (it == ChordTaps_.end()) return;
+      const std::function<void()> told = std::move(it->Ended);
+      ChordTaps_.erase(it);   // a one-shot timer is gone once it has fired
+      for (std::uint8_t note : notes) NoteOff(note);
+      if (told) told();
+    });
+  }
   ChordTaps_.push_back(std::move(tap));
 }
 

@@ -71,7 +71,8 @@ class TAudition {
   // Chords, as TFmUnit::PlayChord takes them: a count, then the notes. ChordOn strikes every
   // note anew and holds them until ChordOff. ChordTap holds them for TapMs, then releases
   // them and tells `ended` (from the timer); a ChordOff of the same chord before that ends
-  // it at once, and `ended` is not told. Each note is still one voice of its own.
+  // it at once, and `ended` is not told, while AllNotesOff and Silence tell it. Each note is
+  // still one voice of its own: a note struck by another part is the tap's from then on.
   void ChordOn(const TTimbre& timbre, std::span<const std::uint8_t> chord, std::uint8_t velocity);
   void ChordTap(const TTimbre& timbre, std::span<const std::uint8_t> chord, std::uint8_t velocity,
                 std::function<void()> ended);
