@@ -100,7 +100,7 @@ auto PayloadOf(const TEvent& event) {
   if constexpr (std::is_same_v<T, std::uint16_t>) {
     return carries ? event.InfoWord : std::uint16_t(0);
   } else {
-    // The one place an InfoPtr is read back: its sender put a T there (MakeMessageEvent<Command>).
+    // Its sender put a T there (MakeMessageEvent<Command>, Message<Command>).
     return carries ? static_cast<T*>(event.InfoPtr) : static_cast<T*>(nullptr);
   }
 }
