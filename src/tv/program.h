@@ -9,8 +9,8 @@
 // (double-clicks and evMouseAuto) on the TClock.
 //
 // It is the host of the views in its tree (view_host.h): they reach it through their owner
-// chain, never through a global. Its subviews go while it is still whole, so what they hold
-// of it (timers, key releases) is theirs to give back.
+// chain, never through a global. Its subviews are destroyed before its own parts, so that
+// what they hold of those (timers, key releases) can be given back.
 //
 // Closing views: a window that closes while an event is being handled (or a Message
 // delivered) is hidden at once and destroyed when that outermost dispatch has returned,
@@ -101,7 +101,6 @@ class TProgram : public TGroup, public TViewHost {
   int DispatchDepth() const override { return DispatchDepth_; }
   void BeginDispatch() override { ++DispatchDepth_; }
   void EndDispatch() override;
-  using TDispatchScope = TViewHost::TDispatchScope;   // marks a dispatch (Message and the loop use it)
 
  protected:
   void InitProgram();
