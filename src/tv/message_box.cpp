@@ -95,6 +95,7 @@ std::unique_ptr<TDialog> MakeMessageBox(const TScreenText& screenText, std::uint
 }
 
 void SetMessageBoxDesktop(TGroup* desktop) { BoxDesktop = desktop; }
+TGroup* MessageBoxDesktop() { return BoxDesktop; }
 
 std::uint16_t MessageBox(const TScreenText& text, std::uint16_t options) {
   if (BoxDesktop == nullptr) return cmCancel;

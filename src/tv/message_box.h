@@ -44,6 +44,7 @@ std::uint16_t MessageBox(std::string_view format, std::initializer_list<TFormatA
 
 // Where boxes open from now on: the running program's desktop, or nullptr when none runs.
 void SetMessageBoxDesktop(TGroup* desktop);
+TGroup* MessageBoxDesktop();
 
 // The box itself, laid out for a desktop of `limits` (its size; the box is centred when
 // inserted), ready to run. A box without any button gets an OK button.

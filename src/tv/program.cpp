@@ -26,7 +26,8 @@ TProgram::TProgram(TTerminal& terminal, TClock& clock)
 
 TProgram::~TProgram() {
   DestroyClosed();
-  SetMessageBoxDesktop(nullptr);
+  // Boxes no longer open here (a program made after this one keeps its own desktop).
+  if (DeskTop != nullptr && MessageBoxDesktop() == DeskTop) SetMessageBoxDesktop(nullptr);
   // From here on the views find no program, as views outside one: they send and draw
   // nothing as they go. They go before the program's own parts, so what they hold of
   // those (timers, key releases) is given back to them whole.
@@ -39,6 +40,7 @@ TProgram::~TProgram() {
 }
 
 void TProgram::InitProgram() {
+  if (DeskTop != nullptr && MessageBoxDesktop() == DeskTop) SetMessageBoxDesktop(nullptr);
   for (TView** slot : {reinterpret_cast<TView**>(&DeskTop), &MenuBar, &StatusLine}) {
     if (*slot != nullptr) Destroy(*slot);
     *slot = nullptr;
