@@ -168,8 +168,8 @@ void TBankWindow::HandleEvent(TEvent& event) {
         break;
       case cmFindTimbres:
         // Every other bank adds its own: the broadcast goes on.
-        if (auto* search = static_cast<TTimbreSearch*>(event.InfoPtr); search != nullptr && search->From != this &&
-                                                                        List != nullptr) {
+        if (TTimbreSearch* search = PayloadOf<cmFindTimbres>(event); search != nullptr && search->From != this &&
+                                                                      List != nullptr) {
           for (int n = 0; n < BankTimbreCount; ++n) {
             std::string name = Bank_.Image().Name(n);
             if (NameHolds(name, search->Text)) search->Found.push_back({this, n, std::move(name)});
@@ -300,7 +300,7 @@ int TBankWindow::FindName(const std::string& text, int from) const {
 
 std::vector<TFoundTimbre> TBankWindow::FindElsewhere(const std::string& text) {
   TTimbreSearch search{text, this, {}};
-  if (Owner != nullptr) Message(Owner, evBroadcast, cmFindTimbres, &search);
+  if (Owner != nullptr) Message<cmFindTimbres>(Owner, evBroadcast, &search);
   return search.Found;
 }
 
