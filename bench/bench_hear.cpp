@@ -21,13 +21,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/midi_player.h"
 #include "card/emulated_card.h"
 #include "chip/opl2_core.h"
-#include "editor/keyboard_piano.h"
 #include "fm/fm_unit.h"
 #include "sound/audio_output.h"
 #include "platform/midi/midi_input.h"
+#include "play/keyboard_piano.h"
+#include "play/midi_player.h"
 #include "bench_figures.h"
 #include "probe_core.h"
 
@@ -74,7 +74,8 @@ int main() {
     Pause(i);
     core.Armed_.store(true);
     const std::int64_t t0 = clock.NowMicros();
-    piano.HandleEvent(MakeKeyEvent(CharKeyCode(i % 2 ? 'z' : 'q')));
+    const std::uint16_t code = CharKeyCode(i % 2 ? 'z' : 'q');
+    piano.HandleKey({false, code, std::uint8_t(code & 0xFF), 0});
     heard(t0, key);
     audition.AllNotesOff();
   }

@@ -17,7 +17,7 @@
 #include "app/window_cascade.h"
 #include "bank/bank.h"
 #include "bankwin/bank_window.h"
-#include "editor/audition.h"
+#include "play/audition.h"
 #include "fm/fm_unit.h"
 #include "tv/program.h"
 

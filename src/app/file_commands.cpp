@@ -85,8 +85,8 @@ void TFileCommands::OpenBank() {
 }
 
 bool TFileCommands::OpenBankFile(const std::string& fileName) {
-  const std::string name = AbsoluteName(fileName);
-  if (Message(&Program_, evBroadcast, cmFindBank, const_cast<std::string*>(&name)) != nullptr)
+  std::string name = AbsoluteName(fileName);
+  if (Message<cmFindBank>(&Program_, evBroadcast, &name) != nullptr)
     return false;
   Expected<TBank> bank = TBank::Open(name);
   if (!bank) {

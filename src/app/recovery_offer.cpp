@@ -24,11 +24,11 @@ std::string TimeText(std::int64_t seconds) {
 // So many invalid files are named; the rest are counted.
 constexpr std::size_t MaxNamed = 5;
 
-bool Ended() { return TProgram::Application == nullptr || TProgram::Application->Terminated(); }
-
 }  // namespace
 
-void OfferRecoveredBanks(TRecoveryKeeper& keeper, TFileCommands& files, const TOpenBanks& banks) {
+void OfferRecoveredBanks(const TProgram& program, TRecoveryKeeper& keeper, TFileCommands& files,
+                         const TOpenBanks& banks) {
+  const auto ended = [&program] { return program.Terminated(); };
   // A directory that is not the user's own would say which files to save over.
   if (const std::string refused = keeper.CheckStore(); !refused.empty()) {
     MessageBox(refused, mfError | mfOKButton);
@@ -39,7 +39,7 @@ void OfferRecoveredBanks(TRecoveryKeeper& keeper, TFileCommands& files, const TO
   std::vector<std::string> invalid;
   for (TLeftover& leftover : leftovers) {
     // Ended meanwhile: what was not answered stays for the next start.
-    if (Ended()) return;
+    if (ended()) return;
     if (!leftover.Record) {
       invalid.push_back(NamePart(leftover.File.Path()) + " (" + leftover.Error + ")");
       continue;
@@ -65,7 +65,7 @@ void OfferRecoveredBanks(TRecoveryKeeper& keeper, TFileCommands& files, const TO
         files.OpenMadeBank(std::move(bank), record.OriginalPath.empty() ? "NONAME.IBK" : NamePart(record.OriginalPath));
     keeper.Adopt(window.Bank(), std::move(leftover.File));
   }
-  if (invalid.empty() || Ended()) return;
+  if (invalid.empty() || ended()) return;
   std::string text = "Recovery files in " + keeper.Store().Directory() + " that cannot be offered are left as they are:";
   for (std::size_t i = 0; i < invalid.size() && i < MaxNamed; ++i) text += "\n" + invalid[i];
   if (invalid.size() > MaxNamed) text += "\nand " + std::to_string(invalid.size() - MaxNamed) + " more";

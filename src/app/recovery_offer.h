@@ -14,5 +14,8 @@
 #include "app/file_commands.h"
 #include "app/open_banks.h"
 #include "app/recovery_keeper.h"
+#include "tv/program.h"
 
-void OfferRecoveredBanks(TRecoveryKeeper& keeper, TFileCommands& files, const TOpenBanks& banks);
+// Asked on `program`'s loop; once it has ended, nothing more is asked.
+void OfferRecoveredBanks(const TProgram& program, TRecoveryKeeper& keeper, TFileCommands& files,
+                         const TOpenBanks& banks);

@@ -160,7 +160,7 @@ void TTimbreApp::HandleEvent(TEvent& event) {
         ClearEvent(event);
         break;
       case cmBankClosing:
-        OpenBanks.RemoveBank(static_cast<const TView*>(event.InfoPtr));
+        OpenBanks.RemoveBank(PayloadOf<cmBankClosing>(event));
         if (OpenBanks.Count() == 0) DisableCommands(BankCommands);
         ClearEvent(event);
         break;
@@ -171,13 +171,13 @@ void TTimbreApp::HandleEvent(TEvent& event) {
         break;
       case cmSaveBank: {
         // A bank window's close prompt names itself; the menu and F2 mean the current one.
-        auto* target = static_cast<TBankWindow*>(event.InfoPtr != nullptr ? event.InfoPtr
-                                                                          : CurrentBankWindow());
+        TBankWindow* target = PayloadOf<cmSaveBank>(event);
+        if (target == nullptr) target = dynamic_cast<TBankWindow*>(CurrentBankWindow());
         if (target != nullptr && Files.SaveBankCommand(*target) != cmCancel) ClearEvent(event);
         break;
       }
       case cmSaveBankAs: {
-        auto* target = static_cast<TBankWindow*>(CurrentBankWindow());
+        auto* target = dynamic_cast<TBankWindow*>(CurrentBankWindow());
         if (target != nullptr && Files.SaveBankAs(*target) != cmCancel) ClearEvent(event);
         break;
       }
@@ -219,7 +219,7 @@ void TTimbreApp::HandleEvent(TEvent& event) {
 }
 
 void TTimbreApp::OfferRecovery() {
-  if (Recovery) OfferRecoveredBanks(*Recovery, Files, OpenBanks);
+  if (Recovery) OfferRecoveredBanks(*this, *Recovery, Files, OpenBanks);
 }
 
 void TTimbreApp::GetEvent(TEvent& event) {

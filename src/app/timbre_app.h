@@ -22,14 +22,14 @@
 #include "app/app_commands.h"
 #include "app/bank_window_factory.h"
 #include "app/file_commands.h"
-#include "app/midi_player.h"
 #include "app/open_banks.h"
 #include "app/recovery_keeper.h"
 #include "app/status_messages.h"
 #include "app/window_cascade.h"
-#include "editor/audition.h"
 #include "fm/fm_unit.h"
 #include "platform/midi/midi_source.h"
+#include "play/audition.h"
+#include "play/midi_player.h"
 #include "sound/audio_output.h"
 #include "tv/menu.h"
 #include "tv/program.h"
@@ -120,8 +120,9 @@ class TTimbreApp : public TApplication {
   TStatusMessages Messages{*this};
   TOpenBanks OpenBanks;   // one entry per bank window, in the order they were opened
   TFmUnit& Fm;
-  // How every window, the editor, the keyboard piano and MIDI input sound a timbre.
-  TAudition Audition{Fm};
+  // How every window, the editor, the keyboard piano and MIDI input sound a timbre, on the
+  // program's loop.
+  TAudition Audition{Fm, TAuditionLoop{&Timers(), &KeyReleases()}};
   std::uint16_t VideoMode = 0;   // 0: 25 lines, 1: 43/50 lines
   TWindowCascade Cascade;        // where the next bank window goes
   TBankWindowFactory Windows{*this, Fm, Cascade, Audition};

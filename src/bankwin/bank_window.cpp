@@ -10,6 +10,7 @@
 #include "tv/frame.h"
 #include "tv/message_box.h"
 #include "tv/scroll_bar.h"
+#include "tv/view_host.h"
 
 TBankWindow::TBankWindow(TFmUnit& fm, TBank bank, TScreenText title, int x, int y)
     : TDialog(TRect(x, y, x + Width, y + Height), std::move(title)), Bank_(std::move(bank)), Fm_(fm) {
@@ -57,6 +58,8 @@ void TBankWindow::SetAudition(TAudition* audition) {
 TAudition& TBankWindow::Audition() {
   if (Audition_ != nullptr) return *Audition_;
   if (!OwnAudition_) OwnAudition_ = std::make_unique<TAudition>(Fm_);
+  if (!OwnAudition_->HasLoop())
+    if (TViewHost* host = Host()) OwnAudition_->SetLoop({&host->Timers(), &host->KeyReleases()});
   return *OwnAudition_;
 }
 
@@ -94,7 +97,7 @@ std::string TBankWindow::ClassicLine(int n) const {
 // Space on the list, and the piano's keys.
 bool TBankWindow::HearKey(const TEvent& event) {
   if (List == nullptr) return false;
-  if (Piano().HandleEvent(event)) return true;
+  if (Piano().HandleKey({event.What == evKeyUp, event.KeyCode, event.CharCode, event.ShiftState})) return true;
   const bool space = event.CharCode == ' ' && !(event.ShiftState & (kbAltShift | kbCtrlShift));
   if (event.What == evKeyDown && space && Current == List) {
     SpaceHeld_ = true;
@@ -111,8 +114,9 @@ bool TBankWindow::HearKey(const TEvent& event) {
 
 TBankWindow::~TBankWindow() {
   Piano_.reset();
-  // Only an inserted window has an application to tell.
-  if (Owner != nullptr) Message(TopView(), evCommand, cmBankClosing, this);
+  // Only an inserted window has an application to tell; the creator of one that never
+  // made it onto the desktop drops its entry itself.
+  if (Owner != nullptr) Message<cmBankClosing>(TopView(), evCommand, this);
   if (List != nullptr) List->NewList(std::unique_ptr<TCollection>());
   // The bank goes last, after whatever follows it.
   Followers.clear();
@@ -169,7 +173,7 @@ void TBankWindow::HandleEvent(TEvent& event) {
         ClearEvent(event);
         break;
       case cmFindBank:
-        if (event.InfoPtr != nullptr && HoldsFile(*static_cast<const std::string*>(event.InfoPtr))) {
+        if (const std::string* fileName = PayloadOf<cmFindBank>(event); fileName != nullptr && HoldsFile(*fileName)) {
           MakeFirst();
           Select();
           ClearEvent(event);
@@ -177,8 +181,8 @@ void TBankWindow::HandleEvent(TEvent& event) {
         break;
       case cmFindTimbres:
         // Every other bank adds its own: the broadcast goes on.
-        if (auto* search = static_cast<TTimbreSearch*>(event.InfoPtr); search != nullptr && search->From != this &&
-                                                                        List != nullptr) {
+        if (TTimbreSearch* search = PayloadOf<cmFindTimbres>(event); search != nullptr && search->From != this &&
+                                                                      List != nullptr) {
           for (int n = 0; n < Bank_.SlotCount(); ++n) {
             std::string name = Bank_.Name(n);
             if (NameHolds(name, search->Text)) search->Found.push_back({this, n, std::move(name)});
@@ -203,7 +207,7 @@ bool TBankWindow::ConfirmClose() {
     case cmYes:
       // Unhandled: the user cancelled Save As. Handled but still modified: the save failed
       // (and has shown its error).
-      if (Message(TopView(), evCommand, cmSaveBank, this) == nullptr) return false;
+      if (Message<cmSaveBank>(TopView(), evCommand, this) == nullptr) return false;
       return !Modified();
     case cmNo:
       return true;
@@ -315,7 +319,7 @@ int TBankWindow::FindName(const std::string& text, int from) const {
 
 std::vector<TFoundTimbre> TBankWindow::FindElsewhere(const std::string& text) {
   TTimbreSearch search{text, this, {}};
-  if (Owner != nullptr) Message(Owner, evBroadcast, cmFindTimbres, &search);
+  if (Owner != nullptr) Message<cmFindTimbres>(Owner, evBroadcast, &search);
   return search.Found;
 }
 
@@ -361,5 +365,5 @@ void TBankWindow::EditTimbre() {
   TTimbre timbre = Bank_.Image().Timbres[std::size_t(n)];
   const std::uint16_t result = Editor ? Editor(n, name, timbre) : cmCancel;
   if (result != cmCancel) Bank_.SetSlot(n, timbre, name);
-  Fm_.SilenceFm();
+  Audition().Silence();
 }

@@ -12,8 +12,9 @@
 //
 // Hearing the bank: Space on the list sounds the focused timbre (note 60, velocity 100)
 // for 300 ms, or while held where the terminal reports releases; F8 turns the keyboard
-// piano on (editor/keyboard_piano.h), which plays the focused timbre, with its indicator
-// on the window's bottom edge. Both go through the program's audition object.
+// piano on (play/keyboard_piano.h), which plays the focused timbre, with its indicator
+// on the window's bottom edge. Both go through the program's audition object, as does
+// the silence after an edit.
 //
 // Seeing the bank: the window zooms to the desktop and back (F5, the frame's zoom icon, a
 // double-click on its title) and resizes (Ctrl-F5, the frame's corner) down to its first
@@ -36,9 +37,9 @@
 #include "bankwin/find_line.h"
 #include "bankwin/timbre_lines.h"
 #include "bankwin/timbre_list.h"
-#include "editor/audition.h"
-#include "editor/keyboard_piano.h"
 #include "fm/fm_unit.h"
+#include "play/audition.h"
+#include "play/keyboard_piano.h"
 #include "tv/dialog.h"
 #include "tv/screen_text.h"
 
@@ -125,7 +126,7 @@ class TBankWindow : public TDialog {
   std::vector<std::unique_ptr<TBankFollower>> Followers;
 
   // The program's audition object, which the application attaches; without one the
-  // window makes its own on its FM unit.
+  // window makes its own on its FM unit (and on the loop of the program it is in).
   void SetAudition(TAudition* audition);
   TAudition& Audition();
   TKeyboardPiano& Piano();

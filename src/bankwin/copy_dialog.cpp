@@ -132,7 +132,7 @@ void TCopyDialog::HandleEvent(TEvent& event) {
       const TBankWindow* bank = entry->Window;
       PickedTarget.Index = bank != nullptr && bank->List != nullptr ? std::uint16_t(bank->List->Focused) : 0;
       PickedTarget.Title = entry->Title;
-      PutEvent(MakeMessageEvent(evBroadcast, cmCopyTargetPicked, &PickedTarget));
+      PutEvent(MakeMessageEvent<cmCopyTargetPicked>(evBroadcast, &PickedTarget));
     }
     ClearEvent(event);
   }
@@ -140,7 +140,7 @@ void TCopyDialog::HandleEvent(TEvent& event) {
   TDialog::HandleEvent(event);
   // A key or click that the list took, or its scroll bar moving it, points the copy at the
   // bank focused now: the line says which.
-  const bool listTookIt = event.What == evNothing && event.InfoPtr == static_cast<TView*>(List);
+  const bool listTookIt = ClearedBy(event) == List;
   if (listTookIt || List->Focused != focusedBefore) {
     if (const TBankEntry* entry = EntryAt(List->Focused)) TargetName->ShowTitle(entry->Title);
   }

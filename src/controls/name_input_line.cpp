@@ -9,14 +9,12 @@ TNameInputLine::TNameInputLine(const TRect& bounds, int maxLen) : TInputLine(bou
 
 void TNameInputLine::HandleEvent(TEvent& event) {
   TInputLine::HandleEvent(event);
-  if (event.What != evBroadcast || event.Command != cmCopyTargetPicked || GetState(sfSelected) ||
-      event.InfoPtr == nullptr)
-    return;
-  const auto* target = static_cast<const TCopyTarget*>(event.InfoPtr);
+  const TCopyTarget* target = event.What == evBroadcast ? PayloadOf<cmCopyTargetPicked>(event) : nullptr;
+  if (target == nullptr || GetState(sfSelected)) return;
   Select();
   Data = target->Title.substr(0, std::size_t(MaxLen));
   SelectAll(true);
-  PutEvent(MakeMessageEvent(evBroadcast, cmSetNumber, nullptr, target->Index));
+  PutEvent(MakeMessageEvent<cmSetNumber>(evBroadcast, target->Index));
   DrawView();
   ClearEvent(event);
 }

@@ -9,7 +9,7 @@ template <class Base>
 void HandleAndNotify(Base& cluster, TEvent& event) {
   const std::uint32_t before = cluster.Value;
   cluster.Base::HandleEvent(event);
-  if (cluster.Value != before) Message(cluster.Owner, evBroadcast, cmValueChanged, &cluster);
+  if (cluster.Value != before) Message<cmValueChanged>(cluster.Owner, evBroadcast, &cluster);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // controls/notify_clusters.h: check boxes and radio buttons that report changes.
 //
 // After any event that changes Value (a key, a click, a hot letter), the cluster sends
-// cmValueChanged to its owner with itself as InfoPtr; an event that leaves Value as it
+// cmValueChanged to its owner with itself as the payload; an event that leaves Value as it
 // was reports nothing.
 #pragma once
 

@@ -88,7 +88,7 @@ bool TNumInputLine::Valid(std::uint16_t command) {
     }
   }
   if ((NotifyFlags & nfNotify) && command == cmValueChanged)
-    Message(Owner, evBroadcast, cmValueChanged, this);
+    Message<cmValueChanged>(Owner, evBroadcast, this);
   return TInputLine::Valid(command);
 }
 
@@ -129,7 +129,7 @@ void TNumInputLine::HandleEvent(TEvent& event) {
       return;   // kept out of the text and left for the dialog's other controls
     }
   } else if (event.What == evBroadcast && event.Command == cmSetNumber) {
-    SetValue(event.InfoWord);
+    SetValue(PayloadOf<cmSetNumber>(event));
     DrawView();
     ClearEvent(event);
   }

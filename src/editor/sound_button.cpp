@@ -6,17 +6,13 @@
 #include "tv/group.h"
 
 TSoundButton::TSoundButton(const TRect& bounds, std::string title, std::uint16_t command,
-                           std::uint8_t flags, std::uint16_t hotKeyCode)
-    : TButton(bounds, std::move(title), command, flags), HotKeyCode(hotKeyCode) {
+                           std::uint16_t stopCommand, std::uint8_t flags, std::uint16_t hotKeyCode)
+    : TButton(bounds, std::move(title), command, flags), StopCommand(stopCommand), HotKeyCode(hotKeyCode) {
   Options |= ofPreProcess | ofPostProcess;
 }
 
-TSoundButton::~TSoundButton() {
-  if (Timer_ != 0 && TProgram::Application != nullptr) TProgram::Application->KillTimer(Timer_);
-}
-
 void TSoundButton::NotifyOwner() {
-  Message(Owner, evBroadcast, Sounding ? Command : std::uint16_t(Command + 1), this);
+  Message(Owner, evBroadcast, Sounding ? Command : StopCommand, this);
 }
 
 void TSoundButton::Start(bool byKey) {
@@ -24,19 +20,9 @@ void TSoundButton::Start(bool byKey) {
   Sounding = true;
   ByMouse_ = !byKey;
   NotifyOwner();
-  if (byKey && TProgram::Application != nullptr) {
-    Timer_ = TProgram::Application->SetTimer(KeySoundMs, [this] {
-      Timer_ = 0;   // a one-shot timer is gone once it has fired
-      Stop();
-    });
-  }
 }
 
 void TSoundButton::Stop() {
-  if (Timer_ != 0) {
-    if (TProgram::Application != nullptr) TProgram::Application->KillTimer(Timer_);
-    Timer_ = 0;
-  }
   if (!Sounding) return;
   Sounding = false;
   NotifyOwner();

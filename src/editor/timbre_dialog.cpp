@@ -20,6 +20,7 @@
 #include "tv/history.h"
 #include "tv/label.h"
 #include "tv/static_text.h"
+#include "tv/view_host.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ struct TViewSpec {
   std::size_t FieldCount = 0;
   int LinkBack = 1;
   std::uint16_t Command = 0;
+  std::uint16_t StopCommand = 0;   // a sound button's
   std::uint8_t Flags = bfNormal;
   std::uint16_t HotKey = 0;
 };
@@ -73,9 +75,10 @@ constexpr TViewSpec Boxes(TRect r, std::initializer_list<std::size_t> fields) {
 constexpr TViewSpec Radio(TRect r, std::size_t field) { return Shows(TViewKind::RadioButtons, r, {field}); }
 constexpr TViewSpec NameLine(TRect r) { return {TViewKind::NameLine, r}; }
 constexpr TViewSpec History(TRect r) { return {TViewKind::History, r}; }
-constexpr TViewSpec Sound(TRect r, std::string_view title, std::uint16_t command, std::uint16_t hotKey) {
+constexpr TViewSpec Sound(TRect r, std::string_view title, std::uint16_t command, std::uint16_t stopCommand,
+                          std::uint16_t hotKey) {
   TViewSpec s{TViewKind::SoundButton, r, title};
-  s.Command = command, s.HotKey = hotKey;
+  s.Command = command, s.StopCommand = stopCommand, s.HotKey = hotKey;
   return s;
 }
 constexpr TViewSpec Button(TRect r, std::string_view title, std::uint16_t command, std::uint8_t flags) {
@@ -129,8 +132,8 @@ constexpr auto Layout = std::to_array<TViewSpec>({
     Label({62, 9, 71, 10}),
     Boxes({40, 12, 53, 14}, {Mod("Vibrato"), Mod("Tremolo")}),
     Radio({58, 12, 70, 14}, Voice("connection")),
-    Sound({3, 15, 13, 17}, "~N~ote", cmNoteOn, kbAltN),
-    Sound({20, 15, 30, 17}, "C~h~ord", cmChordOn, kbAltH),
+    Sound({3, 15, 13, 17}, "~N~ote", cmNoteOn, cmNoteOff, kbAltN),
+    Sound({20, 15, 30, 17}, "C~h~ord", cmChordOn, cmChordOff, kbAltH),
     Button({48, 15, 54, 17}, "~O~k", cmOK, bfDefault),
     Button({57, 15, 67, 17}, "~C~ancel", cmCancel, bfNormal),
 });
@@ -205,7 +208,7 @@ std::vector<TScreenText> ClusterItems(const TViewSpec& s) {
 // --- The dialog ------------------------------------------------------------------------
 
 TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre& timbre, TAudition* audition)
-    : TDialog(TRect(2, 2, 76, 20), "EDIT TIMBRE"), Timbre(timbre), Fm_(fm),
+    : TDialog(TRect(2, 2, 76, 20), "EDIT TIMBRE"), Timbre(timbre),
       OwnAudition_(audition == nullptr ? std::make_unique<TAudition>(fm) : nullptr),
       Audition_(audition != nullptr ? *audition : *OwnAudition_) {
   Options |= ofCentered;
@@ -213,7 +216,7 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
   UnpackTimbre();
   // The chip sounds the timbre under edit from the start; it is loaded (every note cut)
   // only when the chip sounds another.
-  if (Fm_.TimbreBuffer() != Timbre.Bytes) Fm_.LoadTimbre(Timbre.Bytes);
+  Audition_.LoadTimbre(Timbre);
 
   Views_.resize(Layout.size());
   for (std::size_t i = 0; i < Layout.size(); ++i) {
@@ -255,7 +258,7 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
         view = Insert(std::make_unique<THistory>(s.Bounds, static_cast<TInputLine*>(Views_[i - 1]), TimbreNameHistory));
         break;
       case TViewKind::SoundButton: {
-        auto button = std::make_unique<TSoundButton>(s.Bounds, text, s.Command, s.Flags, s.HotKey);
+        auto button = std::make_unique<TSoundButton>(s.Bounds, text, s.Command, s.StopCommand, s.Flags, s.HotKey);
         (s.Command == cmNoteOn ? NoteButton_ : ChordButton_) = button.get();
         view = Insert(std::move(button));
         break;
@@ -279,7 +282,12 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
       });
 }
 
-TTimbreDialog::~TTimbreDialog() { Piano_.reset(); }
+TTimbreDialog::~TTimbreDialog() {
+  Piano_.reset();
+  // A shared audition outlives the buttons its taps would tell.
+  Audition_.ChordOff(NoteChord);
+  Audition_.ChordOff(ChordNotes);
+}
 
 TInputLine* TTimbreDialog::NameLine() const {
   for (std::size_t i = 0; i < Layout.size(); ++i)
@@ -378,7 +386,7 @@ void TTimbreDialog::UpdateTimbre() {
 
 void TTimbreDialog::HearTimbre() {
   UpdateTimbre();
-  if (Fm_.TimbreBuffer() != Timbre.Bytes) Fm_.ChangeTimbre(Timbre.Bytes);
+  Audition_.ChangeTimbre(Timbre);
   if (Envelope_ != nullptr) Envelope_->SetTimbre(Timbre);
 }
 
@@ -396,6 +404,9 @@ void TTimbreDialog::GetResult(std::string& name, TTimbre& dest) {
 }
 
 std::uint16_t TTimbreDialog::Execute() {
+  // An audition of its own runs on the loop of the program the dialog runs in.
+  if (OwnAudition_ != nullptr && !OwnAudition_->HasLoop())
+    if (TViewHost* host = Host()) OwnAudition_->SetLoop({&host->Timers(), &host->KeyReleases()});
   Audition_.SetEditedTimbre([this] {
     HearTimbre();
     return Timbre;
@@ -413,7 +424,9 @@ std::uint16_t TTimbreDialog::Execute() {
 }
 
 void TTimbreDialog::HandleEvent(TEvent& event) {
-  if ((event.What == evKeyDown || event.What == evKeyUp) && Piano_->HandleEvent(event)) ClearEvent(event);
+  if ((event.What == evKeyDown || event.What == evKeyUp) &&
+      Piano_->HandleKey({event.What == evKeyUp, event.KeyCode, event.CharCode, event.ShiftState}))
+    ClearEvent(event);
   if (event.What == evMouseUp) {
     NoteButton()->MouseReleased();
     ChordButton()->MouseReleased();
@@ -435,28 +448,35 @@ void TTimbreDialog::HandleEvent(TEvent& event) {
         ClearEvent(event);
         break;
       case cmNoteOn:
+        StartSound(PayloadOf<cmNoteOn>(event), NoteChord, NoteVelocity);
         ClearEvent(event);
-        HearTimbre();
-        Fm_.PlayNote(NoteNote, NoteVelocity);
         break;
       case cmNoteOff:
         ClearEvent(event);
-        Fm_.PlayNote(NoteNote, 0);
+        Audition_.ChordOff(NoteChord);
         break;
       case cmChordOn:
+        StartSound(PayloadOf<cmChordOn>(event), ChordNotes, ChordVelocity);
         ClearEvent(event);
-        HearTimbre();
-        Fm_.PlayChord(ChordNotes, ChordVelocity);
         break;
       case cmChordOff:
         ClearEvent(event);
-        Fm_.PlayChord(ChordNotes, 0);
+        Audition_.ChordOff(ChordNotes);
         break;
       default:
         break;
     }
   }
   TDialog::HandleEvent(event);
+}
+
+void TTimbreDialog::StartSound(TSoundButton* button, std::span<const std::uint8_t> chord, std::uint8_t velocity) {
+  HearTimbre();
+  if (button != nullptr && button->Tapped()) {
+    Audition_.ChordTap(Timbre, chord, velocity, [button] { button->Stop(); });
+  } else {
+    Audition_.ChordOn(Timbre, chord, velocity);
+  }
 }
 
 std::uint16_t EditTimbreDialog(TGroup& desktop, TFmUnit& fm, std::string& name, TTimbre& timbre,

@@ -18,8 +18,10 @@
 // The owner runs it with ExecView and, unless the result is cmCancel, takes the timbre
 // and the name back with GetResult; the dialog never writes into a bank. However it
 // closes, it stops the sound it started; the bank window silences the card afterwards.
+// Everything it sounds goes through the audition (play/audition.h): the timbre as edited,
+// Note and Chord (a tap of them from the keyboard timed there), the piano.
 //
-// Beyond the buttons: F8 turns the keyboard piano on (editor/keyboard_piano.h), which
+// Beyond the buttons: F8 turns the keyboard piano on (play/keyboard_piano.h), which
 // plays the timbre as edited, with its indicator on the dialog's bottom edge; Esc turns it
 // off before a second Esc cancels the dialog. While the dialog runs it tells the audition
 // how to get the timbre under edit, so that MIDI plays it, and shows the envelopes of its
@@ -35,25 +37,21 @@
 #include "bank/timbre.h"
 #include "bank/timbre_fields.h"
 #include "controls/controls.h"
-#include "editor/audition.h"
-#include "editor/keyboard_piano.h"
+#include "editor/editor_commands.h"
 #include "fm/fm_unit.h"
+#include "play/audition.h"
+#include "play/keyboard_piano.h"
 #include "tv/dialog.h"
 #include "tv/input_line.h"
 
 class TSoundButton;
 class TEnvelopeView;
 
-// Broadcasts of the dialog.
-constexpr std::uint16_t cmUpdateTimbre = 124;   // queued: read the controls, pack, tell the chip
-constexpr std::uint16_t cmNoteOn = 130;         // InfoPtr: the sound button
-constexpr std::uint16_t cmNoteOff = 131;
-constexpr std::uint16_t cmChordOn = 132;
-constexpr std::uint16_t cmChordOff = 133;
-
-// What Note and Chord play: note numbers as the FM unit counts them (60 is middle C).
+// What Note and Chord play: note numbers as the FM unit counts them (60 is middle C), each
+// a chord as the audition takes it: a count, then the notes.
 constexpr std::uint8_t NoteNote = 60, NoteVelocity = 100;
-constexpr std::array<std::uint8_t, 7> ChordNotes = {6, 36, 48, 58, 62, 65, 69};   // a count, then the notes
+constexpr std::array<std::uint8_t, 2> NoteChord = {1, NoteNote};
+constexpr std::array<std::uint8_t, 7> ChordNotes = {6, 36, 48, 58, 62, 65, 69};
 constexpr std::uint8_t ChordVelocity = 64;
 
 // The history list of the name line.
@@ -123,8 +121,10 @@ class TTimbreDialog : public TDialog {
   void HearTimbre();
 
   void ShowEnvelope();
+  // The sound `button` starts (cmNoteOn, cmChordOn): held while the mouse holds it, a tap
+  // when a key triggered it.
+  void StartSound(TSoundButton* button, std::span<const std::uint8_t> chord, std::uint8_t velocity);
 
-  TFmUnit& Fm_;
   std::unique_ptr<TAudition> OwnAudition_;
   TAudition& Audition_;
   std::unique_ptr<TKeyboardPiano> Piano_;

@@ -74,6 +74,10 @@ void TButton::MakeDefault(bool enable) {
 void TButton::SetState(std::uint16_t state, bool enable) {
   TView::SetState(state, enable);
   if (state & sfFocused) MakeDefault(enable);
+  // Made before it was in the program's tree, it learns as it comes on the screen whether
+  // its command is enabled.
+  if ((state & sfExposed) && enable && CommandEnabled(Command) == ((State & sfDisabled) != 0))
+    SetState(sfDisabled, !CommandEnabled(Command));
 }
 
 void TButton::HandleEvent(TEvent& event) {

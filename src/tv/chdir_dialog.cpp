@@ -85,11 +85,11 @@ std::string TDirListBox::GetText(int item, int maxLen) {
 
 void TDirListBox::FocusItem(int item) {
   TListBox::FocusItem(item);
-  Message(Owner, evBroadcast, cmDirFocused, Item(item));
+  Message<cmDirFocused>(Owner, evBroadcast, Item(item));
 }
 
 void TDirListBox::SelectItem(int item) {
-  Message(Owner, evBroadcast, cmDirSelected, Item(item));
+  Message<cmDirSelected>(Owner, evBroadcast, Item(item));
 }
 
 // --- TDirInputLine ----------------------------------------------------------------------
@@ -100,9 +100,9 @@ TDirInputLine::TDirInputLine(const TRect& bounds, int maxLen) : TPathInputLine(b
 
 void TDirInputLine::HandleEvent(TEvent& event) {
   TPathInputLine::HandleEvent(event);
-  if (event.What == evBroadcast && event.Command == cmDirFocused && event.InfoPtr != nullptr &&
-      !GetState(sfSelected)) {
-    FollowPath(static_cast<const TDirItem*>(event.InfoPtr)->Path);
+  const TDirItem* item = event.What == evBroadcast ? PayloadOf<cmDirFocused>(event) : nullptr;
+  if (item != nullptr && !GetState(sfSelected)) {
+    FollowPath(item->Path);
     DrawView();
   }
 }
@@ -183,8 +183,8 @@ void TChDirDialog::HandleEvent(TEvent& event) {
         return;
     }
     ClearEvent(event);
-  } else if (event.What == evBroadcast && event.Command == cmDirSelected && event.InfoPtr != nullptr) {
-    ShowDir(static_cast<const TDirItem*>(event.InfoPtr)->Path);
+  } else if (const TDirItem* chosen = event.What == evBroadcast ? PayloadOf<cmDirSelected>(event) : nullptr) {
+    ShowDir(chosen->Path);
     ClearEvent(event);
   }
 }

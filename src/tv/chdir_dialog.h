@@ -20,10 +20,7 @@
 constexpr std::uint16_t cdNormal = 0x0000;
 constexpr std::uint16_t cdNoLoadDir = 0x0001;
 
-constexpr std::uint16_t cmChangeDir = 1020;        // Chdir button
-constexpr std::uint16_t cmRevert = 1021;           // Revert button
-constexpr std::uint16_t cmDirFocused = 1022;       // broadcast: InfoPtr the focused TDirItem
-constexpr std::uint16_t cmDirSelected = 1023;      // broadcast: an entry was chosen
+// Its commands (cmChangeDir, cmRevert, cmDirFocused, cmDirSelected) are in commands.h.
 
 // One line of the tree.
 struct TDirItem : TObject {

@@ -1,16 +1,19 @@
-// tv/event.h: events, event classes and the framework's own command numbers.
+// tv/event.h: events, event classes, and the typed payloads of commands.
 //
 // One flat record for every kind of event: the fields of the other kinds keep their
 // defaults. Key codes are the PC's (platform/terminal/key_codes.h); mouse positions are
 // screen cells (views convert with MakeLocal). A handler that deals with an event calls
 // ClearEvent, which turns it into evNothing and records the handler in InfoPtr, so
-// Message can tell the sender who answered.
+// Message can tell the sender who answered (ClearedBy, view.h). The framework's command
+// numbers are in commands.h; what a command carries is read with PayloadOf (payload.h).
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/terminal/input_event.h"
 #include "platform/terminal/key_codes.h"
+#include "tv/commands.h"
 #include "tv/objects.h"
 
 // Event classes (TEvent::What).
@@ -31,41 +34,6 @@ constexpr std::uint16_t evMessage = 0xFF00;
 constexpr std::uint16_t evFocusedEvents = evKeyboard | evKeyUp | evCommand;   // three phases
 constexpr std::uint16_t evPositionalEvents = evMouse;
 
-// Framework commands.
-constexpr std::uint16_t cmValid = 0;
-constexpr std::uint16_t cmQuit = 1;
-constexpr std::uint16_t cmError = 2;
-constexpr std::uint16_t cmMenu = 3;
-constexpr std::uint16_t cmClose = 4;
-constexpr std::uint16_t cmZoom = 5;
-constexpr std::uint16_t cmResize = 6;
-constexpr std::uint16_t cmNext = 7;
-constexpr std::uint16_t cmPrev = 8;
-constexpr std::uint16_t cmHelp = 9;
-constexpr std::uint16_t cmOK = 10;
-constexpr std::uint16_t cmCancel = 11;
-constexpr std::uint16_t cmYes = 12;
-constexpr std::uint16_t cmNo = 13;
-constexpr std::uint16_t cmDefault = 14;   // broadcast: Enter in a dialog; the default button presses
-constexpr std::uint16_t cmCut = 20;
-constexpr std::uint16_t cmCopy = 21;
-constexpr std::uint16_t cmPaste = 22;
-constexpr std::uint16_t cmUndo = 23;
-constexpr std::uint16_t cmClear = 24;
-constexpr std::uint16_t cmTile = 25;
-constexpr std::uint16_t cmCascade = 26;
-// Broadcasts of the framework.
-constexpr std::uint16_t cmReceivedFocus = 50;      // InfoPtr: the view that got the focus
-constexpr std::uint16_t cmReleasedFocus = 51;      // InfoPtr: the view that lost it
-constexpr std::uint16_t cmCommandSetChanged = 52;  // sent to the whole program from idle
-constexpr std::uint16_t cmScrollBarChanged = 53;   // InfoPtr: the scroll bar
-constexpr std::uint16_t cmScrollBarClicked = 54;
-constexpr std::uint16_t cmSelectWindowNum = 55;    // InfoWord: the window number (Alt+digit)
-constexpr std::uint16_t cmListItemSelected = 56;   // InfoPtr: the list viewer
-constexpr std::uint16_t cmRecordHistory = 60;      // a button is about to press: histories record
-constexpr std::uint16_t cmGrabDefault = 61;        // a button took the focus: the default steps back
-constexpr std::uint16_t cmReleaseDefault = 62;     // ... and gave it up again
-
 struct TEvent {
   std::uint16_t What = evNothing;
 
@@ -83,8 +51,8 @@ struct TEvent {
 
   // Command and broadcast events.
   std::uint16_t Command = 0;
-  void* InfoPtr = nullptr;      // sender or payload; ClearEvent stores the handler here
-  std::uint16_t InfoWord = 0;   // a number carried instead of a pointer (cmSetNumber)
+  void* InfoPtr = nullptr;      // sender or payload (PayloadOf); ClearEvent stores the handler here
+  std::uint16_t InfoWord = 0;   // a number carried instead of a pointer (PayloadOf too)
 };
 
 // A key event as the keyboard would deliver it: CharCode and ScanCode taken from keyCode.
@@ -107,4 +75,32 @@ inline TEvent MakeMessageEvent(std::uint16_t what, std::uint16_t command, void* 
   e.InfoPtr = infoPtr;
   e.InfoWord = infoWord;
   return e;
+}
+
+// A command or broadcast that carries its payload (payload.h): an object, or a number.
+template <std::uint16_t Command>
+TEvent MakeMessageEvent(std::uint16_t what, TPayload<Command>* info)
+  requires(!std::is_same_v<TPayload<Command>, std::uint16_t>)
+{
+  return MakeMessageEvent(what, Command, info);
+}
+template <std::uint16_t Command>
+TEvent MakeMessageEvent(std::uint16_t what, std::uint16_t number)
+  requires std::is_same_v<TPayload<Command>, std::uint16_t>
+{
+  return MakeMessageEvent(what, Command, nullptr, number);
+}
+
+// What `event` carries when it is Command, sent as a command or a broadcast and not yet
+// cleared: the object (nullptr for none, or for another event), or the number (0).
+template <std::uint16_t Command>
+auto PayloadOf(const TEvent& event) {
+  using T = TPayload<Command>;
+  const bool carries = (event.What & evMessage) != 0 && event.Command == Command;
+  if constexpr (std::is_same_v<T, std::uint16_t>) {
+    return carries ? event.InfoWord : std::uint16_t(0);
+  } else {
+    // Its sender put a T there (MakeMessageEvent<Command>, Message<Command>).
+    return carries ? static_cast<T*>(event.InfoPtr) : static_cast<T*>(nullptr);
+  }
 }

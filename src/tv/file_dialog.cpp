@@ -102,16 +102,16 @@ std::string TFileList::GetText(int item, int maxLen) {
 
 void TFileList::FocusItem(int item) {
   TListBox::FocusItem(item);
-  Message(Owner, evBroadcast, cmFileFocused, Item(item));
+  Message<cmFileFocused>(Owner, evBroadcast, Item(item));
 }
 
 void TFileList::SetState(std::uint16_t state, bool enable) {
   TListBox::SetState(state, enable);
   if (state == sfSelected && enable && Range > 0)
-    Message(Owner, evBroadcast, cmFileFocused, Item(Focused));
+    Message<cmFileFocused>(Owner, evBroadcast, Item(Focused));
 }
 
-void TFileList::SelectItem(int) { Message(Owner, evBroadcast, cmFileDoubleClicked, this); }
+void TFileList::SelectItem(int) { Message<cmFileDoubleClicked>(Owner, evBroadcast, this); }
 
 void TFileList::HandleEvent(TEvent& event) {
   if (event.What == evKeyDown && GetState(sfFocused) && event.CharCode > ' ' && event.CharCode != 0x7F &&
@@ -182,9 +182,8 @@ TFileInputLine::TFileInputLine(const TRect& bounds, int maxLen) : TPathInputLine
 
 void TFileInputLine::HandleEvent(TEvent& event) {
   TPathInputLine::HandleEvent(event);
-  if (event.What == evBroadcast && event.Command == cmFileFocused && !GetState(sfSelected) &&
-      event.InfoPtr != nullptr) {
-    const auto* rec = static_cast<const TSearchRec*>(event.InfoPtr);
+  const TSearchRec* rec = event.What == evBroadcast ? PayloadOf<cmFileFocused>(event) : nullptr;
+  if (rec != nullptr && !GetState(sfSelected)) {
     FollowPath(rec->Entry.IsDirectory ? rec->Entry.Name + "/" + WildCard : rec->Entry.Name);
     DrawView();
   }
@@ -224,8 +223,9 @@ void TFileInfoPane::Draw() {
 void TFileInfoPane::HandleEvent(TEvent& event) {
   TView::HandleEvent(event);
   if (event.What == evBroadcast && event.Command == cmFileFocused) {
-    HasRec = event.InfoPtr != nullptr;
-    if (HasRec) Rec = static_cast<const TSearchRec*>(event.InfoPtr)->Entry;
+    const TSearchRec* rec = PayloadOf<cmFileFocused>(event);
+    HasRec = rec != nullptr;
+    if (HasRec) Rec = rec->Entry;
     DrawView();
   }
 }

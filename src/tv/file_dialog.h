@@ -30,10 +30,7 @@ constexpr std::uint16_t fdOkButton = 0x0001;
 constexpr std::uint16_t fdOpenButton = 0x0002;
 constexpr std::uint16_t fdNoLoadDir = 0x0100;   // the caller reads the directory later
 
-// Commands (above 255, so never disabled).
-constexpr std::uint16_t cmFileOpen = 1001;           // Open or OK: ends the dialog when Valid
-constexpr std::uint16_t cmFileFocused = 1010;        // broadcast: InfoPtr the focused TSearchRec
-constexpr std::uint16_t cmFileDoubleClicked = 1011;  // broadcast: an entry was double-clicked
+// Its commands (cmFileOpen, cmFileFocused, cmFileDoubleClicked) are in commands.h.
 
 // One entry of the file list.
 struct TSearchRec : TObject {

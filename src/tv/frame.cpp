@@ -1,7 +1,6 @@
 // tv/frame.cpp
 #include "tv/frame.h"
 
-#include "tv/program.h"
 #include "tv/window.h"
 
 namespace {

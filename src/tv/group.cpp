@@ -3,13 +3,15 @@
 
 #include <algorithm>
 
-#include "tv/program.h"
+#include "tv/view_host.h"
 
 TGroup::TGroup(const TRect& bounds) : TView(bounds) {
   EventMask = 0xFFFF;
 }
 
-TGroup::~TGroup() {
+TGroup::~TGroup() { DestroySubviews(); }
+
+void TGroup::DestroySubviews() {
   Current = nullptr;
   while (!Views_.empty()) {
     TSlot slot = std::move(Views_.back());
@@ -167,11 +169,11 @@ bool TGroup::FocusNext(bool forwards) {
 
 std::uint16_t TGroup::ExecView(TView* view) {
   if (view == nullptr) return cmCancel;
-  TProgram* app = TProgram::Application;
+  TViewHost* host = Host();
   const std::uint16_t saveOptions = view->Options;
   TGroup* saveOwner = view->Owner;
   TView* saveCurrent = Current;
-  const TCommandSet saveCommands = app != nullptr ? app->GetCommands() : TCommandSet::All();
+  const TCommandSet saveCommands = host != nullptr ? host->GetCommands() : TCommandSet::All();
 
   view->Options &= ~ofSelectable;
   view->SetState(sfModal, true);
@@ -199,22 +201,22 @@ std::uint16_t TGroup::ExecView(TView* view) {
   }
   view->SetState(sfModal, false);
   view->Options = saveOptions;
-  if (app != nullptr && TProgram::Application == app) app->SetCommands(saveCommands);
+  if (host != nullptr) host->SetCommands(saveCommands);
   DrawView();
   return result;
 }
 
 std::uint16_t TGroup::Execute() {
-  TProgram* app = TProgram::Application;
-  if (app == nullptr) return cmCancel;
+  TViewHost* host = Host();
+  if (host == nullptr) return cmCancel;
   do {
     EndState = 0;
     do {
       TEvent event;
       GetEvent(event);
-      if (app->Terminated()) return cmCancel;
+      if (host->Terminated()) return cmCancel;
       {
-        TProgram::TDispatchScope scope(app);
+        TViewHost::TDispatchScope scope(host);
         HandleEvent(event);
         if (event.What != evNothing) EventError(event);
       }
@@ -359,7 +361,7 @@ bool TGroup::Valid(std::uint16_t command) {
   return true;
 }
 
-std::uint16_t TGroup::GetHelpCtx() {
+std::uint16_t TGroup::GetHelpCtx() const {
   const std::uint16_t h = Current != nullptr ? Current->GetHelpCtx() : hcNoContext;
   return h != hcNoContext ? h : TView::GetHelpCtx();
 }

@@ -80,9 +80,12 @@ class TGroup : public TView {
   void GetData(void* rec) const override;
   void SetData(const void* rec) override;
   bool Valid(std::uint16_t command) override;
-  std::uint16_t GetHelpCtx() override;
+  std::uint16_t GetHelpCtx() const override;
 
  protected:
+  // Destroys every subview, front-most first, as the destructor does.
+  void DestroySubviews();
+
   std::uint16_t EndState = 0;
 
  private:

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "tv/group.h"
-#include "tv/program.h"
+#include "tv/view_host.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ class TMenuSession {
     while (!Done_) {
       TEvent e;
       Root_.GetEvent(e);
-      if (TProgram::Application != nullptr && TProgram::Application->Terminated()) break;
+      if (const TViewHost* host = Root_.Host(); host != nullptr && host->Terminated()) break;
       switch (e.What) {
         case evKeyDown:
           HandleKey(e);
@@ -224,7 +224,7 @@ class TMenuSession {
       }
     }
     if (const TMenuItem* item = FindShortcut(Root_.Items(), e.KeyCode)) {
-      if (TView::CommandEnabled(item->Command)) {
+      if (Root_.CommandEnabled(item->Command)) {
         Result_ = item->Command;
         Done_ = true;
       }
@@ -338,7 +338,7 @@ bool TMenuView::ItemEnabled(int index) const {
 
 std::uint16_t TMenuView::Execute() { return RunMenus(nullptr, false); }
 
-std::uint16_t TMenuView::GetHelpCtx() {
+std::uint16_t TMenuView::GetHelpCtx() const {
   if (Current >= 0 && Current < int(Items().size())) return Items()[std::size_t(Current)].HelpCtx;
   return HelpCtx;
 }

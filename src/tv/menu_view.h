@@ -37,7 +37,7 @@ class TMenuView : public TView {
   // Runs the menus modally with this view as the outermost level. The bar and a
   // free-standing box both use it; returns the chosen command, 0 when none was chosen.
   std::uint16_t Execute() override;
-  std::uint16_t GetHelpCtx() override;
+  std::uint16_t GetHelpCtx() const override;
 
   int Current = -1;   // the highlighted item, -1 for none
   TMenuView* ParentMenu = nullptr;

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "tv/button.h"
-#include "tv/desktop.h"
-#include "tv/program.h"
 #include "tv/static_text.h"
 
 namespace {
+
+TGroup* BoxDesktop = nullptr;   // SetMessageBoxDesktop
 
 constexpr int ButtonWidth = 10;
 constexpr int ButtonGap = 2;
@@ -94,11 +94,13 @@ std::unique_ptr<TDialog> MakeMessageBox(const TScreenText& screenText, std::uint
   return dialog;
 }
 
+void SetMessageBoxDesktop(TGroup* desktop) { BoxDesktop = desktop; }
+TGroup* MessageBoxDesktop() { return BoxDesktop; }
+
 std::uint16_t MessageBox(const TScreenText& text, std::uint16_t options) {
-  TProgram* program = TProgram::Application;
-  if (program == nullptr || program->DeskTop == nullptr) return cmCancel;
-  std::unique_ptr<TDialog> box = MakeMessageBox(text, options, program->DeskTop->Size);
-  return program->DeskTop->ExecView(box.get());
+  if (BoxDesktop == nullptr) return cmCancel;
+  std::unique_ptr<TDialog> box = MakeMessageBox(text, options, BoxDesktop->Size);
+  return BoxDesktop->ExecView(box.get());
 }
 
 std::uint16_t MessageBox(std::string_view format, std::initializer_list<TFormatArg> params,

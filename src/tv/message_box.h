@@ -8,6 +8,11 @@
 // It runs modally on the desktop of the running program and returns the command of the
 // button chosen: cmYes, cmNo, cmOK or cmCancel. Without a running program it returns
 // cmCancel and shows nothing.
+//
+// MessageBox is asked from anywhere (a view's Valid, the application's commands, code that
+// is no view at all), so it has no owner chain to find the program by: the program says
+// where boxes open while it exists (SetMessageBoxDesktop), the one thing of it that the
+// framework keeps for its free functions.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +41,10 @@ std::uint16_t MessageBox(const TScreenText& text, std::uint16_t options);
 // The text is FormatStr(format, params): a UTF-8 format with UTF-8 texts as parameters.
 std::uint16_t MessageBox(std::string_view format, std::initializer_list<TFormatArg> params,
                          std::uint16_t options);
+
+// Where boxes open from now on: the running program's desktop, or nullptr when none runs.
+void SetMessageBoxDesktop(TGroup* desktop);
+TGroup* MessageBoxDesktop();
 
 // The box itself, laid out for a desktop of `limits` (its size; the box is centred when
 // inserted), ready to run. A box without any button gets an OK button.

@@ -1,33 +1,20 @@
-// tv/program.cpp: the screen, the event queue, timers, mouse timing and the command set.
+// tv/program.cpp: the screen, the event queue, the loop's timers and the command set.
 #include "tv/program.h"
 
 #include <algorithm>
-#include <cassert>
+#include <optional>
 
 #include "tv/desktop.h"
+#include "tv/message_box.h"
 #include "tv/status_line.h"
 
-TProgram* TProgram::Application = nullptr;
-
 namespace {
-constexpr std::int64_t DoubleClickMicros = 400'000;
-constexpr std::int64_t AutoDelayMicros = 400'000;
-constexpr std::int64_t AutoRepeatMicros = 50'000;
 constexpr int LogicalColumns = 80;
 }  // namespace
 
-TProgram::TDispatchScope::TDispatchScope(TProgram* p) : Program(p) {
-  if (Program != nullptr) ++Program->DispatchDepth_;
-}
-
-TProgram::TDispatchScope::~TDispatchScope() {
-  if (Program != nullptr && --Program->DispatchDepth_ == 0) Program->DestroyClosed();
-}
-
 TProgram::TProgram(TTerminal& terminal, TClock& clock)
-    : TGroup(TRect(0, 0, LogicalColumns, 25)), Terminal_(terminal), Clock_(clock) {
-  assert(Application == nullptr);
-  Application = this;
+    : TGroup(TRect(0, 0, LogicalColumns, 25)), Terminal_(terminal), Clock_(clock), Timers_(clock),
+      KeyReleases_(terminal), Mouse_(clock) {
   State = sfVisible | sfSelected | sfFocused | sfActive | sfExposed;
   Commands_ = TCommandSet::All();
   Commands_ -= TCommandSet{cmZoom, cmClose, cmResize, cmNext, cmPrev};
@@ -39,15 +26,21 @@ TProgram::TProgram(TTerminal& terminal, TClock& clock)
 
 TProgram::~TProgram() {
   DestroyClosed();
-  if (KeyReleasesWanted_ > 0) Terminal_.ReportKeyReleases(false);
-  Timers_.clear();
-  if (Application == this) Application = nullptr;
+  // Boxes no longer open here (a program made after this one keeps its own desktop).
+  if (DeskTop != nullptr && MessageBoxDesktop() == DeskTop) SetMessageBoxDesktop(nullptr);
+  // From here on the views find no program, as views outside one: they send and draw
+  // nothing as they go. They go before the program's own parts, so what they hold of
+  // those (timers, key releases) is given back to them whole.
+  Ending_ = true;
   DeskTop = nullptr;
   MenuBar = nullptr;
   StatusLine = nullptr;
+  DestroySubviews();
+  Timers_.Clear();
 }
 
 void TProgram::InitProgram() {
+  if (DeskTop != nullptr && MessageBoxDesktop() == DeskTop) SetMessageBoxDesktop(nullptr);
   for (TView** slot : {reinterpret_cast<TView**>(&DeskTop), &MenuBar, &StatusLine}) {
     if (*slot != nullptr) Destroy(*slot);
     *slot = nullptr;
@@ -57,6 +50,7 @@ void TProgram::InitProgram() {
   if (auto menu = InitMenuBar(extent)) MenuBar = Insert(std::move(menu));
   if (auto desk = InitDeskTop(extent)) DeskTop = Insert(std::move(desk));
   if (DeskTop != nullptr) SetCurrent(DeskTop);
+  SetMessageBoxDesktop(DeskTop);
 }
 
 std::unique_ptr<TView> TProgram::InitStatusLine(const TRect& extent) { return NewDefaultStatusLine(extent); }
@@ -163,15 +157,8 @@ void TProgram::GetEvent(TEvent& event) {
       Repaint();
       ReadTerminal(WaitTimeoutMs());
       RunTimers();
-      if (Input_.empty() && Pending_.empty() && MouseButtons_ != 0 &&
-          Clock_.NowMicros() >= NextAutoMicros_) {
-        TEvent a;
-        a.What = evMouseAuto;
-        a.Where = MouseWhere_;
-        a.Buttons = MouseButtons_;
-        Input_.push_back(a);
-        NextAutoMicros_ = Clock_.NowMicros() + AutoRepeatMicros;
-      }
+      if (Input_.empty() && Pending_.empty())
+        if (std::optional<TEvent> repeat = Mouse_.TakeAutoRepeat()) Input_.push_back(*repeat);
       continue;
     }
     if (event.What == evCommand && !CommandEnabled(event.Command)) continue;
@@ -191,71 +178,38 @@ bool TProgram::EventAvail() {
 }
 
 int TProgram::WaitTimeoutMs() const {
-  std::int64_t due = -1;
-  for (const TTimer& t : Timers_) due = due < 0 ? t.DueMicros : std::min(due, t.DueMicros);
-  if (MouseButtons_ != 0) due = due < 0 ? NextAutoMicros_ : std::min(due, NextAutoMicros_);
-  if (due < 0) return -1;
-  const std::int64_t wait = std::max<std::int64_t>(0, due - Clock_.NowMicros());
+  std::optional<std::int64_t> due = Timers_.NextDueMicros();
+  if (const std::optional<std::int64_t> repeat = Mouse_.NextAutoMicros()) due = due ? std::min(*due, *repeat) : *repeat;
+  if (!due) return -1;
+  const std::int64_t wait = std::max<std::int64_t>(0, *due - Clock_.NowMicros());
   return int((wait + 999) / 1000);
 }
 
 void TProgram::ReadTerminal(int timeoutMs) {
   std::vector<TInputEvent> input;
   Terminal_.ReadInput(input, timeoutMs);
-  for (const TInputEvent& in : input) Convert(in);
+  for (const TInputEvent& in : input) QueueTerminalInput(in);
 }
 
 void TProgram::ReleaseMouse() {
-  if (MouseButtons_ == 0) return;
-  TEvent up;
-  up.What = evMouseUp;
-  up.Where = MouseWhere_;
-  MouseButtons_ = 0;
-  Input_.push_back(up);
+  if (std::optional<TEvent> up = Mouse_.Release()) Input_.push_back(*up);
 }
 
-void TProgram::Convert(const TInputEvent& in) {
+void TProgram::QueueTerminalInput(const TInputEvent& in) {
   using K = TInputEvent::TKind;
   // A key's release still comes through: it only ends what its press started.
   if (in.Kind != K::Resize && in.Kind != K::Terminate && in.Kind != K::KeyUp && ScreenHidden()) return;
-  const std::int64_t now = Clock_.NowMicros();
   TEvent e;
-  e.Where = TPoint(in.X, in.Y);
-  e.Buttons = in.Buttons;
-  e.ShiftState = in.Shift;
   switch (in.Kind) {
     case K::Key:
       e = MakeKeyEvent(in.KeyCode, in.Shift);
       if (in.CharCode != 0) e.CharCode = in.CharCode;
       break;
-    case K::MouseDown: {
-      e.What = evMouseDown;
-      const std::uint8_t pressed = in.Buttons & ~MouseButtons_;
-      e.Double = !LastDownWasDouble_ && LastDownMicros_ >= 0 &&
-                 now - LastDownMicros_ <= DoubleClickMicros && e.Where == LastDownWhere_ &&
-                 pressed == LastDownButtons_;
-      LastDownWasDouble_ = e.Double;
-      LastDownMicros_ = now;
-      LastDownWhere_ = e.Where;
-      LastDownButtons_ = pressed;
-      MouseButtons_ = in.Buttons;
-      MouseWhere_ = e.Where;
-      NextAutoMicros_ = now + AutoDelayMicros;
-      break;
-    }
+    case K::MouseDown:
     case K::MouseUp:
-      e.What = evMouseUp;
-      MouseButtons_ = in.Buttons;
-      MouseWhere_ = e.Where;
-      break;
     case K::MouseMove:
-      e.What = evMouseMove;
-      MouseButtons_ = in.Buttons;
-      MouseWhere_ = e.Where;
-      break;
     case K::MouseWheel:
-      e.What = evMouseWheel;
-      e.Wheel = in.WheelDelta;
+      e = Mouse_.Translate(in);
       break;
     case K::Resize:
       ApplyScreenSize();
@@ -287,7 +241,7 @@ void TProgram::HandleEvent(TEvent& event) {
   if (event.What == evKeyDown) {
     const char c = GetAltChar(event.KeyCode);
     if (c >= '1' && c <= '9' && DeskTop != nullptr) {
-      TEvent b = MakeMessageEvent(evBroadcast, cmSelectWindowNum, nullptr, std::uint16_t(c - '0'));
+      TEvent b = MakeMessageEvent<cmSelectWindowNum>(evBroadcast, std::uint16_t(c - '0'));
       DeskTop->HandleEvent(b);
       if (b.What == evNothing) {
         ClearEvent(event);
@@ -318,49 +272,17 @@ void TProgram::Run() {
 // --- Timers ------------------------------------------------------------------------------
 
 TTimerId TProgram::SetTimer(int ms, std::function<void()> callback, int repeatMs) {
-  const TTimerId id = NextTimerId_++;
-  Timers_.push_back(TTimer{id, Clock_.NowMicros() + std::int64_t(ms) * 1000, repeatMs, std::move(callback)});
-  return id;
+  return Timers_.Set(ms, std::move(callback), repeatMs);
 }
 
-void TProgram::KillTimer(TTimerId id) {
-  std::erase_if(Timers_, [id](const TTimer& t) { return t.Id == id; });
-}
+void TProgram::KillTimer(TTimerId id) { Timers_.Kill(id); }
 
 void TProgram::RunTimers() {
-  const std::int64_t now = Clock_.NowMicros();
-  std::vector<TTimerId> due;
-  for (const TTimer& t : Timers_)
-    if (t.DueMicros <= now) due.push_back(t.Id);
-  std::sort(due.begin(), due.end(), [this](TTimerId a, TTimerId b) {
-    auto find = [this](TTimerId id) {
-      return std::find_if(Timers_.begin(), Timers_.end(), [id](const TTimer& t) { return t.Id == id; })->DueMicros;
-    };
-    return find(a) < find(b);
-  });
-  for (TTimerId id : due) {
-    auto it = std::find_if(Timers_.begin(), Timers_.end(), [id](const TTimer& t) { return t.Id == id; });
-    if (it == Timers_.end()) continue;   // killed by an earlier callback
-    std::function<void()> callback = it->Callback;
-    if (it->RepeatMs > 0) {
-      it->DueMicros = std::max(it->DueMicros + std::int64_t(it->RepeatMs) * 1000, now + 1);
-    } else {
-      Timers_.erase(it);
-    }
+  // Each callback is a dispatch of its own: a window it closes goes when it returns.
+  Timers_.RunDue([this](const std::function<void()>& callback) {
     TDispatchScope scope(this);
     callback();
-  }
-}
-
-void TProgram::WantKeyReleases(bool want) {
-  const int before = KeyReleasesWanted_;
-  KeyReleasesWanted_ = std::max(0, KeyReleasesWanted_ + (want ? 1 : -1));
-  if ((before > 0) != (KeyReleasesWanted_ > 0)) Terminal_.ReportKeyReleases(KeyReleasesWanted_ > 0);
-}
-
-void TProgram::Delay(int ms) {
-  Repaint();
-  Clock_.SleepMicros(std::int64_t(ms) * 1000);
+  });
 }
 
 // --- Commands ----------------------------------------------------------------------------
@@ -385,6 +307,10 @@ void TProgram::SetCommands(const TCommandSet& commands) {
 }
 
 // --- Closing views -----------------------------------------------------------------------
+
+void TProgram::EndDispatch() {
+  if (--DispatchDepth_ == 0) DestroyClosed();
+}
 
 void TProgram::DestroyLater(TView* view) {
   if (view == nullptr) return;

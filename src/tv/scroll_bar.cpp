@@ -48,7 +48,6 @@ void TScrollBar::SetParams(int value, int minVal, int maxVal, int pgStep, int ar
 }
 
 void TScrollBar::SetRange(int minVal, int maxVal) { SetParams(Value, minVal, maxVal, PgStep, ArStep); }
-void TScrollBar::SetStep(int pgStep, int arStep) { SetParams(Value, MinVal, MaxVal, pgStep, arStep); }
 void TScrollBar::SetValue(int value) { SetParams(value, MinVal, MaxVal, PgStep, ArStep); }
 
 void TScrollBar::ScrollDraw() { Message(Owner, evBroadcast, cmScrollBarChanged, this); }

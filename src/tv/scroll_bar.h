@@ -21,7 +21,6 @@ class TScrollBar : public TView {
 
   void SetParams(int value, int minVal, int maxVal, int pgStep, int arStep);
   void SetRange(int minVal, int maxVal);
-  void SetStep(int pgStep, int arStep);
   void SetValue(int value);
   // Called after Value changed: broadcasts cmScrollBarChanged to the owner.
   virtual void ScrollDraw();

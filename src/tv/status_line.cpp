@@ -5,7 +5,6 @@
 
 #include "tv/group.h"
 #include "tv/menu.h"
-#include "tv/program.h"
 
 TStatusLine::TStatusLine(const TRect& bounds, std::vector<TStatusDef> defs)
     : TView(bounds), Defs(std::move(defs)) {
@@ -15,9 +14,10 @@ TStatusLine::TStatusLine(const TRect& bounds, std::vector<TStatusDef> defs)
 
 std::uint16_t TStatusLine::HelpContext() const {
   // The context of whatever has the focus: follow the current views down from the program.
-  const TView* top = TProgram::Application;
-  if (top == nullptr) return hcNoContext;
-  return const_cast<TView*>(top)->GetHelpCtx();
+  if (Host() == nullptr) return hcNoContext;
+  const TView* top = this;
+  while (top->Owner != nullptr) top = top->Owner;
+  return top->GetHelpCtx();
 }
 
 const std::vector<TStatusItem>* TStatusLine::CurrentItems() const {

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "tv/group.h"
-#include "tv/program.h"
+#include "tv/view_host.h"
 
 TView::TView(const TRect& bounds) { SetBounds(bounds); }
 
@@ -84,7 +84,7 @@ void TView::Draw() {
 }
 
 void TView::DrawView() {
-  if (TProgram::Application != nullptr) TProgram::Application->Invalidate();
+  if (TViewHost* host = Host()) host->Invalidate();
 }
 
 void TView::PaintInto(TCellBuffer& target, const TRect& clip) {
@@ -148,8 +148,6 @@ void TView::SetCursor(int x, int y) {
 }
 void TView::ShowCursor() { SetState(sfCursorVis, true); }
 void TView::HideCursor() { SetState(sfCursorVis, false); }
-void TView::NormalCursor() { SetState(sfCursorIns, false); }
-void TView::BlockCursor() { SetState(sfCursorIns, true); }
 
 // --- Events ------------------------------------------------------------------------------
 
@@ -161,15 +159,15 @@ void TView::HandleEvent(TEvent& event) {
 }
 
 void TView::GetEvent(TEvent& event) {
-  if (TProgram::Application != nullptr) {
-    TProgram::Application->GetEvent(event);
+  if (TViewHost* host = Host()) {
+    host->GetEvent(event);
   } else {
     event = TEvent{};
   }
 }
 
 void TView::PutEvent(const TEvent& event) {
-  if (TProgram::Application != nullptr) TProgram::Application->PutEvent(event);
+  if (TViewHost* host = Host()) host->PutEvent(event);
 }
 
 void TView::ClearEvent(TEvent& event) {
@@ -178,15 +176,13 @@ void TView::ClearEvent(TEvent& event) {
 }
 
 namespace {
-bool Terminating() {
-  return TProgram::Application == nullptr || TProgram::Application->Terminated();
-}
+bool Terminating(const TViewHost* host) { return host == nullptr || host->Terminated(); }
 }  // namespace
 
 bool TView::MouseEvent(TEvent& event, std::uint16_t mask) {
   for (;;) {
     GetEvent(event);
-    if (Terminating() && event.What != evMouseUp) {
+    if (Terminating(Host()) && event.What != evMouseUp) {
       event = TEvent{};
       event.What = evMouseUp;
       return false;
@@ -199,7 +195,7 @@ void TView::KeyEvent(TEvent& event) {
   for (;;) {
     GetEvent(event);
     if (event.What == evKeyDown) return;
-    if (Terminating()) {
+    if (Terminating(Host())) {
       event = MakeKeyEvent(kbEsc);
       return;
     }
@@ -207,7 +203,8 @@ void TView::KeyEvent(TEvent& event) {
 }
 
 bool TView::EventAvail() {
-  return TProgram::Application != nullptr && TProgram::Application->EventAvail();
+  TViewHost* host = Host();
+  return host != nullptr && host->EventAvail();
 }
 
 void TView::EndModal(std::uint16_t command) {
@@ -292,7 +289,19 @@ TView* TView::TopView() {
     if (p->State & sfModal) return p;
   TView* root = this;
   while (root->Owner != nullptr) root = root->Owner;
-  return root == TProgram::Application ? root : nullptr;
+  return root->AsViewHost() != nullptr ? root : nullptr;
+}
+
+TViewHost* TView::Host() {
+  TView* root = this;
+  while (root->Owner != nullptr) root = root->Owner;
+  return root->AsViewHost();
+}
+
+const TViewHost* TView::Host() const {
+  const TView* root = this;
+  while (root->Owner != nullptr) root = root->Owner;
+  return root->AsViewHost();
 }
 
 TView* TView::NextView() const {
@@ -301,25 +310,28 @@ TView* TView::NextView() const {
   return Owner->At(i + 1);
 }
 
-TView* TView::PrevView() const {
-  if (Owner == nullptr) return nullptr;
-  const int i = Owner->IndexOf(this);
-  return i > 0 ? Owner->At(i - 1) : nullptr;
-}
-
 // --- Commands ----------------------------------------------------------------------------
 
-bool TView::CommandEnabled(std::uint16_t command) {
-  return TProgram::Application == nullptr || TProgram::Application->CommandEnabled(command);
+bool TView::CommandEnabled(std::uint16_t command) const {
+  const TViewHost* host = Host();
+  return host == nullptr || host->GetCommands().Has(command);
 }
+
 void TView::EnableCommands(const TCommandSet& commands) {
-  if (TProgram::Application != nullptr) TProgram::Application->EnableCommands(commands);
+  TViewHost* host = Host();
+  if (host == nullptr) return;
+  TCommandSet s = host->GetCommands();
+  s += commands;
+  host->SetCommands(s);
 }
+
 void TView::DisableCommands(const TCommandSet& commands) {
-  if (TProgram::Application != nullptr) TProgram::Application->DisableCommands(commands);
+  TViewHost* host = Host();
+  if (host == nullptr) return;
+  TCommandSet s = host->GetCommands();
+  s -= commands;
+  host->SetCommands(s);
 }
-void TView::EnableCommand(std::uint16_t command) { EnableCommands(TCommandSet{command}); }
-void TView::DisableCommand(std::uint16_t command) { DisableCommands(TCommandSet{command}); }
 
 // --- Data --------------------------------------------------------------------------------
 
@@ -327,7 +339,7 @@ std::size_t TView::DataSize() const { return 0; }
 void TView::GetData(void*) const {}
 void TView::SetData(const void*) {}
 bool TView::Valid(std::uint16_t) { return true; }
-std::uint16_t TView::GetHelpCtx() { return HelpCtx; }
+std::uint16_t TView::GetHelpCtx() const { return HelpCtx; }
 
 // --- Dragging ----------------------------------------------------------------------------
 
@@ -412,7 +424,12 @@ void TView::DragView(TEvent& event, std::uint8_t mode, TRect limits, TPoint minS
 TView* Message(TView* receiver, std::uint16_t what, std::uint16_t command, void* infoPtr) {
   if (receiver == nullptr) return nullptr;
   TEvent event = MakeMessageEvent(what, command, infoPtr);
-  TProgram::TDispatchScope scope(TProgram::Application);
+  TViewHost::TDispatchScope scope(receiver->Host());
   receiver->HandleEvent(event);
+  return ClearedBy(event);
+}
+
+TView* ClearedBy(const TEvent& event) {
+  // ClearEvent put the view there.
   return event.What == evNothing ? static_cast<TView*>(event.InfoPtr) : nullptr;
 }

@@ -9,12 +9,15 @@
 //
 // Events reach HandleEvent through the owner group (see group.h for the phases). A view
 // that handles an event calls ClearEvent. Commands go through the program's one queue
-// (PutEvent) or straight to a receiver (Message).
+// (PutEvent) or straight to a receiver (Message). A view reaches the program only through
+// its owner chain: the program at the root is its host (view_host.h), and a view outside a
+// program's tree has none.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/terminal/cell_buffer.h"
 #include "tv/colors.h"
@@ -24,6 +27,7 @@
 #include "tv/objects.h"
 
 class TGroup;
+class TViewHost;
 
 // Options.
 constexpr std::uint16_t ofSelectable = 0x0001;   // can take the focus
@@ -111,8 +115,6 @@ class TView {
   void SetCursor(int x, int y);
   void ShowCursor();
   void HideCursor();
-  void NormalCursor();   // underline
-  void BlockCursor();    // overwrite mode
 
   // Events.
   virtual void HandleEvent(TEvent& event);
@@ -140,21 +142,21 @@ class TView {
   void PutInFrontOf(TView* target);   // just before target in Z order; nullptr: to the back
   TView* TopView();  // the nearest modal view among this and its owners, else the root
   TView* NextView() const;   // the next in its owner's insertion order, or nullptr
-  TView* PrevView() const;
+  // The root of its owner chain when that is a program, else nullptr (view_host.h).
+  TViewHost* Host();
+  const TViewHost* Host() const;
 
-  // Commands.
-  static bool CommandEnabled(std::uint16_t command);
-  static void EnableCommands(const TCommandSet& commands);
-  static void DisableCommands(const TCommandSet& commands);
-  static void EnableCommand(std::uint16_t command);
-  static void DisableCommand(std::uint16_t command);
+  // Commands, of the program it is in (every command is enabled for a view outside one).
+  bool CommandEnabled(std::uint16_t command) const;
+  void EnableCommands(const TCommandSet& commands);
+  void DisableCommands(const TCommandSet& commands);
 
   // Data transfer and validation (dialog controls override).
   virtual std::size_t DataSize() const;
   virtual void GetData(void* rec) const;
   virtual void SetData(const void* rec);
   virtual bool Valid(std::uint16_t command);
-  virtual std::uint16_t GetHelpCtx();
+  virtual std::uint16_t GetHelpCtx() const;
 
   // Dragging, by mouse from `event` (a mouse-down) or by keyboard (any other event):
   // arrows move, Shift+arrows resize, Enter ends, Esc puts the view back. A move keeps the
@@ -176,6 +178,9 @@ class TView {
   void SetBounds(const TRect& bounds);
   // Draws into target with writes clipped to clip (screen cells); the painter calls it.
   void PaintInto(TCellBuffer& target, const TRect& clip);
+  // The host a view at the root of a tree is: nullptr, but for the program.
+  virtual TViewHost* AsViewHost() { return nullptr; }
+  virtual const TViewHost* AsViewHost() const { return nullptr; }
 
  private:
   friend class TGroup;
@@ -188,6 +193,17 @@ class TView {
 // Sends an event of class `what` (evCommand or evBroadcast) straight to `receiver` and
 // returns the view that cleared it, or nullptr when nobody did (or receiver is nullptr).
 TView* Message(TView* receiver, std::uint16_t what, std::uint16_t command, void* infoPtr);
+// The same for a command that carries something (payload.h): `info` is of its type.
+template <std::uint16_t Command>
+TView* Message(TView* receiver, std::uint16_t what, TPayload<Command>* info)
+  requires(!std::is_same_v<TPayload<Command>, std::uint16_t>)
+{
+  return Message(receiver, what, Command, info);
+}
+
+// The view that cleared `event` (ClearEvent records it there), or nullptr while the event
+// is not cleared.
+TView* ClearedBy(const TEvent& event);
 
 // Paints `view` (and, for a group, its subviews) into `target`, at the view's position
 // on the screen (its Origin when it has no owner). For tests and off-screen rendering.

@@ -2,7 +2,7 @@
 #include "tv/window.h"
 
 #include "tv/frame.h"
-#include "tv/program.h"
+#include "tv/view_host.h"
 
 TWindow::TWindow(const TRect& bounds, TScreenText title, int number)
     : TGroup(bounds), ZoomRect(bounds), Number(number), Title(std::move(title).Str()) {
@@ -18,9 +18,9 @@ std::string TWindow::GetTitle(int maxSize) const {
 
 void TWindow::Close() {
   if (!Valid(cmClose)) return;
-  TProgram* app = TProgram::Application;
-  if (app != nullptr && app->DispatchDepth() > 0) {
-    app->DestroyLater(this);
+  TViewHost* host = Host();
+  if (host != nullptr && host->DispatchDepth() > 0) {
+    host->DestroyLater(this);
   } else if (Owner != nullptr) {
     Owner->Destroy(this);
   }
@@ -95,7 +95,7 @@ void TWindow::HandleEvent(TEvent& event) {
       ClearEvent(event);
     }
   } else if (event.What == evBroadcast && event.Command == cmSelectWindowNum) {
-    if (Number != wnNoNumber && event.InfoWord == Number && (Options & ofSelectable)) {
+    if (Number != wnNoNumber && PayloadOf<cmSelectWindowNum>(event) == Number && (Options & ofSelectable)) {
       Select();
       ClearEvent(event);
     }

@@ -60,7 +60,6 @@ class OtherInstanceTest : public testing_support::TAppTest {
   std::string InOtherInstance(
       const std::function<void(TTimbreApp&, THeadlessTerminal&, testing_support::TChildChecks&)>& body) {
     return testing_support::RunChecksInChild([&](testing_support::TChildChecks& check) {
-      TProgram::Application = nullptr;   // the first copy, as forked, does not run here
       TOtherCopy other(*this);
       body(other.App, other.Term, check);
       other.App.Run();
@@ -75,7 +74,6 @@ class OtherInstanceTest : public testing_support::TAppTest {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);   // never outlives the test
-      TProgram::Application = nullptr;
       TOtherCopy other(*this);
       other.App.Files.OpenBankFiles({path});
       (void)!::write(ready[1], "r", 1);

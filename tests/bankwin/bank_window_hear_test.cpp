@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bankwin/bankwin_fixture.h"
-#include "editor/keyboard_piano.h"
 #include "fm/fm_test_support.h"
+#include "play/keyboard_piano.h"
 
 namespace {
 

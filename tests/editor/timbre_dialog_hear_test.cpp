@@ -11,10 +11,11 @@
 
 #include "card/emulated_card.h"
 #include "editor/envelope_view.h"
-#include "editor/keyboard_piano.h"
+#include "editor/sound_button.h"
 #include "editor/timbre_dialog.h"
 #include "fm/fm_test_support.h"
 #include "platform/terminal/headless_terminal.h"
+#include "play/keyboard_piano.h"
 #include "support/screen_text.h"
 #include "tv/desktop.h"
 #include "tv/program.h"
@@ -27,21 +28,25 @@ class DialogHearTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App = std::make_unique<TProgram>(Term, Term.Clock());
+    Audition = std::make_unique<TAudition>(Rig.Unit, TAuditionLoop{&App->Timers(), &App->KeyReleases()});
     ASSERT_TRUE(Rig.Unit.InitFmCard(0x220));
   }
   void TearDown() override {
     Dialog.reset();
+    Audition.reset();
     App.reset();
   }
-  void Open(const TTimbre& timbre = DefaultTimbre) { Dialog = std::make_unique<TTimbreDialog>(Rig.Unit, "Piano", timbre, &Audition); }
+  void Open(const TTimbre& timbre = DefaultTimbre) {
+    Dialog = std::make_unique<TTimbreDialog>(Rig.Unit, "Piano", timbre, Audition.get());
+  }
   std::uint16_t Run() { return App->DeskTop->ExecView(Dialog.get()); }
   std::vector<int> Sounding() { return SoundingNotes(Rig.Unit.Driver()); }
 
   THeadlessTerminal Term{80, 25};
   TNullRegisterSink Sink;
   TFmRig Rig{Term.Clock(), Sink};
-  TAudition Audition{Rig.Unit};
   std::unique_ptr<TProgram> App;
+  std::unique_ptr<TAudition> Audition;   // the program's, on its loop
   std::unique_ptr<TTimbreDialog> Dialog;
 };
 
@@ -74,6 +79,40 @@ TEST_F(DialogHearTest, ThePianoPlaysTheTimbreAsEditedAndEscLeavesItFirst) {
   EXPECT_NE(bottom.find(" Piano C4  F8 off  -/+ octave "), std::string::npos) << bottom;
   EXPECT_TRUE(openAfterFirstEsc);
   EXPECT_FALSE(Dialog->Piano().On());
+}
+
+// Everything the dialog sounds goes through the one audition: the piano's note and Note's
+// are one note on one voice, and Note's tap from the keyboard is the audition's, which ends
+// it after 300 ms and tells the button.
+TEST_F(DialogHearTest, ThePianoAndTheNoteButtonSoundOneNoteThroughTheOneAudition) {
+  Term.CanReportKeyReleases(true);   // the piano's key sounds until it goes up
+  Open();
+  std::vector<int> piano, both, later;
+  bool buttonDuring = false, auditionDuring = false, buttonAfter = true;
+  Term.Key(kbPianoToggle);
+  Term.Key(CharKeyCode('z'));   // note 60, held
+  Term.Then([&] { piano = Sounding(); });
+  Term.Key(kbAltN);             // Note: note 60 too, for a tap
+  Term.Then([&] {
+    both = Sounding();
+    buttonDuring = Dialog->NoteButton()->Sounding;
+    auditionDuring = Audition->Sounding(NoteNote);
+  });
+  Term.Wait(TAudition::TapMs + 50);
+  Term.Then([&] {
+    later = Sounding();
+    buttonAfter = Dialog->NoteButton()->Sounding;
+  });
+  Term.KeyUp(CharKeyCode('z'));
+  Term.Key(kbEsc);
+  Term.Key(kbEsc);
+  EXPECT_EQ(Run(), cmCancel);
+  EXPECT_EQ(piano, std::vector<int>{60});
+  EXPECT_EQ(both, std::vector<int>{60});   // struck again, not doubled
+  EXPECT_TRUE(buttonDuring);
+  EXPECT_TRUE(auditionDuring);
+  EXPECT_TRUE(later.empty());   // the tap's end released the one note
+  EXPECT_FALSE(buttonAfter);    // and told the button
 }
 
 // The view under the dialog on 25 lines: the three rows below it, carrier, modulator and

@@ -104,7 +104,7 @@ class TClosable : public TWindow {
   TClosable(TRect r, int* destroyed, bool* sawTop) : TWindow(r, "C", 0), Destroyed(destroyed), SawTop(sawTop) {}
   ~TClosable() override {
     ++*Destroyed;
-    *SawTop = TopView() == TProgram::Application && TopView() != nullptr;
+    *SawTop = dynamic_cast<TProgram*>(TopView()) != nullptr;
   }
   bool Valid(std::uint16_t command) override { return command != cmClose || AllowClose; }
   bool AllowClose = true;

@@ -1,4 +1,4 @@
-// app/midi_player.h: TMidiPlayer, MIDI messages as notes of the timbre in front.
+// play/midi_player.h: TMidiPlayer, MIDI messages as notes of the timbre in front.
 //
 // Notes of every channel play, with their velocity (through the driver's velocity table),
 // the timbre under edit in the EDIT TIMBRE dialog, else the focused timbre of the front
@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "bank/timbre.h"
-#include "editor/audition.h"
 #include "platform/midi/midi_parser.h"
+#include "play/audition.h"
 
 class TMidiPlayer {
  public:

@@ -1,6 +1,6 @@
 // MIDI messages as notes: every channel, velocity 0 as note-off, the sustain pedal, all
 // notes off, and program changes that browse the front bank (not while editing).
-#include "app/midi_player.h"
+#include "play/midi_player.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,12 @@
 #include "card/emulated_card.h"
 #include "fm/fm_test_support.h"
 #include "platform/terminal/headless_terminal.h"
-#include "tv/program.h"
 
 namespace {
 
 class MidiPlayerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    App = std::make_unique<TProgram>(Term, Term.Clock());
-    ASSERT_TRUE(Rig.Unit.InitFmCard(0x220));
-  }
+  void SetUp() override { ASSERT_TRUE(Rig.Unit.InitFmCard(0x220)); }
   std::vector<int> Sounding() {
     std::vector<int> notes = SoundingNotes(Rig.Unit.Driver());
     std::sort(notes.begin(), notes.end());
@@ -33,7 +29,6 @@ class MidiPlayerTest : public ::testing::Test {
   TNullRegisterSink Sink;
   TFmRig Rig{Term.Clock(), Sink};
   TAudition Audition{Rig.Unit};
-  std::unique_ptr<TProgram> App;
   std::optional<TTimbre> Front = DefaultTimbre;
   std::vector<int> Focused;
   TMidiPlayer Player{Audition, {[this] { return Front; }, [this](int p) { Focused.push_back(p); }}};

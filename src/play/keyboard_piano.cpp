@@ -1,16 +1,14 @@
-// editor/keyboard_piano.cpp: keys to notes.
-#include "editor/keyboard_piano.h"
+// play/keyboard_piano.cpp: keys to notes.
+#include "play/keyboard_piano.h"
 
 #include <cctype>
 
-#include "tv/program.h"
-
 namespace {
 
-// The unshifted character of a key event: letters in lower case, "+" as itself.
-char KeyChar(const TEvent& event) {
-  if (event.ShiftState & (kbAltShift | kbCtrlShift)) return 0;
-  const auto c = char(event.CharCode);
+// The unshifted character of a key: letters in lower case, "+" as itself.
+char KeyChar(const TPianoKeyEvent& key) {
+  if (key.ShiftState & (kbAltShift | kbCtrlShift)) return 0;
+  const auto c = char(key.CharCode);
   if (c >= 'A' && c <= 'Z') return char(c - 'A' + 'a');
   return c;
 }
@@ -43,29 +41,28 @@ void TKeyboardPiano::SetOn(bool on) {
     for (const auto& [key, note] : Held_) Audition_.KeyReleased(note);
     Held_.clear();
   }
-  if (TProgram::Application != nullptr) TProgram::Application->WantKeyReleases(on);
+  Audition_.WantKeyReleases(on);
   if (Changed_) Changed_();
 }
 
-bool TKeyboardPiano::HandleEvent(const TEvent& event) {
-  if (event.What == evKeyDown && event.KeyCode == kbPianoToggle) {
+bool TKeyboardPiano::HandleKey(const TPianoKeyEvent& key) {
+  if (!key.Released && key.KeyCode == kbPianoToggle) {
     SetOn(!On_);
     return true;
   }
   if (!On_) return false;
-  if (event.What == evKeyUp) {
-    const auto held = Held_.find(KeyChar(event));
+  if (key.Released) {
+    const auto held = Held_.find(KeyChar(key));
     if (held == Held_.end()) return false;
     Audition_.KeyReleased(held->second);
     Held_.erase(held);
     return true;
   }
-  if (event.What != evKeyDown) return false;
-  if (event.KeyCode == kbEsc) {
+  if (key.KeyCode == kbEsc) {
     SetOn(false);
     return true;
   }
-  const char c = KeyChar(event);
+  const char c = KeyChar(key);
   if (c == 0) return false;
   if (c == PianoOctaveDown || c == PianoOctaveUp || c == PianoOctaveUpUnshifted) {
     const int octave = Octave_ + (c == PianoOctaveDown ? -1 : 1);

@@ -1,5 +1,5 @@
-// app/midi_player.cpp
-#include "app/midi_player.h"
+// play/midi_player.cpp
+#include "play/midi_player.h"
 
 void TMidiPlayer::Release(std::uint8_t note) {
   Down_[note] = false;

@@ -1,4 +1,4 @@
-// editor/keyboard_piano.h: TKeyboardPiano, the computer keyboard as a piano.
+// play/keyboard_piano.h: TKeyboardPiano, the computer keyboard as a piano.
 //
 // F8 turns it on and off, in a bank window (it plays the focused timbre) and in the EDIT
 // TIMBRE dialog (the timbre as edited). While it is on, the two tracker rows play notes
@@ -6,9 +6,10 @@
 // an octave higher; "-" and "+" (or "=") shift the octave between 0 and 7; Esc turns it
 // off. Every other key is left to the window. The octave starts at 4, where Z is note 60
 // (middle C, as the driver counts notes). A key sounds while it is held where the terminal
-// reports releases (asked for while the piano is on), else for TAudition::TapMs,
-// prolonged while the terminal repeats it. Up to nine notes sound at once, the chip's
-// voices. The window shows Indicator() on its frame while the piano is on.
+// reports releases (asked for through the audition while the piano is on), else for
+// TAudition::TapMs, prolonged while the terminal repeats it. Up to nine notes sound at once,
+// the chip's voices. The window shows Indicator() on its frame while the piano is on; it
+// hands the piano its keys as TPianoKeyEvents.
 #pragma once
 
 #include <array>
@@ -18,8 +19,8 @@
 #include <string>
 
 #include "bank/timbre.h"
-#include "editor/audition.h"
-#include "tv/event.h"
+#include "platform/terminal/key_codes.h"
+#include "play/audition.h"
 
 // The piano's keys and what they do, for the window's key help.
 constexpr std::uint16_t kbPianoToggle = kbF8;
@@ -37,6 +38,15 @@ constexpr char PianoOctaveDown = '-', PianoOctaveUp = '+', PianoOctaveUpUnshifte
 constexpr int PianoFirstOctave = 4, PianoLowestOctave = 0, PianoHighestOctave = 7;
 constexpr std::uint8_t PianoVelocity = 100;
 
+// A key as the piano takes it: pressed (or repeated by the terminal) or released, with its
+// PC key code, its character and the shift state (platform/terminal/key_codes.h).
+struct TPianoKeyEvent {
+  bool Released = false;
+  std::uint16_t KeyCode = kbNoKey;
+  std::uint8_t CharCode = 0;
+  std::uint16_t ShiftState = 0;
+};
+
 class TKeyboardPiano {
  public:
   // `timbre` gives what the keys play at the moment they are pressed; `changed` is told
@@ -46,7 +56,7 @@ class TKeyboardPiano {
 
   // Takes what is the piano's: F8 always; while on, its note keys (pressed and released),
   // the octave keys and Esc. True when taken (the caller clears the event).
-  bool HandleEvent(const TEvent& event);
+  bool HandleKey(const TPianoKeyEvent& key);
   void SetOn(bool on);
   bool On() const { return On_; }
   int Octave() const { return Octave_; }
