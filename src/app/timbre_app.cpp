@@ -74,10 +74,10 @@ TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup
       Sound_(setup.Sound), FirstFrameShown_(std::move(setup.FirstFrameShown)),
       SoundCare_(std::move(setup.SoundCare)), Midi_(setup.Midi),
       MidiPlayer_(Audition, TMidiPlayer::THooks{
-                                [this]() -> std::optional<TTimbre> {
+                                [this]() -> std::optional<TSound> {
                                   auto* window = dynamic_cast<TBankWindow*>(CurrentBankWindow());
                                   if (window == nullptr || window->List == nullptr) return std::nullopt;
-                                  return window->FocusedTimbre();
+                                  return window->FocusedSound();
                                 },
                                 [this](int program) {
                                   auto* window = dynamic_cast<TBankWindow*>(CurrentBankWindow());

@@ -65,7 +65,7 @@ TAudition& TBankWindow::Audition() {
 
 TKeyboardPiano& TBankWindow::Piano() {
   if (!Piano_) {
-    Piano_ = std::make_unique<TKeyboardPiano>(Audition(), [this] { return FocusedTimbre(); }, [this] {
+    Piano_ = std::make_unique<TKeyboardPiano>(Audition(), [this] { return FocusedSound(); }, [this] {
       Footer = Piano_ != nullptr && Piano_->On() ? Piano_->Indicator() : std::string();
       DrawView();
     });
@@ -78,6 +78,13 @@ int TBankWindow::FocusedSlot() const {
 }
 
 const TTimbre& TBankWindow::FocusedTimbre() const { return Bank_.Timbre(FocusedSlot()); }
+
+TSound TBankWindow::FocusedSound() const {
+  if (!Bank_.HoldsInstruments()) return FocusedTimbre();
+  // A blank place of a WOPL set holds no instrument: its voice of zeros sounds nothing.
+  const auto whole = SongInstrumentOf(Bank_.Instrument(FocusedSlot()));
+  return whole ? TSound(*whole) : TSound(FocusedTimbre());
+}
 
 std::string TBankWindow::NumberText(int n) const {
   std::string number = Bank_.HoldsInstruments() ? SlotNumber(Bank_.Place(n)) : std::to_string(n);
@@ -101,7 +108,7 @@ bool TBankWindow::HearKey(const TEvent& event) {
   const bool space = event.CharCode == ' ' && !(event.ShiftState & (kbAltShift | kbCtrlShift));
   if (event.What == evKeyDown && space && Current == List) {
     SpaceHeld_ = true;
-    Audition().KeyPressed(FocusedTimbre(), TAudition::AuditionNote, TAudition::AuditionVelocity);
+    Audition().KeyPressed(FocusedSound(), TAudition::AuditionNote, TAudition::AuditionVelocity);
     return true;
   }
   if (event.What == evKeyUp && space && SpaceHeld_) {

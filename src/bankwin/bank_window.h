@@ -14,7 +14,8 @@
 // for 300 ms, or while held where the terminal reports releases; F8 turns the keyboard
 // piano on (play/keyboard_piano.h), which plays the focused timbre, with its indicator
 // on the window's bottom edge. Both go through the program's audition object, as does
-// the silence after an edit.
+// the silence after an edit. An OP2 or WOPL instrument sounds whole, as its game plays it:
+// both voices of a double one, its note offsets, a drum's fixed note whatever key plays it.
 //
 // Seeing the bank: the window zooms to the desktop and back (F5, the frame's zoom icon, a
 // double-click on its title) and resizes (Ctrl-F5, the frame's corner) down to its first
@@ -130,9 +131,11 @@ class TBankWindow : public TDialog {
   void SetAudition(TAudition* audition);
   TAudition& Audition();
   TKeyboardPiano& Piano();
-  // The slot the list's focus is on, and its first voice.
+  // The slot the list's focus is on, its first voice, and what it sounds: its timbre, or
+  // an OP2 or WOPL instrument whole, as its game plays it.
   int FocusedSlot() const;
   const TTimbre& FocusedTimbre() const;
+  TSound FocusedSound() const;
 
  private:
   void EditTimbre();

@@ -6,6 +6,9 @@
 
 #include "controls/notify_clusters.h"
 #include "controls/signed_input_line.h"
+#include "editor/sound_button.h"
+#include "play/song_instruments.h"
+#include "tv/view_host.h"
 #include "tv/button.h"
 #include "tv/label.h"
 #include "tv/static_text.h"
@@ -68,11 +71,18 @@ void Rename(TOplInstrument& instrument, const std::string& typed) {
 
 }  // namespace
 
+TSound SoundOf(const TOplInstrument& instrument) {
+  const auto whole = SongInstrumentOf(instrument);
+  return whole ? TSound(*whole) : TSound(instrument.Voices[0].Timbre);
+}
+
 // --- INSTRUMENT ----------------------------------------------------------------------
 
 TInstrumentDialog::TInstrumentDialog(TFmUnit& fm, const TOplInstrument& instrument, const std::string& name,
                                      TAudition* audition)
-    : TDialog(DialogBounds, "INSTRUMENT"), Fm_(fm), Audition_(audition), Instrument_(instrument) {
+    : TDialog(DialogBounds, "INSTRUMENT"), Fm_(fm),
+      OwnAudition_(audition == nullptr ? std::make_unique<TAudition>(fm) : nullptr),
+      Audition_(audition != nullptr ? *audition : *OwnAudition_), Instrument_(instrument) {
   Options |= ofCentered;
   const TInstrumentValues values = UnpackFields(TExtras::Of(instrument));
 
@@ -100,9 +110,38 @@ TInstrumentDialog::TInstrumentDialog(TFmUnit& fm, const TOplInstrument& instrume
         FourOperatorAt, "Four-operator instrument: kept whole, edited and heard as its first pair."));
 
   Insert(std::make_unique<TButton>(TRect(2, 12, 16, 14), "~V~oice 2...", cmEditSecondVoice, bfNormal));
+  NoteButton_ = Insert(std::make_unique<TSoundButton>(TRect(17, 12, 25, 14), "~N~ote", cmNoteOn, cmNoteOff, bfNormal, kbAltN));
+  ChordButton_ = Insert(std::make_unique<TSoundButton>(TRect(26, 12, 35, 14), "C~h~ord", cmChordOn, cmChordOff, bfNormal, kbAltH));
   Insert(std::make_unique<TButton>(TRect(36, 12, 44, 14), "~O~k", cmOK, bfDefault));
   Insert(std::make_unique<TButton>(TRect(46, 12, 56, 14), "~C~ancel", cmCancel, bfNormal));
   SelectNext(false);
+}
+
+TInstrumentDialog::~TInstrumentDialog() {
+  // A shared audition outlives the buttons its taps would tell.
+  Audition_.ChordOff(NoteChord);
+  Audition_.ChordOff(ChordNotes);
+}
+
+TSound TInstrumentDialog::Sound() const { return SoundOf(GetResult()); }
+
+void TInstrumentDialog::StartSound(TSoundButton* button, std::span<const std::uint8_t> chord, std::uint8_t velocity) {
+  if (button != nullptr && button->Tapped()) {
+    Audition_.ChordTap(Sound(), chord, velocity, [button] { button->Stop(); });
+  } else {
+    Audition_.ChordOn(Sound(), chord, velocity);
+  }
+}
+
+std::uint16_t TInstrumentDialog::Execute() {
+  if (OwnAudition_ != nullptr && !OwnAudition_->HasLoop())
+    if (TViewHost* host = Host()) OwnAudition_->SetLoop({&host->Timers(), &host->KeyReleases()});
+  std::function<TSound()> below = Audition_.SetEditedTimbre([this] { return Sound(); });
+  const std::uint16_t result = TDialog::Execute();
+  NoteButton_->Stop();
+  ChordButton_->Stop();
+  Audition_.SetEditedTimbre(std::move(below));
+  return result;
 }
 
 TView* TInstrumentDialog::FieldControl(std::size_t field) const {
@@ -129,9 +168,15 @@ TOplInstrument TInstrumentDialog::GetResult() const {
 
 void TInstrumentDialog::EditSecondVoice() {
   if (Owner == nullptr) return;
-  TTimbreDialog voice(Fm_, "", Instrument_.Voices[1].Timbre, Audition_);
+  TTimbreDialog voice(Fm_, "", Instrument_.Voices[1].Timbre, &Audition_);
   voice.Title = "EDIT TIMBRE: VOICE 2";
   voice.HideName();
+  // Heard whole: the first voice and the fields as this dialog holds them.
+  voice.Whole = [this](const TTimbre& timbre) {
+    TOplInstrument instrument = GetResult();
+    instrument.Voices[1].Timbre = timbre;
+    return SoundOf(instrument);
+  };
   if (Owner->ExecView(&voice) == cmCancel) return;
   std::string unused;
   voice.GetResult(unused, Instrument_.Voices[1].Timbre);
@@ -143,16 +188,49 @@ void TInstrumentDialog::HandleEvent(TEvent& event) {
     EditSecondVoice();
     return;
   }
-  if (event.What == evBroadcast && event.Command == cmValueChanged) ClearEvent(event);
+  if (event.What == evMouseUp) {
+    NoteButton_->MouseReleased();
+    ChordButton_->MouseReleased();
+  } else if (event.What == evBroadcast) {
+    switch (event.Command) {
+      case cmValueChanged:
+        // What sounds takes the change at once.
+        ClearEvent(event);
+        Audition_.ChangeTimbre(Sound());
+        break;
+      case cmNoteOn:
+        StartSound(PayloadOf<cmNoteOn>(event), NoteChord, NoteVelocity);
+        ClearEvent(event);
+        break;
+      case cmNoteOff:
+        ClearEvent(event);
+        Audition_.ChordOff(NoteChord);
+        break;
+      case cmChordOn:
+        StartSound(PayloadOf<cmChordOn>(event), ChordNotes, ChordVelocity);
+        ClearEvent(event);
+        break;
+      case cmChordOff:
+        ClearEvent(event);
+        Audition_.ChordOff(ChordNotes);
+        break;
+      default:
+        break;
+    }
+  }
   TDialog::HandleEvent(event);
 }
 
 // --- EDIT TIMBRE of the first voice -------------------------------------------------------
 
 TInstrumentTimbreDialog::TInstrumentTimbreDialog(TFmUnit& fm, const TOplInstrument& instrument, TAudition* audition)
-    : TTimbreDialog(fm, instrument.Name(), instrument.Voices[0].Timbre, audition), Fm_(fm), Audition_(audition),
-      Instrument_(instrument) {
+    : TTimbreDialog(fm, instrument.Name(), instrument.Voices[0].Timbre, audition), Fm_(fm), Instrument_(instrument) {
   TakeLongName(instrument.Name());
+  Whole = [this](const TTimbre& timbre) {
+    TOplInstrument whole = Instrument_;
+    whole.Voices[0].Timbre = timbre;
+    return SoundOf(whole);
+  };
   // Inserted last, so that Tab reaches it after Cancel; the focus stays where it opens.
   TView* focused = Current;
   InstrumentButton_ = Insert(std::make_unique<TButton>(InstrumentButtonAt, "~I~nstrument", cmEditInstrument, bfNormal));
@@ -171,7 +249,7 @@ void TInstrumentTimbreDialog::EditInstrument() {
   if (Owner == nullptr) return;
   std::string typed;
   GetResult(typed, Instrument_.Voices[0].Timbre);
-  TInstrumentDialog dialog(Fm_, Instrument_, NameLine()->Data, Audition_);
+  TInstrumentDialog dialog(Fm_, Instrument_, NameLine()->Data, &Audition());
   if (Owner->ExecView(&dialog) == cmCancel) return;
   Instrument_ = dialog.GetResult();
   NameLine()->SetText(dialog.NameLine()->Data);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,19 @@
 constexpr std::uint16_t cmEditInstrument = 1040;   // EDIT TIMBRE → its INSTRUMENT dialog
 constexpr std::uint16_t cmEditSecondVoice = 1041;  // INSTRUMENT → EDIT TIMBRE of the second voice
 
+class TSoundButton;
+
 class TInstrumentDialog : public TDialog {
  public:
   // The dialog on a copy of `instrument`; `name` is the name as EDIT TIMBRE holds it now.
   TInstrumentDialog(TFmUnit& fm, const TOplInstrument& instrument, const std::string& name,
                     TAudition* audition = nullptr);
+  ~TInstrumentDialog() override;
 
   void HandleEvent(TEvent& event) override;
+  // The modal loop; while it runs MIDI plays the instrument as the dialog holds it, and
+  // when it ends the sound buttons stop.
+  std::uint16_t Execute() override;
 
   // After a result other than cmCancel: the instrument with the fields, the name and the
   // second voice as the dialog holds them (the first voice as it came).
@@ -48,13 +55,21 @@ class TInstrumentDialog : public TDialog {
   TInputLine* NameLine() const { return Name_; }
   // The notice of a four-operator instrument, nullptr for any other.
   TView* FourOperatorNote() const { return FourOperator_; }
+  TSoundButton* NoteButton() const { return NoteButton_; }
+  TSoundButton* ChordButton() const { return ChordButton_; }
 
  private:
   TInstrumentValues Values() const;
   void EditSecondVoice();
+  // What sounds: the instrument as the dialog holds it.
+  TSound Sound() const;
+  void StartSound(TSoundButton* button, std::span<const std::uint8_t> chord, std::uint8_t velocity);
 
   TFmUnit& Fm_;
-  TAudition* Audition_;
+  std::unique_ptr<TAudition> OwnAudition_;
+  TAudition& Audition_;
+  TSoundButton* NoteButton_ = nullptr;
+  TSoundButton* ChordButton_ = nullptr;
   TOplInstrument Instrument_;   // the second voice as last accepted; the rest as it came
   TInputLine* Name_ = nullptr;
   TView* FourOperator_ = nullptr;
@@ -79,10 +94,12 @@ class TInstrumentTimbreDialog : public TTimbreDialog {
   void EditInstrument();
 
   TFmUnit& Fm_;
-  TAudition* Audition_;
   TOplInstrument Instrument_;
   TButton* InstrumentButton_ = nullptr;
 };
+
+// What `instrument` sounds: the whole of it, as its game plays it.
+TSound SoundOf(const TOplInstrument& instrument);
 
 // Runs EDIT TIMBRE for `instrument` on `desktop`, as a bank window's instrument editor
 // does: `instrument` gets the result unless it is cmCancel, which is returned as it is.

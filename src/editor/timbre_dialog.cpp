@@ -274,7 +274,7 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
       Audition_,
       [this] {
         HearTimbre();
-        return Timbre;
+        return Sound();
       },
       [this] {
         Footer = Piano_ != nullptr && Piano_->On() ? Piano_->Indicator() : std::string();
@@ -384,9 +384,11 @@ void TTimbreDialog::UpdateTimbre() {
   TimbreChanged = false;
 }
 
+TSound TTimbreDialog::Sound() const { return Whole ? Whole(Timbre) : TSound(Timbre); }
+
 void TTimbreDialog::HearTimbre() {
   UpdateTimbre();
-  Audition_.ChangeTimbre(Timbre);
+  Audition_.ChangeTimbre(Sound());
   if (Envelope_ != nullptr) Envelope_->SetTimbre(Timbre);
 }
 
@@ -407,9 +409,11 @@ std::uint16_t TTimbreDialog::Execute() {
   // An audition of its own runs on the loop of the program the dialog runs in.
   if (OwnAudition_ != nullptr && !OwnAudition_->HasLoop())
     if (TViewHost* host = Host()) OwnAudition_->SetLoop({&host->Timers(), &host->KeyReleases()});
-  Audition_.SetEditedTimbre([this] {
+  // A dialog over another (the second voice of an instrument) gives the one below its
+  // timbre back when it closes.
+  std::function<TSound()> below = Audition_.SetEditedTimbre([this] {
     HearTimbre();
-    return Timbre;
+    return Sound();
   });
   ShowEnvelope();
   const std::uint16_t result = TDialog::Execute();
@@ -417,7 +421,7 @@ std::uint16_t TTimbreDialog::Execute() {
   NoteButton()->Stop();
   ChordButton()->Stop();
   Piano_->SetOn(false);
-  Audition_.SetEditedTimbre(nullptr);
+  Audition_.SetEditedTimbre(std::move(below));
   if (Envelope_ != nullptr && Owner != nullptr) Owner->Destroy(Envelope_);
   Envelope_ = nullptr;
   return result;
@@ -473,9 +477,9 @@ void TTimbreDialog::HandleEvent(TEvent& event) {
 void TTimbreDialog::StartSound(TSoundButton* button, std::span<const std::uint8_t> chord, std::uint8_t velocity) {
   HearTimbre();
   if (button != nullptr && button->Tapped()) {
-    Audition_.ChordTap(Timbre, chord, velocity, [button] { button->Stop(); });
+    Audition_.ChordTap(Sound(), chord, velocity, [button] { button->Stop(); });
   } else {
-    Audition_.ChordOn(Timbre, chord, velocity);
+    Audition_.ChordOn(Sound(), chord, velocity);
   }
 }
 

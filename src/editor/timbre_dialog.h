@@ -30,6 +30,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,8 +106,15 @@ class TTimbreDialog : public TDialog {
   TSoundButton* NoteButton() const { return NoteButton_; }
   TSoundButton* ChordButton() const { return ChordButton_; }
   TKeyboardPiano& Piano() { return *Piano_; }
+  // What it sounds through: the program's audition, or its own.
+  TAudition& Audition() { return Audition_; }
   // The envelope view while the dialog runs on a desktop with room below it, else nullptr.
   TEnvelopeView* Envelope() const { return Envelope_; }
+
+  // Where the timbre is a voice of an instrument (OP2, WOPL): the whole instrument as it
+  // sounds with the timbre as given. Note, Chord, the piano and MIDI then play that, as
+  // its game would. None: the timbre alone.
+  std::function<TSound(const TTimbre&)> Whole;
 
   TTimbreData FieldData{};   // the controls' values as last read (or unpacked)
   TTimbre Timbre;            // the working copy: what the chip sounds and GetResult gives
@@ -119,6 +127,8 @@ class TTimbreDialog : public TDialog {
   void UpdateTimbre();
   // UpdateTimbre, and the chip gets what differs.
   void HearTimbre();
+  // What sounds: the timbre, or the instrument Whole makes of it.
+  TSound Sound() const;
 
   void ShowEnvelope();
   // The sound `button` starts (cmNoteOn, cmChordOn): held while the mouse holds it, a tap

@@ -9,6 +9,8 @@
 
 #include "bank/bank_format.h"
 #include "bankwin/bankwin_fixture.h"
+#include "play/keyboard_piano.h"
+#include "play/voice_sound.h"
 
 namespace {
 
@@ -146,6 +148,58 @@ TEST_F(Op2WindowTest, AWoplFileShowsItsBlankPlacesAndFourOperatorInstruments) {
   EXPECT_EQ(blank, "   3");   // a blank place: nothing to show
   EXPECT_FALSE(w->Bank().Instrument(3).Blank);
   EXPECT_EQ(w->Bank().Name(3), "Filled");
+}
+
+
+// Space and the piano in an OP2 window play what the game would: both voices of a double
+// instrument at their note offsets, and a fixed-pitch drum at its fixed note whatever key
+// plays it.
+TEST_F(Op2WindowTest, SpaceAndThePianoPlayTheInstrumentWhole) {
+  ASSERT_TRUE(Rig.Unit.InitFmCard(0x220));
+  TOplBank document = *TBank::Open(Genmidi())->Document();
+  TOplInstrument& doubled = document.Sets[0].Instruments[0];
+  doubled.DoubleVoice = true;
+  doubled.Voices[1].Timbre = doubled.Voices[0].Timbre;
+  doubled.Voices[1].NoteOffset = 7;
+  TOplInstrument& drum = document.Sets[1].Instruments[1];   // key 36
+  drum.FixedPitch = true;
+  drum.FixedNote = 72;
+  const auto file = EncodeBankFile(TBankFormat::Op2, document);
+  ASSERT_TRUE(file);
+  const std::string path = (Dir / "MADE.op2").string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file->Bytes.data()), std::streamsize(file->Bytes.size()));
+  TBankWindow* w = Open(path, "MADE.op2");
+  ASSERT_NE(w, nullptr);
+
+  // The tones of the voices keyed on, lowest voice first.
+  const auto keyed = [this] {
+    std::vector<int> fnumbers;
+    for (int v = 0; v < 9; ++v) {
+      const auto& voice = Rig.Unit.Driver().Voice(v);
+      if (voice.KeyOn) fnumbers.push_back(voice.FreqHigh << 8 | voice.FreqLow);
+    }
+    return fnumbers;
+  };
+  const auto tone = [](int note) {
+    const TFmDriver::TVoiceTone t = VoiceTone(note, 0);
+    return t.FreqHigh << 8 | t.FreqLow;
+  };
+  std::vector<int> space, drumLow, drumHigh;
+  Term.Key(kbSpace);   // note 60 of the piano and its fifth
+  Term.Then([&] { space = keyed(); });
+  Term.Wait(400);
+  Term.Then([&] { w->List->FocusItem(129); });
+  Term.Key(kbF8);
+  Term.Text("z");      // C4, note 60
+  Term.Then([&] { drumLow = keyed(); });
+  Term.Wait(400);
+  Term.Text("i");      // C5, note 72
+  Term.Then([&] { drumHigh = keyed(); });
+  Term.Wait(400);
+  App->Run();
+  EXPECT_EQ(space, (std::vector<int>{tone(60), tone(67)}));
+  EXPECT_EQ(drumLow, std::vector<int>{tone(72)});
+  EXPECT_EQ(drumHigh, std::vector<int>{tone(72)});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "bank/bank_format.h"
 #include "controls/signed_input_line.h"
+#include "play/voice_sound.h"
 #include "fm/fm_test_support.h"
 #include "platform/terminal/headless_terminal.h"
 #include "support/screen_text.h"
@@ -180,6 +181,56 @@ TEST_F(InstrumentDialogTest, AFourOperatorInstrumentSaysItIsEditedAsItsFirstPair
   Term.Key(kbEsc);
   EXPECT_EQ(Edit(plain), cmCancel);
   EXPECT_TRUE(twoOp);
+}
+
+
+// Note sounds what the game would play: in EDIT TIMBRE both voices of a double instrument
+// at their offsets, with the first as edited; in INSTRUMENT the fields as they stand (a
+// fixed note set there sounds at once); in the second voice's EDIT TIMBRE that voice as
+// edited beside the first.
+TEST_F(InstrumentDialogTest, NoteInEachDialogSoundsTheWholeInstrumentAsItStands) {
+  TOplInstrument instrument = Genmidi(0);
+  instrument.DoubleVoice = true;
+  instrument.Voices[1] = instrument.Voices[0];
+  instrument.Voices[1].NoteOffset = 7;
+  instrument.Voices[0].NoteOffset = 0;
+  const auto keyed = [this] {
+    std::vector<int> fnumbers;
+    for (int v = 0; v < 9; ++v) {
+      const auto& voice = Rig.Unit.Driver().Voice(v);
+      if (voice.KeyOn) fnumbers.push_back(voice.FreqHigh << 8 | voice.FreqLow);
+    }
+    return fnumbers;
+  };
+  const auto tone = [](int note) {
+    const TFmDriver::TVoiceTone t = VoiceTone(note, 0);
+    return t.FreqHigh << 8 | t.FreqLow;
+  };
+  std::vector<int> editTimbre, fixed, voice2;
+  Term.Key(kbAltN);
+  Term.Then([&] { editTimbre = keyed(); });
+  Term.Wait(400);
+  Term.Key(kbAltI);
+  Term.Then([&] {
+    ASSERT_NE(Companion(), nullptr);
+    auto* boxes = static_cast<TCluster*>(Companion()->FieldControl(TExtras::Field("Fixed Pitch")));
+    boxes->Value |= 2;
+    static_cast<TSignedInputLine*>(Companion()->FieldControl(TExtras::Field("Fixed Note")))->SetValue(72);
+  });
+  Term.Key(kbAltN);
+  Term.Then([&] { fixed = keyed(); });
+  Term.Wait(400);
+  Term.Key(kbAltV);
+  Term.Key(kbAltN);
+  Term.Then([&] { voice2 = keyed(); });
+  Term.Wait(400);
+  Term.Key(kbEsc);
+  Term.Key(kbEsc);
+  Term.Key(kbEsc);
+  EXPECT_EQ(Edit(instrument), cmCancel);
+  EXPECT_EQ(editTimbre, (std::vector<int>{tone(60), tone(67)}));
+  EXPECT_EQ(fixed, (std::vector<int>{tone(72), tone(79)}));
+  EXPECT_EQ(voice2, (std::vector<int>{tone(72), tone(79)}));
 }
 
 }  // namespace
