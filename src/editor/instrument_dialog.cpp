@@ -171,10 +171,13 @@ void TInstrumentDialog::EditSecondVoice() {
   TTimbreDialog voice(Fm_, "", Instrument_.Voices[1].Timbre, &Audition_);
   voice.Title = "EDIT TIMBRE: VOICE 2";
   voice.HideName();
-  // Heard whole: the first voice and the fields as this dialog holds them.
+  voice.WholeVoice = 1;
+  // Heard whole: the first voice and the fields as this dialog holds them. A second voice
+  // that the game does not sound (no Double Voice) is heard alone, at its own offset.
   voice.Whole = [this](const TTimbre& timbre) {
     TOplInstrument instrument = GetResult();
     instrument.Voices[1].Timbre = timbre;
+    if (!instrument.DoubleVoice) instrument.Voices[0] = instrument.Voices[1];
     return SoundOf(instrument);
   };
   if (Owner->ExecView(&voice) == cmCancel) return;

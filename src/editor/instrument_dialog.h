@@ -7,7 +7,8 @@
 // Voice", each voice's note offset, the second voice's fine tune, "Fixed Pitch" and the
 // fixed note), a word on a four-operator instrument (kept as it is, edited and heard as its
 // first pair), and "~V~oice 2...", which opens EDIT TIMBRE once more on the second voice
-// (its name line hidden: the instrument has one name). Each dialog works on its own copy:
+// (its name line hidden: the instrument has one name; without Double Voice, which the game
+// would not sound, the second voice is heard alone there). Each dialog works on its own copy:
 // OK hands its part back to the one below, Cancel drops it, and only EDIT TIMBRE's OK gives
 // the bank the instrument.
 //

@@ -1,6 +1,7 @@
 // editor/timbre_dialog.cpp: the EDIT TIMBRE dialog's layout, data and sound.
 #include "editor/timbre_dialog.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -388,8 +389,18 @@ TSound TTimbreDialog::Sound() const { return Whole ? Whole(Timbre) : TSound(Timb
 
 void TTimbreDialog::HearTimbre() {
   UpdateTimbre();
-  Audition_.ChangeTimbre(Sound());
-  if (Envelope_ != nullptr) Envelope_->SetTimbre(Timbre);
+  const TSound sound = Sound();
+  Audition_.ChangeTimbre(sound);
+  FollowInEnvelope(sound);
+}
+
+void TTimbreDialog::FollowInEnvelope(const TSound& sound) {
+  if (Envelope_ == nullptr) return;
+  Envelope_->SetTimbre(Timbre);
+  // The note the voice sounds at, as the game plays it.
+  const TSongInstrument& whole = sound.Instrument();
+  const std::size_t voice = std::size_t(std::clamp(WholeVoice, 0, whole.VoiceCount - 1));
+  Envelope_->SetNote(sound.Whole() ? whole.FixedNote.value_or(NoteNote) + whole.Voices[voice].NoteOffset : NoteNote);
 }
 
 void TTimbreDialog::ShowEnvelope() {
@@ -397,6 +408,7 @@ void TTimbreDialog::ShowEnvelope() {
   const TRect room(0, Origin.Y + Size.Y, Owner->Size.X, Owner->Size.Y);
   if (room.Height() < TEnvelopeView::MinHeight) return;
   Envelope_ = Owner->Insert(std::make_unique<TEnvelopeView>(room, Timbre));
+  FollowInEnvelope(Sound());
 }
 
 void TTimbreDialog::GetResult(std::string& name, TTimbre& dest) {

@@ -115,6 +115,9 @@ class TTimbreDialog : public TDialog {
   // sounds with the timbre as given. Note, Chord, the piano and MIDI then play that, as
   // its game would. None: the timbre alone.
   std::function<TSound(const TTimbre&)> Whole;
+  // Which voice of that instrument the timbre is (0 or 1): the envelope view draws it at
+  // the note it plays, the fixed note or the key moved by the voice's note offset.
+  int WholeVoice = 0;
 
   TTimbreData FieldData{};   // the controls' values as last read (or unpacked)
   TTimbre Timbre;            // the working copy: what the chip sounds and GetResult gives
@@ -131,6 +134,8 @@ class TTimbreDialog : public TDialog {
   TSound Sound() const;
 
   void ShowEnvelope();
+  // The envelope view, when there is one, shows `sound`'s voice under edit.
+  void FollowInEnvelope(const TSound& sound);
   // The sound `button` starts (cmNoteOn, cmChordOn): held while the mouse holds it, a tap
   // when a key triggered it.
   void StartSound(TSoundButton* button, std::span<const std::uint8_t> chord, std::uint8_t velocity);

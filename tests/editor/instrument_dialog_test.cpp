@@ -11,6 +11,7 @@
 
 #include "bank/bank_format.h"
 #include "controls/signed_input_line.h"
+#include "editor/envelope_view.h"
 #include "play/voice_sound.h"
 #include "fm/fm_test_support.h"
 #include "platform/terminal/headless_terminal.h"
@@ -231,6 +232,38 @@ TEST_F(InstrumentDialogTest, NoteInEachDialogSoundsTheWholeInstrumentAsItStands)
   EXPECT_EQ(editTimbre, (std::vector<int>{tone(60), tone(67)}));
   EXPECT_EQ(fixed, (std::vector<int>{tone(72), tone(79)}));
   EXPECT_EQ(voice2, (std::vector<int>{tone(72), tone(79)}));
+}
+
+
+// The envelope view draws a fixed-pitch drum's voice at the note it plays, and a second
+// voice at the key moved by its offset.
+TEST(InstrumentEnvelope, FollowsTheNoteTheGamePlays) {
+  THeadlessTerminal term{80, 50};
+  TFmRig rig;
+  TProgram app(term, term.Clock());
+  ASSERT_TRUE(rig.Unit.InitFmCard(0x220));
+  TOplInstrument drum = Genmidi(130);
+  drum.FixedNote = 84;
+  drum.Voices[0].NoteOffset = -12;
+  drum.DoubleVoice = true;
+  drum.Voices[1].NoteOffset = 5;
+  int first = -1, second = -1;
+  term.Then([&] {
+    if (auto* d = dynamic_cast<TTimbreDialog*>(app.DeskTop->Current); d != nullptr && d->Envelope() != nullptr)
+      first = d->Envelope()->Note();
+  });
+  term.Key(kbAltI);
+  term.Key(kbAltV);
+  term.Then([&] {
+    if (auto* d = dynamic_cast<TTimbreDialog*>(app.DeskTop->Current); d != nullptr && d->Envelope() != nullptr)
+      second = d->Envelope()->Note();
+  });
+  term.Key(kbEsc);
+  term.Key(kbEsc);
+  term.Key(kbEsc);
+  EXPECT_EQ(EditInstrumentDialog(*app.DeskTop, rig.Unit, drum), cmCancel);
+  EXPECT_EQ(first, 72);
+  EXPECT_EQ(second, 89);
 }
 
 }  // namespace
