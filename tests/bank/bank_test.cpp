@@ -651,6 +651,11 @@ TEST(DocumentBank, EditsOfASecondVoiceAndADrumChangeOnlyTheirBytes) {
   // The file now is what the bank holds.
   EXPECT_EQ(*OpenOrFail(dir.File("GENMIDI.op2")).Document(), *bank.Document());
   EXPECT_FALSE(bank.ChangedOnDisk());
+  // Another program's change to any byte of the file is seen before a save writes over it.
+  Bytes theirs = saved;
+  theirs[8 + 175 * 36 + 32 * 100] ^= 0x20;   // a letter of a name
+  WriteAll(dir.File("GENMIDI.op2"), theirs);
+  EXPECT_TRUE(bank.ChangedOnDisk());
 }
 
 TEST(DocumentBank, ChangesTellWholeInstrumentsAndUndoThem) {
