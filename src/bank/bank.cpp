@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 #include "bank/ibk_codec.h"
 #include "platform/os/directory.h"
@@ -90,7 +91,10 @@ Expected<void> TBank::Save() {
   if (Document_) {
     // The document is the whole file.
     auto file = EncodeBankFile(Origin_.Format, *Document_);
-    if (!file) return MakeUnexpected(TError{-1, "Cannot save " + FileName_ + ": " + file.error().Message, UpperFirst(file.error().Message)});
+    if (!file) {
+      const std::string& why = file.error().Message;
+      return MakeUnexpected(TError{-1, "Cannot save " + FileName_ + ": " + why, UpperFirst(why)});
+    }
     head = std::move(file->Bytes);
     if (auto written = WriteFileAtomically(FileName_, head, &stamp); !written) return written;
   } else {
@@ -161,26 +165,30 @@ TSlotPlace TBank::Place(int n) const {
   return TSlotPlace{false, n, 0, 0, n};
 }
 
-TOplInstrument& TBank::InstrumentAt(int n) {
+const TOplInstrument& TBank::InstrumentAt(int n) const {
   const TSlotPlace& place = Places_[std::size_t(n)];
   return Document_->Sets[std::size_t(place.Set)].Instruments[std::size_t(place.Index)];
 }
 
+TOplInstrument& TBank::InstrumentAt(int n) {
+  return const_cast<TOplInstrument&>(std::as_const(*this).InstrumentAt(n));
+}
+
 std::string TBank::Name(int n) const {
   if (!Document_) return Image_.Name(n);
-  return const_cast<TBank*>(this)->InstrumentAt(n).Name();
+  return InstrumentAt(n).Name();
 }
 
 const TTimbre& TBank::Timbre(int n) const {
   assert(n >= 0 && n < SlotCount());
   if (!Document_) return Image_.Timbres[std::size_t(n)];
-  return const_cast<TBank*>(this)->InstrumentAt(n).Voices[0].Timbre;
+  return InstrumentAt(n).Voices[0].Timbre;
 }
 
 TOplInstrument TBank::Instrument(int n) const {
   assert(n >= 0 && n < SlotCount());
   if (!Document_) return InstrumentOfSlot({Image_.Timbres[std::size_t(n)], Image_.Names[std::size_t(n)]});
-  return const_cast<TBank*>(this)->InstrumentAt(n);
+  return InstrumentAt(n);
 }
 
 TBankSlot TBank::Slot(int n) const {

@@ -173,6 +173,7 @@ class TBank {
   // A document's slots, from its sets; and the IBK view of slot n in Image_.
   void PlaceSlots();
   void MirrorInImage(int n);
+  const TOplInstrument& InstrumentAt(int n) const;
   TOplInstrument& InstrumentAt(int n);
 
   // The file as this bank last read or wrote it: its path then, its stamp, and its first

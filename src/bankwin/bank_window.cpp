@@ -353,24 +353,28 @@ void TBankWindow::EditTimbre() {
   if (List == nullptr || List->Range <= 0) return;
   const int n = List->Focused;
   if (Bank_.HoldsInstruments()) {
-    TOplInstrument instrument = Bank_.Instrument(n);
-    std::uint16_t result = cmCancel;
-    if (InstrumentEditor) {
-      result = InstrumentEditor(Bank_.Place(n), instrument);
-    } else if (Editor) {
-      std::string name = instrument.Name();
-      result = Editor(n, name, instrument.Voices[0].Timbre);
-      if (name != instrument.Name()) instrument.SetName(name);
-    }
-    // An edit of a blank place of a WOPL set makes an instrument of it.
-    instrument.Blank = false;
-    if (result != cmCancel) Bank_.SetInstrument(n, instrument);
-    Fm_.SilenceFm();
-    return;
+    EditInstrument(n);
+  } else {
+    std::string name = Bank_.Image().Name(n);
+    TTimbre timbre = Bank_.Image().Timbres[std::size_t(n)];
+    const std::uint16_t result = Editor ? Editor(n, name, timbre) : cmCancel;
+    if (result != cmCancel) Bank_.SetSlot(n, timbre, name);
   }
-  std::string name = Bank_.Image().Name(n);
-  TTimbre timbre = Bank_.Image().Timbres[std::size_t(n)];
-  const std::uint16_t result = Editor ? Editor(n, name, timbre) : cmCancel;
-  if (result != cmCancel) Bank_.SetSlot(n, timbre, name);
   Audition().Silence();
+}
+
+void TBankWindow::EditInstrument(int n) {
+  TOplInstrument instrument = Bank_.Instrument(n);
+  std::uint16_t result = cmCancel;
+  if (InstrumentEditor) {
+    result = InstrumentEditor(Bank_.Place(n), instrument);
+  } else if (Editor) {
+    std::string name = instrument.Name();
+    result = Editor(n, name, instrument.Voices[0].Timbre);
+    if (name != instrument.Name()) instrument.SetName(name);
+  }
+  if (result == cmCancel) return;
+  // An edit of a blank place of a WOPL set makes an instrument of it.
+  instrument.Blank = false;
+  Bank_.SetInstrument(n, instrument);
 }

@@ -139,6 +139,8 @@ class TBankWindow : public TDialog {
 
  private:
   void EditTimbre();
+  // EditTimbre of a bank of whole instruments: slot n's.
+  void EditInstrument(int n);
   bool HearKey(const TEvent& event);
   void FocusChanged(int slot);
   void Relayout();
