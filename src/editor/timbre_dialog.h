@@ -26,6 +26,10 @@
 // off before a second Esc cancels the dialog. While the dialog runs it tells the audition
 // how to get the timbre under edit, so that MIDI plays it, and shows the envelopes of its
 // operators below itself (editor/envelope_view.h), following every change.
+//
+// For a voice of an OP2 or WOPL instrument (editor/instrument_dialog.h) the owner gives it
+// the name whole (TakeLongName), or none (HideName), and Whole: what sounds is then that
+// instrument with this voice as edited, as its game plays it.
 #pragma once
 
 #include <array>
