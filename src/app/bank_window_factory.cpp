@@ -1,6 +1,7 @@
 // app/bank_window_factory.cpp: bank windows with the application's hooks attached.
 #include "app/bank_window_factory.h"
 
+#include "editor/instrument_dialog.h"
 #include "editor/timbre_dialog.h"
 #include "tv/desktop.h"
 
@@ -9,6 +10,9 @@ std::unique_ptr<TBankWindow> TBankWindowFactory::MakeBankWindow(TBank bank, TScr
                                               Cascade_.NextWindowY);
   window->Editor = [this](int, std::string& name, TTimbre& timbre) {
     return EditTimbreDialog(*Program_.DeskTop, Fm_, name, timbre, &Audition_);
+  };
+  window->InstrumentEditor = [this](const TSlotPlace&, TOplInstrument& instrument) {
+    return EditInstrumentDialog(*Program_.DeskTop, Fm_, instrument, &Audition_);
   };
   window->SetAudition(&Audition_);
   if (Messages_ != nullptr)

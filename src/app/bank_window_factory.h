@@ -3,7 +3,8 @@
 //
 // Every bank window the program opens (New, Open, an imported file, the command line, a
 // recovered bank) is made here, at the cascade's position, with what the window needs from
-// the application attached: Edit runs the EDIT TIMBRE dialog on the card, the window hears
+// the application attached: Edit runs the EDIT TIMBRE dialog on the card (with its
+// INSTRUMENT companion for a bank of OP2 or WOPL instruments), the window hears
 // its timbres (Space, the keyboard piano) through the program's audition object, and
 // recovery follows its bank. Whatever else a bank window is to be wired to goes here too,
 // so that every way of opening one gets it.

@@ -146,7 +146,9 @@ void TFileCommands::SaveBank(TBankWindow& window) {
 
 std::uint16_t TFileCommands::SaveBankAs(TBankWindow& window) {
   TBank& bank = window.Bank();
-  TFileDialog dialog("*.IBK", "Save File As", "~S~ave file as", fdOkButton, SaveAsHistory);
+  // A bank saves in its own format (an OP2 file's is OP2), whatever the name.
+  TFileDialog dialog("*." + std::string(BankFormatName(bank.SaveFormat())), "Save File As", "~S~ave file as",
+                     fdOkButton, SaveAsHistory);
   // A bank read from a file of another format is offered that file's IBK name.
   if (bank.FileName().empty() && !bank.Origin().Path.empty())
     dialog.FileName->ShowPath(IbkNameOf(bank.Origin().Path));

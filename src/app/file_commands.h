@@ -1,6 +1,7 @@
 // app/file_commands.h: TFileCommands, the File menu's commands.
 //
-// New, Open (with the formats other than IBK imported as new banks), Save, Save as and
+// New, Open (OP2 and WOPL files edited as they are, the other formats than IBK imported as
+// new banks), Save, Save as and
 // Change Dir, the banks named on the command line, and the question on the way out. A bank
 // is opened first (TBank::Open); only one that opened gets a window: it comes from the
 // window factory at the cascade's place, is registered in the list of open banks under a
@@ -42,9 +43,11 @@ class TFileCommands {
   // Opens `fileName` in a new bank window unless a window already holds that file (it then
   // comes to the front). True when a window was inserted. A file that cannot be opened has
   // shown its error box ("Couldn't open File: %s." and the reason) and leaves no window, no
-  // entry and the cascade as it was. A file of another format than IBK (SBI, OP2, BNK ...)
-  // opens as a new, modified bank titled by the file's name with the extension ".IBK",
-  // which Save As offers; what the conversion lost is shown in a box.
+  // entry and the cascade as it was. An OP2 or WOPL file opens as itself, every instrument
+  // whole, titled by its own name, and saves back in its format. A file of another format
+  // than these and IBK (SBI, BNK ...) opens as a new, modified bank titled by the file's name
+  // with the extension ".IBK", which Save As offers; what the conversion lost is shown in a
+  // box.
   bool OpenBankFile(const std::string& fileName);
   // The banks named on the command line, each as if opened with F3, in order.
   void OpenBankFiles(const std::vector<std::string>& fileNames);
@@ -59,7 +62,8 @@ class TFileCommands {
   // nothing and the window stays modified.
   void SaveBank(TBankWindow& window);
   // Asks for a file name (another file of that name is replaced only when the user says
-  // so; a bank read from another format is offered its IBK name), gives the window the
+  // so; a bank read from another format is offered its IBK name; a bank of OP2 or WOPL
+  // instruments is saved in its own format, and lists its files), gives the window the
   // title that Open would give that file, then saves there; cmCancel when the dialog was
   // cancelled.
   std::uint16_t SaveBankAs(TBankWindow& window);

@@ -77,7 +77,10 @@ class TRecoveryKeeper::TGuard final : public TBankFollower {
       }
       File_.emplace(std::move(*claimed));
     }
-    TRecoveryRecord record{OriginalPath(), std::int64_t(std::time(nullptr)), Bank_.Image()};
+    TRecoveryRecord record{OriginalPath(), std::int64_t(std::time(nullptr)), Bank_.Image(), std::nullopt,
+                           Bank_.SaveFormat()};
+    // A file's whole document is kept whole.
+    if (const TOplBank* document = Bank_.Document()) record.Document = *document;
     if (auto written = File_->Write(record); !written) {
       Keeper_->Fail("Couldn't save the recovery file '" + File_->Path() + "'.\n" + ReasonOf(written.error()));
       return;

@@ -2,7 +2,8 @@
 // kill or a crash loses at most the last second of work.
 //
 // The keeper follows each open bank (a listener of the bank model, one follower per bank
-// window). When a bank becomes modified its image is written at once to a recovery file
+// window). When a bank becomes modified its contents (an IBK bank's image, or a file's whole
+// document) are written at once to a recovery file
 // of its own (bank/recovery_file.h); a further change within a second of that write is
 // written when the second is over, so a bank is written at most once a second and every
 // change within a second. The writes happen on the event loop (its timers, on the

@@ -51,7 +51,8 @@ void OfferRecoveredBanks(const TProgram& program, TRecoveryKeeper& keeper, TFile
         mfConfirmation | mfYesNoCancel);
     if (answer == cmNo) leftover.File.Remove();
     if (answer != cmYes) continue;
-    TBank bank(record.Image);   // modified: it is not in its file
+    // Modified: it is not in its file.
+    TBank bank = record.Document ? TBank(record.Format, *record.Document) : TBank(record.Image);
     // A window that holds the file already (it was recovered twice) keeps it: this copy is
     // saved only where the user says, never over that window's file.
     if (!record.OriginalPath.empty() && banks.FindFileEntry(record.OriginalPath) == nullptr) {

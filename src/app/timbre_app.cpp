@@ -10,12 +10,14 @@
 #include "app/window_list.h"
 #include "bankwin/bank_window.h"
 #include "bankwin/copy_dialog.h"
+#include "bankwin/timbre_lines.h"
 #include "tv/data_record.h"
 #include "tv/desktop.h"
 #include "tv/menu_view.h"
 #include "tv/message_box.h"
 #include "tv/status_line.h"
 #include "util/number_text.h"
+#include "util/text.h"
 
 namespace {
 
@@ -72,10 +74,10 @@ TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup
       Sound_(setup.Sound), FirstFrameShown_(std::move(setup.FirstFrameShown)),
       SoundCare_(std::move(setup.SoundCare)), Midi_(setup.Midi),
       MidiPlayer_(Audition, TMidiPlayer::THooks{
-                                [this]() -> std::optional<TTimbre> {
+                                [this]() -> std::optional<TSound> {
                                   auto* window = dynamic_cast<TBankWindow*>(CurrentBankWindow());
                                   if (window == nullptr || window->List == nullptr) return std::nullopt;
-                                  return window->FocusedTimbre();
+                                  return window->FocusedSound();
                                 },
                                 [this](int program) {
                                   auto* window = dynamic_cast<TBankWindow*>(CurrentBankWindow());
@@ -327,22 +329,31 @@ void TTimbreApp::CopyTimbre(TView* sourceView) {
   auto* source = dynamic_cast<TBankWindow*>(sourceView);
   if (source == nullptr || source->List == nullptr || source->List->Range <= 0) return;
   const int from = source->List->Focused;
-  const std::string name = source->Bank().Image().Name(from);
-  TCopyDialog dialog(name, &OpenBanks);
+  const std::string name = source->Bank().Name(from);
+  // An IBK entry without its zero shows its first 8 characters, as the list does.
+  TCopyDialog dialog(source->Bank().HoldsInstruments() ? name : name.substr(0, BankNameSize - 1), &OpenBanks);
   if (DeskTop->ExecView(&dialog) == cmCancel) return;
   TBankWindow* target = nullptr;
   std::uint16_t to = 0;
   dialog.GetTarget(target, to);
-  if (target == nullptr || target->List == nullptr || to >= BankTimbreCount) return;
+  if (target == nullptr || target->List == nullptr || to >= target->Bank().SlotCount()) return;
   // The bank re-formats the target line through its window; the window stays where it is
   // in the stack, with the copy focused.
-  target->Bank().CopySlot(source->Bank(), from, to);
+  const TLosses lost = target->Bank().CopySlot(source->Bank(), from, to);
   target->List->FocusItem(to);
   target->Redraw();
   const TBankEntry* entry = OpenBanks.FindBankEntry(target);
-  Messages.Say(TScreenText::Glyphs("Copied " + (name.empty() ? "timbre " + std::to_string(from) : name) +
-                                   " to slot " + std::to_string(to) + " of " +
-                                   (entry != nullptr ? entry->Title : target->Title)));
+  const std::string title = entry != nullptr ? entry->Title : target->Title;
+  std::string slot = target->Bank().HoldsInstruments() ? SlotNumber(target->Bank().Place(to)) : std::to_string(to);
+  slot.erase(0, slot.find_first_not_of(' '));
+  const std::string what = name.empty() ? SlotWords(source->Bank(), from) : name;
+  Messages.Say(TScreenText::Glyphs("Copied " + what + " to slot " + slot + " of " + title));
+  // What the target cannot hold of it, said once.
+  if (!lost.empty()) {
+    std::string text = "Copied to " + title + " without what it cannot hold:";
+    for (const TLoss& loss : lost) text += "\n" + UpperFirst(loss.What);
+    MessageBox(TScreenText::Glyphs(text), mfInformation | mfOKButton);
+  }
 }
 
 void TTimbreApp::ShowWindowList() {

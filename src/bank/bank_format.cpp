@@ -32,19 +32,26 @@ struct TFormatEntry {
   Expected<TDecodedOplBank> (*Decode)(std::span<const std::uint8_t>);
   Expected<TDecodedBank> (*DecodeImage)(std::span<const std::uint8_t>);   // for the formats that are an image
   bool Writable;
+  bool InPlace;    // edited as the file is
+  unsigned Kept;   // TOplField bits its codec keeps
 };
+
+constexpr unsigned Op2Kept = ofLongNames | ofSecondVoice | ofDetune | ofFixedNote | ofNoteOffset | ofOp2Extras;
+constexpr unsigned WoplKept = ofLongNames | ofSecondVoice | ofFourOperator | ofDetune | ofFixedNote | ofNoteOffset |
+                              ofVelocity | ofWoplExtras;
+constexpr unsigned BnkKept = ofBnkExtras;
 
 // In the order a file is tried: every signature first, then the layouts, the laxest last.
 const std::array<TFormatEntry, 9> Formats{{
-    {TBankFormat::Ibk, "IBK", "an", {".ibk"}, 0, std::string_view("IBK\x1A", 4), nullptr, nullptr, DecodeIbkImage, true},
-    {TBankFormat::Sbi, "SBI", "an", {".sbi"}, 0, SbiSignature, nullptr, nullptr, DecodeSbi, true},
-    {TBankFormat::Op2, "OP2", "an", {".op2"}, 0, Op2Signature, nullptr, DecodeOp2, nullptr, true},
-    {TBankFormat::Bnk, "BNK", "a", {".bnk"}, BnkSignatureAt, BnkSignature, nullptr, DecodeBnk, nullptr, true},
-    {TBankFormat::Wopl, "WOPL", "a", {".wopl"}, 0, WoplSignature, nullptr, DecodeWopl, nullptr, true},
-    {TBankFormat::Cmf, "CMF", "a", {".cmf"}, 0, CmfSignature, nullptr, DecodeCmf, nullptr, false},
-    {TBankFormat::Gtl, "GTL", "a", {".ad", ".opl"}, 0, {}, LooksLikeGtl, DecodeGtl, nullptr, false},
-    {TBankFormat::Ins, "INS", "an", {".ins"}, 0, {}, LooksLikeIns, DecodeIns, nullptr, false},
-    {TBankFormat::Tmb, "TMB", "a", {".tmb"}, 0, {}, LooksLikeTmb, DecodeTmb, nullptr, false},
+    {TBankFormat::Ibk, "IBK", "an", {".ibk"}, 0, std::string_view("IBK\x1A", 4), nullptr, nullptr, DecodeIbkImage, true, false, ofReserved},
+    {TBankFormat::Sbi, "SBI", "an", {".sbi"}, 0, SbiSignature, nullptr, nullptr, DecodeSbi, true, false, 0},
+    {TBankFormat::Op2, "OP2", "an", {".op2"}, 0, Op2Signature, nullptr, DecodeOp2, nullptr, true, true, Op2Kept},
+    {TBankFormat::Bnk, "BNK", "a", {".bnk"}, BnkSignatureAt, BnkSignature, nullptr, DecodeBnk, nullptr, true, false, BnkKept},
+    {TBankFormat::Wopl, "WOPL", "a", {".wopl"}, 0, WoplSignature, nullptr, DecodeWopl, nullptr, true, true, WoplKept},
+    {TBankFormat::Cmf, "CMF", "a", {".cmf"}, 0, CmfSignature, nullptr, DecodeCmf, nullptr, false, false, 0},
+    {TBankFormat::Gtl, "GTL", "a", {".ad", ".opl"}, 0, {}, LooksLikeGtl, DecodeGtl, nullptr, false, false, 0},
+    {TBankFormat::Ins, "INS", "an", {".ins"}, 0, {}, LooksLikeIns, DecodeIns, nullptr, false, false, 0},
+    {TBankFormat::Tmb, "TMB", "a", {".tmb"}, 0, {}, LooksLikeTmb, DecodeTmb, nullptr, false, false, 0},
 }};
 
 const TFormatEntry& Entry(TBankFormat format) {
@@ -78,6 +85,8 @@ std::string UnknownFormat() {
 std::string_view BankFormatName(TBankFormat format) { return Entry(format).Name; }
 std::string_view BankFormatArticle(TBankFormat format) { return Entry(format).Article; }
 bool IsWritableFormat(TBankFormat format) { return Entry(format).Writable; }
+bool EditsInPlace(TBankFormat format) { return Entry(format).InPlace; }
+unsigned FieldsKeptBy(TBankFormat format) { return Entry(format).Kept; }
 
 std::string WritableExtensions() {
   std::vector<std::string_view> extensions;

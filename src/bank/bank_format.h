@@ -31,6 +31,12 @@ std::string_view BankFormatName(TBankFormat format);
 std::string_view BankFormatArticle(TBankFormat format);
 // True for the formats the program writes.
 bool IsWritableFormat(TBankFormat format);
+// True for the formats whose files the editor edits as they are, every instrument whole
+// (OP2, WOPL), rather than as the image of one set.
+bool EditsInPlace(TBankFormat format);
+// What a file of `format` holds of an instrument beyond its first voice's registers and an
+// 8-character name (TOplField bits), as its codec keeps them.
+unsigned FieldsKeptBy(TBankFormat format);
 // The extensions of the formats the program writes, for a message: ".ibk, .sbi, .op2,
 // .bnk or .wopl".
 std::string WritableExtensions();

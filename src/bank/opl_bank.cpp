@@ -49,14 +49,10 @@ std::string Count(int n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
-// Slot n of `image` := `instrument`'s first voice and its name: a name that fits is moved
-// as its 9 bytes are, so that an IBK bank comes back byte for byte.
 void PutInSlot(TBankImage& image, int n, const TOplInstrument& instrument) {
-  image.Timbres[std::size_t(n)] = instrument.Voices[0].Timbre;
-  if (instrument.Name().size() < BankNameSize)
-    std::memcpy(image.Names[std::size_t(n)].data(), instrument.NameBytes.data(), BankNameSize);
-  else
-    image.SetName(n, instrument.Name());
+  const TBankSlot slot = SlotOfInstrument(instrument);
+  image.Timbres[std::size_t(n)] = slot.Timbre;
+  image.Names[std::size_t(n)] = slot.Name;
 }
 
 // The lines for the sets of the file that the image does not hold.
@@ -168,28 +164,39 @@ std::vector<int> FourOperatorSlots(const TOplBank& bank, TOp2Set kind, int numbe
   return slots;
 }
 
+TOplInstrument InstrumentOfSlot(const TBankSlot& slot) {
+  TOplInstrument instrument;
+  instrument.Voices[0].Timbre = slot.Timbre;
+  std::memcpy(instrument.NameBytes.data(), slot.Name.data(), BankNameSize);
+  return instrument;
+}
+
+TBankSlot SlotOfInstrument(const TOplInstrument& instrument) {
+  TBankSlot slot{instrument.Voices[0].Timbre, {}};
+  // A name that fits is moved as its 9 bytes are, so that an IBK slot comes back byte for byte.
+  if (instrument.Name().size() < BankNameSize) {
+    std::memcpy(slot.Name.data(), instrument.NameBytes.data(), BankNameSize);
+  } else {
+    const std::string name = instrument.Name();
+    std::memcpy(slot.Name.data(), name.data(), BankNameSize - 1);
+  }
+  return slot;
+}
+
 TOplSet PercussionOfImage(const TBankImage& image) {
   TOplSet set;
   set.Percussion = true;
   set.First = ImageFirstKey;
-  for (int k = 0; k < ImageKeyCount; ++k) {
-    TOplInstrument instrument;
-    instrument.Voices[0].Timbre = image.Timbres[std::size_t(k)];
-    std::memcpy(instrument.NameBytes.data(), image.Names[std::size_t(k)].data(), BankNameSize);
-    set.Instruments.push_back(instrument);
-  }
+  for (int k = 0; k < ImageKeyCount; ++k)
+    set.Instruments.push_back(InstrumentOfSlot({image.Timbres[std::size_t(k)], image.Names[std::size_t(k)]}));
   return set;
 }
 
 TOplBank OplBankOfImage(const TBankImage& image, const TBankImage* percussion) {
   TOplBank bank;
   TOplSet melodic;
-  for (int n = 0; n < BankTimbreCount; ++n) {
-    TOplInstrument instrument;
-    instrument.Voices[0].Timbre = image.Timbres[std::size_t(n)];
-    std::memcpy(instrument.NameBytes.data(), image.Names[std::size_t(n)].data(), BankNameSize);
-    melodic.Instruments.push_back(instrument);
-  }
+  for (int n = 0; n < BankTimbreCount; ++n)
+    melodic.Instruments.push_back(InstrumentOfSlot({image.Timbres[std::size_t(n)], image.Names[std::size_t(n)]}));
   bank.Sets.push_back(std::move(melodic));
   if (percussion != nullptr) bank.Sets.push_back(PercussionOfImage(*percussion));
   return bank;

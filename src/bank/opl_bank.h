@@ -124,6 +124,12 @@ TDecodedBank ImageOfSet(const TOplBank& bank, TOp2Set kind = TOp2Set::Melodic, i
 // The slots of ImageOfSet(bank, kind, number) that hold four-operator instruments.
 std::vector<int> FourOperatorSlots(const TOplBank& bank, TOp2Set kind = TOp2Set::Melodic, int number = 0);
 
+// Slot n of an IBK image as an instrument: its timbre the first voice, its 9 name bytes as
+// they are, nothing else. And back: the first voice, and the name's 9 bytes as they are
+// where the name and its zero fit them, else the name cut to 8 characters.
+TOplInstrument InstrumentOfSlot(const TBankSlot& slot);
+TBankSlot SlotOfInstrument(const TOplInstrument& instrument);
+
 // A bank of one melodic set of 128 instruments: the image's timbres as first voices, its
 // names as they stand (9 bytes each). With `percussion`, also a percussion set of keys
 // 35-81 made from its slots 0-46.

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr std::string_view Signature = "TIMBRIX RECOVERY 1\n";
+// A document's: older programs, which read only the first, leave it for this one.
+constexpr std::string_view DocumentSignature = "TIMBRIX RECOVERY 2\n";
+static_assert(DocumentSignature.size() == Signature.size());
 constexpr std::string_view Suffix = ".recovery";
 constexpr std::string_view LockSuffix = ".lock";
 constexpr std::string_view OpenSuffix = ".open";
@@ -46,6 +49,13 @@ bool ParseDecimal(std::string_view text, T& out) {
 
 Unexpected<TError> Refuse(const char* why) { return MakeUnexpected(-1, why); }
 
+// The format named `name` in a header ("OP2").
+std::optional<TBankFormat> FormatOfName(std::string_view name) {
+  for (const TBankFormat f : {TBankFormat::Op2, TBankFormat::Wopl})
+    if (BankFormatName(f) == name) return f;
+  return std::nullopt;
+}
+
 bool EndsWith(std::string_view s, std::string_view end) {
   return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
@@ -71,21 +81,27 @@ std::string Digest(std::string_view text) {
 }  // namespace
 
 std::vector<std::uint8_t> EncodeRecovery(const TRecoveryRecord& record) {
-  std::string header(Signature);
+  // A document in a format that cannot write it would be lost: kept as its image instead.
+  std::optional<Expected<TEncodedBank>> document;
+  if (record.Document && EditsInPlace(record.Format)) document = EncodeBankFile(record.Format, *record.Document);
+  const bool whole = document && *document;
+  std::string header(whole ? DocumentSignature : Signature);
   header += "time " + std::to_string(record.Time) + "\n";
   header += record.OriginalPath.empty()
                 ? std::string("path -\n")
                 : "path " + std::to_string(record.OriginalPath.size()) + " " + record.OriginalPath + "\n";
+  if (whole) header += "format " + std::string(BankFormatName(record.Format)) + "\n";
   header += "\n";
   std::vector<std::uint8_t> bytes(header.begin(), header.end());
-  const std::vector<std::uint8_t> bank = EncodeIbk(record.Image);
+  const std::vector<std::uint8_t> bank = whole ? (*document)->Bytes : EncodeIbk(record.Image);
   bytes.insert(bytes.end(), bank.begin(), bank.end());
   return bytes;
 }
 
 Expected<TRecoveryRecord> DecodeRecovery(std::span<const std::uint8_t> bytes) {
   std::string_view rest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (rest.substr(0, Signature.size()) != Signature) return Refuse("no recovery file");
+  const bool whole = rest.substr(0, DocumentSignature.size()) == DocumentSignature;
+  if (!whole && rest.substr(0, Signature.size()) != Signature) return Refuse("no recovery file");
   rest.remove_prefix(Signature.size());
   TRecoveryRecord record;
   std::string_view value;
@@ -109,8 +125,22 @@ Expected<TRecoveryRecord> DecodeRecovery(std::span<const std::uint8_t> bytes) {
     if (record.OriginalPath.front() != '/' || record.OriginalPath.find('\0') != std::string::npos)
       return Refuse("no path in its header");
   }
+  if (whole) {
+    std::optional<TBankFormat> format;
+    if (!TakeLine(rest, "format", value) || !(format = FormatOfName(value)) || !EditsInPlace(*format))
+      return Refuse("no format in its header");
+    record.Format = *format;
+  }
   if (rest.substr(0, 1) != "\n") return Refuse("a header that does not end");
   rest.remove_prefix(1);
+  if (whole) {
+    auto file = DecodeBankFile(std::span(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()));
+    if (!file) return MakeUnexpected(file.error());
+    if (file->Format != record.Format) return Refuse("a bank of another format than its header says");
+    record.Image = ImageOfSet(file->Bank).Image;
+    record.Document = std::move(file->Bank);
+    return record;
+  }
   if (rest.size() != BankImageSize) return Refuse("no whole bank after its header");
   auto image = DecodeIbk(std::span(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()));
   if (!image) return MakeUnexpected(image.error());
@@ -226,7 +256,7 @@ std::vector<TLeftover> TRecoveryStore::Leftovers() const {
                                   "its lock file is a symbolic link"});
       continue;   // else a running program's, or a lock that cannot be taken
     }
-    const TFileContents contents = (*dir)->Read(name, 2 * MaxPathLength + BankImageSize);
+    const TFileContents contents = (*dir)->Read(name, 2 * MaxPathLength + MaxBankFileSize);
     if (contents.Error == ENOENT) {   // removed by its holder just before we looked
       lock->Remove();
       continue;

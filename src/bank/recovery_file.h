@@ -10,6 +10,10 @@
 //   \n
 //   the bank's 3204 bytes, as its IBK file holds them
 //
+// A bank that is a file's whole document (an OP2 or WOPL file edited in place) is kept as
+// that file: the signature "TIMBRIX RECOVERY 2", a line "format OP2" (the format's name)
+// after the path, and the file's bytes, as its format writes them, after the blank line.
+//
 // They live in one directory of the user's (TRecoveryStore), named after their bank
 // ("GM.IBK.recovery", "GM.IBK.2.recovery" ...), each with a lock file beside it
 // ("GM.IBK.recovery.lock"). A running program holds the lock of every recovery file it
@@ -34,7 +38,9 @@
 #include <string>
 #include <vector>
 
+#include "bank/bank_format.h"
 #include "bank/bank_image.h"
+#include "bank/opl_bank.h"
 #include "platform/os/expected.h"
 #include "platform/os/file_lock.h"
 #include "platform/os/own_directory.h"
@@ -42,11 +48,15 @@
 struct TRecoveryRecord {
   std::string OriginalPath;   // empty for a new bank
   std::int64_t Time = 0;      // when it was written, in seconds since 1970-01-01 UTC
-  TBankImage Image;
+  TBankImage Image;           // an IBK bank's image (a document's IBK view, when decoded)
+  // A bank that is a file's whole document: the document, and the format it is saved in.
+  std::optional<TOplBank> Document;
+  TBankFormat Format = TBankFormat::Ibk;
 };
 
-// The file's bytes, and back. Decoding checks every part and refuses anything else with
-// Code -1 and the reason ("no recovery file", "wrong signature").
+// The file's bytes, and back. Decoding checks every part (a document as its format's reader
+// does) and refuses anything else with Code -1 and the reason ("no recovery file", "wrong
+// signature").
 std::vector<std::uint8_t> EncodeRecovery(const TRecoveryRecord& record);
 Expected<TRecoveryRecord> DecodeRecovery(std::span<const std::uint8_t> bytes);
 

@@ -39,11 +39,11 @@ int TUndoHistory::Redo() {
   return Apply(Steps_[Position_ - 1], Steps_[Position_ - 1].After);
 }
 
-int TUndoHistory::Apply(const TUndoStep& step, const TBankSlot& contents) {
+int TUndoHistory::Apply(const TUndoStep& step, const TOplInstrument& contents) {
   const int slot = step.Slot;   // the step may go while the listeners hear of it
-  const TBankSlot copy = contents;
+  const TOplInstrument copy = contents;
   Applying_ = true;
-  Bank_.SetSlot(slot, copy);
+  Bank_.SetInstrument(slot, copy);
   Applying_ = false;
   // The slot operation marked the bank modified; at the mark it is as its file again.
   if (Saved_ == Position_) Bank_.SetModified(false);

@@ -1,7 +1,8 @@
 // bank/undo_history.h: the undo history of one bank.
 //
-// Every change of a slot whose contents differ afterwards is one step (the slot, its 25
-// bytes before and after); a change that left the slot as it was is none. Undo puts a
+// Every change of a slot whose contents differ afterwards is one step (the slot, its
+// instrument before and after: an IBK slot's 25 bytes, a document's whole instrument); a
+// change that left the slot as it was is none. Undo puts a
 // step's old contents back, Redo its new ones, both through the bank's own operations, so
 // its other listeners (the window's list, recovery) hear of them like of any edit. A new
 // step after an undo drops the steps that could have been redone. At most MaxSteps are
@@ -23,7 +24,7 @@
 
 struct TUndoStep {
   int Slot = 0;
-  TBankSlot Before, After;
+  TOplInstrument Before, After;
 };
 
 class TUndoHistory final : public TBankFollower {
@@ -46,7 +47,7 @@ class TUndoHistory final : public TBankFollower {
 
  private:
   void Hear(const TBankChange& change);
-  int Apply(const TUndoStep& step, const TBankSlot& contents);
+  int Apply(const TUndoStep& step, const TOplInstrument& contents);
 
   TBank& Bank_;
   int Listener_ = -1;

@@ -16,12 +16,9 @@ TBankWindow::TBankWindow(TFmUnit& fm, TBank bank, TScreenText title, int x, int 
     : TDialog(TRect(x, y, x + Width, y + Height), std::move(title)), Bank_(std::move(bank)), Fm_(fm) {
   EventMask |= evBroadcast;
   Flags |= wfGrow | wfZoom;
-  auto items = std::make_unique<TCollection>(BankTimbreCount, 0);
-  for (int n = 0; n < BankTimbreCount; ++n) {
-    auto item = std::make_unique<TTimbreItem>();
-    FormatTimbreItem(Bank_.Image().Names[std::size_t(n)], n, *item);
-    items->AtInsert(n, std::move(item));
-  }
+  NumberWidth_ = SlotNumberWidth(Bank_);
+  auto items = std::make_unique<TCollection>(Bank_.SlotCount(), 0);
+  for (int n = 0; n < Bank_.SlotCount(); ++n) items->AtInsert(n, std::make_unique<TTimbreItem>(ClassicLine(n)));
 
   auto* scrollBar = Insert(std::make_unique<TScrollBar>(TRect(31, 2, 32, 10)));
   List = Insert(std::make_unique<TTimbreListBox>(TRect(2, 2, 31, 10), 2, scrollBar));
@@ -31,7 +28,7 @@ TBankWindow::TBankWindow(TFmUnit& fm, TBank bank, TScreenText title, int x, int 
     if (change.Slot >= 0) {
       LastChange_ = change;
       // A longer name than the list's names' field widens it.
-      if (Layout_.Kind != TTimbreLineKind::Classic && int(Bank_.Image().Name(change.Slot).size()) > Layout_.NameWidth)
+      if (Layout_.Kind != TTimbreLineKind::Classic && int(Bank_.Name(change.Slot).size()) > Layout_.NameWidth)
         Relayout();
       UpdateTimbreLine(change.Slot);
     }
@@ -68,7 +65,7 @@ TAudition& TBankWindow::Audition() {
 
 TKeyboardPiano& TBankWindow::Piano() {
   if (!Piano_) {
-    Piano_ = std::make_unique<TKeyboardPiano>(Audition(), [this] { return FocusedTimbre(); }, [this] {
+    Piano_ = std::make_unique<TKeyboardPiano>(Audition(), [this] { return FocusedSound(); }, [this] {
       Footer = Piano_ != nullptr && Piano_->On() ? Piano_->Indicator() : std::string();
       DrawView();
     });
@@ -76,9 +73,32 @@ TKeyboardPiano& TBankWindow::Piano() {
   return *Piano_;
 }
 
-const TTimbre& TBankWindow::FocusedTimbre() const {
-  const int n = List != nullptr && List->Focused >= 0 && List->Focused < BankTimbreCount ? List->Focused : 0;
-  return Bank_.Image().Timbres[std::size_t(n)];
+int TBankWindow::FocusedSlot() const {
+  return List != nullptr && List->Focused >= 0 && List->Focused < Bank_.SlotCount() ? List->Focused : 0;
+}
+
+const TTimbre& TBankWindow::FocusedTimbre() const { return Bank_.Timbre(FocusedSlot()); }
+
+TSound TBankWindow::FocusedSound() const {
+  if (!Bank_.HoldsInstruments()) return FocusedTimbre();
+  // A blank place of a WOPL set holds no instrument: its voice of zeros sounds nothing.
+  const auto whole = SongInstrumentOf(Bank_.Instrument(FocusedSlot()));
+  return whole ? TSound(*whole) : TSound(FocusedTimbre());
+}
+
+std::string TBankWindow::NumberText(int n) const {
+  std::string number = Bank_.HoldsInstruments() ? SlotNumber(Bank_.Place(n)) : std::to_string(n);
+  if (int(number.size()) < NumberWidth_) number.insert(0, std::size_t(NumberWidth_) - number.size(), ' ');
+  return number;
+}
+
+std::string TBankWindow::ClassicLine(int n) const {
+  if (!Bank_.HoldsInstruments()) {
+    TTimbreItem item;
+    FormatTimbreItem(Bank_.Image().Names[std::size_t(n)], n, item);
+    return item.Text;
+  }
+  return TimbreLine(NumberText(n), Bank_.Name(n), Bank_.Timbre(n), TTimbreListLayout{});
 }
 
 // Space on the list, and the piano's keys.
@@ -88,7 +108,7 @@ bool TBankWindow::HearKey(const TEvent& event) {
   const bool space = event.CharCode == ' ' && !(event.ShiftState & (kbAltShift | kbCtrlShift));
   if (event.What == evKeyDown && space && Current == List) {
     SpaceHeld_ = true;
-    Audition().KeyPressed(FocusedTimbre(), TAudition::AuditionNote, TAudition::AuditionVelocity);
+    Audition().KeyPressed(FocusedSound(), TAudition::AuditionNote, TAudition::AuditionVelocity);
     return true;
   }
   if (event.What == evKeyUp && space && SpaceHeld_) {
@@ -170,8 +190,8 @@ void TBankWindow::HandleEvent(TEvent& event) {
         // Every other bank adds its own: the broadcast goes on.
         if (TTimbreSearch* search = PayloadOf<cmFindTimbres>(event); search != nullptr && search->From != this &&
                                                                       List != nullptr) {
-          for (int n = 0; n < BankTimbreCount; ++n) {
-            std::string name = Bank_.Image().Name(n);
+          for (int n = 0; n < Bank_.SlotCount(); ++n) {
+            std::string name = Bank_.Name(n);
             if (NameHolds(name, search->Text)) search->Found.push_back({this, n, std::move(name)});
           }
         }
@@ -205,9 +225,7 @@ bool TBankWindow::ConfirmClose() {
 
 void TBankWindow::UpdateTimbreLine(int n) {
   if (List == nullptr || List->List() == nullptr || n < 0 || n >= List->List()->Count()) return;
-  if (auto* item = dynamic_cast<TTimbreItem*>(List->List()->At(n))) {
-    FormatTimbreItem(Bank_.Image().Names[std::size_t(n)], n, *item);
-  }
+  if (auto* item = dynamic_cast<TTimbreItem*>(List->List()->At(n))) item->Text = ClassicLine(n);
   List->DrawView();
 }
 
@@ -237,9 +255,9 @@ void TBankWindow::SayStep(const char* done, const char* nothing, int slot) {
   }
   // The bank told the step as it put it back: from what it was to what it is now.
   if (LastChange_ && LastChange_->Slot == slot)
-    Tell(std::string(done) + ": " + DescribeSlotChange(slot, LastChange_->Before, LastChange_->After));
+    Tell(std::string(done) + ": " + DescribeSlotChange(SlotWords(Bank_, slot), LastChange_->Before, LastChange_->After));
   else
-    Tell(std::string(done) + ": timbre " + std::to_string(slot));
+    Tell(std::string(done) + ": " + SlotWords(Bank_, slot));
 }
 
 void TBankWindow::SetState(std::uint16_t state, bool enable) {
@@ -268,20 +286,27 @@ char TBankWindow::TitleMark() const { return Modified() ? '*' : 0; }
 
 int TBankWindow::LongestName() const {
   std::size_t longest = 0;
-  for (int n = 0; n < BankTimbreCount; ++n) longest = std::max(longest, Bank_.Image().Name(n).size());
+  for (int n = 0; n < Bank_.SlotCount(); ++n) longest = std::max(longest, Bank_.Name(n).size());
   return int(longest);
 }
 
 void TBankWindow::Relayout() {
   if (List == nullptr) return;
-  Layout_ = LayoutTimbreList(List->Size, LongestName());
+  Layout_ = LayoutTimbreList(List->Size, LongestName(), Bank_.SlotCount(), NumberWidth_);
   List->NumCols = Layout_.Columns;
-  Heading_->SetText(Layout_.Kind == TTimbreLineKind::Fields ? TimbreListHeading(Layout_) : std::string());
+  Heading_->SetText(Layout_.Kind == TTimbreLineKind::Fields ? TimbreListHeading(Layout_, NumberWidth_) : std::string());
   if (Layout_.Kind == TTimbreLineKind::Classic) {
     List->LineText = nullptr;
   } else {
     List->LineText = [this](int n) {
-      return TimbreLine(n, Bank_.Image().Name(n), Bank_.Image().Timbres[std::size_t(n)], Layout_);
+      if (!Bank_.HoldsInstruments()) return TimbreLine(n, Bank_.Name(n), Bank_.Timbre(n), Layout_);
+      const TOplInstrument instrument = Bank_.Instrument(n);
+      // A blank place of a WOPL set has no fields to show.
+      if (instrument.Blank && Layout_.Kind == TTimbreLineKind::Fields) return NumberText(n);
+      std::string line = TimbreLine(NumberText(n), instrument.Name(), instrument.Voices[0].Timbre, Layout_);
+      if (instrument.FourOperator && Layout_.Kind == TTimbreLineKind::Fields)
+        line.replace(line.size() - KeyFieldsWidth, KeyFieldsWidth, TimbreKeyFields(instrument.Voices[0].Timbre, true));
+      return line;
     };
   }
   // The focus stays in view, from the list's first page where it is there.
@@ -291,9 +316,10 @@ void TBankWindow::Relayout() {
 }
 
 int TBankWindow::FindName(const std::string& text, int from) const {
-  for (int i = 0; i < BankTimbreCount; ++i) {
-    const int n = ((from + i) % BankTimbreCount + BankTimbreCount) % BankTimbreCount;
-    if (NameHolds(Bank_.Image().Name(n), text)) return n;
+  const int count = Bank_.SlotCount();
+  for (int i = 0; i < count; ++i) {
+    const int n = ((from + i) % count + count) % count;
+    if (NameHolds(Bank_.Name(n), text)) return n;
   }
   return -1;
 }
@@ -326,9 +352,29 @@ bool TBankWindow::HoldsFile(const std::string& fileName) const {
 void TBankWindow::EditTimbre() {
   if (List == nullptr || List->Range <= 0) return;
   const int n = List->Focused;
-  std::string name = Bank_.Image().Name(n);
-  TTimbre timbre = Bank_.Image().Timbres[std::size_t(n)];
-  const std::uint16_t result = Editor ? Editor(n, name, timbre) : cmCancel;
-  if (result != cmCancel) Bank_.SetSlot(n, timbre, name);
+  if (Bank_.HoldsInstruments()) {
+    EditInstrument(n);
+  } else {
+    std::string name = Bank_.Image().Name(n);
+    TTimbre timbre = Bank_.Image().Timbres[std::size_t(n)];
+    const std::uint16_t result = Editor ? Editor(n, name, timbre) : cmCancel;
+    if (result != cmCancel) Bank_.SetSlot(n, timbre, name);
+  }
   Audition().Silence();
+}
+
+void TBankWindow::EditInstrument(int n) {
+  TOplInstrument instrument = Bank_.Instrument(n);
+  std::uint16_t result = cmCancel;
+  if (InstrumentEditor) {
+    result = InstrumentEditor(Bank_.Place(n), instrument);
+  } else if (Editor) {
+    std::string name = instrument.Name();
+    result = Editor(n, name, instrument.Voices[0].Timbre);
+    if (name != instrument.Name()) instrument.SetName(name);
+  }
+  if (result == cmCancel) return;
+  // An edit of a blank place of a WOPL set makes an instrument of it.
+  instrument.Blank = false;
+  Bank_.SetInstrument(n, instrument);
 }

@@ -1,8 +1,9 @@
 // bankwin/bank_window.h: TBankWindow, the window of one open bank.
 //
 // The window owns its bank, one that opened (or a new one): it is made only once there is a
-// bank to show. It shows the 128 timbres in a two-column list beside the buttons Edit, Copy
-// and Close. It is not modal: several can be open, the front-most is the
+// bank to show. It shows the bank's slots (the 128 timbres of an IBK bank; every instrument
+// of an OP2 or WOPL file, numbered as timbre_lines.h says) in a two-column list beside the
+// buttons Edit, Copy and Close. It is not modal: several can be open, the front-most is the
 // current one. It talks to the application only by events: it sends cmSaveBank (the save
 // prompt's Yes) and cmBankClosing (from its destructor) to its top view, leaves
 // cmCopyTimbre to the application, and answers the broadcasts cmActiveBank (every bank
@@ -13,7 +14,8 @@
 // for 300 ms, or while held where the terminal reports releases; F8 turns the keyboard
 // piano on (play/keyboard_piano.h), which plays the focused timbre, with its indicator
 // on the window's bottom edge. Both go through the program's audition object, as does
-// the silence after an edit.
+// the silence after an edit. An OP2 or WOPL instrument sounds whole, as its game plays it:
+// both voices of a double one, its note offsets, a drum's fixed note whatever key plays it.
 //
 // Seeing the bank: the window zooms to the desktop and back (F5, the frame's zoom icon, a
 // double-click on its title) and resizes (Ctrl-F5, the frame's corner) down to its first
@@ -46,6 +48,8 @@
 // edit: cmCancel keeps the bank as it was; any other command means `name` and `timbre` hold
 // the result. Runs modally; the window silences the card afterwards in every case.
 using TTimbreEditor = std::function<std::uint16_t(int number, std::string& name, TTimbre& timbre)>;
+// The same for a whole instrument of a bank that holds them (OP2, WOPL), the slot at `place`.
+using TInstrumentEditor = std::function<std::uint16_t(const TSlotPlace& place, TOplInstrument& instrument)>;
 
 class TBankWindow : public TDialog {
  public:
@@ -113,8 +117,10 @@ class TBankWindow : public TDialog {
 
   TTimbreListBox* List = nullptr;
   // What the Edit button runs: the application attaches the EDIT TIMBRE dialog. Without
-  // one nothing opens and the bank stays as it was.
+  // one nothing opens and the bank stays as it was. A bank of whole instruments is edited
+  // by InstrumentEditor, or where there is none by Editor on the first voice and the name.
   TTimbreEditor Editor;
+  TInstrumentEditor InstrumentEditor;
   // The bank's undo history.
   std::unique_ptr<TUndoHistory> History;
   // Whatever else follows the bank (recovery): gone before the bank.
@@ -125,15 +131,23 @@ class TBankWindow : public TDialog {
   void SetAudition(TAudition* audition);
   TAudition& Audition();
   TKeyboardPiano& Piano();
-  // The timbre the list's focus is on.
+  // The slot the list's focus is on, its first voice, and what it sounds: its timbre, or
+  // an OP2 or WOPL instrument whole, as its game plays it.
+  int FocusedSlot() const;
   const TTimbre& FocusedTimbre() const;
+  TSound FocusedSound() const;
 
  private:
   void EditTimbre();
+  // EditTimbre of a bank of whole instruments: slot n's.
+  void EditInstrument(int n);
   bool HearKey(const TEvent& event);
   void FocusChanged(int slot);
   void Relayout();
   int LongestName() const;
+  // Slot n's number as wide as the list's numbers, and its line in the classic layout.
+  std::string NumberText(int n) const;
+  std::string ClassicLine(int n) const;
   // "Undone: Attack of timbre 5", or `nothing` when there was no step (slot -1).
   void SayStep(const char* done, const char* nothing, int slot);
 
@@ -146,6 +160,7 @@ class TBankWindow : public TDialog {
   TTimbreListLayout Layout_;
   TFindLine* Find_ = nullptr;
   TListHeading* Heading_ = nullptr;
+  int NumberWidth_ = ClassicNumberWidth;
   std::string LastFind_;
   std::optional<TBankChange> LastChange_;   // the last change of a slot, as the bank told it
 };

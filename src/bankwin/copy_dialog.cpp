@@ -88,8 +88,11 @@ void TTargetNameLine::SetData(const void* rec) {
 TCopyDialog::TCopyDialog(const std::string& sourceName, TCollection* banks)
     : TDialog(TRect(9, 1, 44, 15), "Copy Timbre") {
   Options |= ofCentered;
-  // A name entry without a zero holds nine characters: the first eight, as the list shows.
-  Insert(std::make_unique<TStaticText>(TRect(10, 2, 18, 3), TScreenText::Glyphs(sourceName.substr(0, BankNameSize - 1))));
+  // A name longer than an IBK one (an OP2 instrument's) shows as much as the line holds.
+  if (sourceName.size() < BankNameSize)
+    Insert(std::make_unique<TStaticText>(TRect(10, 2, 18, 3), TScreenText::Glyphs(sourceName)));
+  else
+    Insert(std::make_unique<TStaticText>(TRect(10, 2, 33, 3), TScreenText::Glyphs(sourceName.substr(0, 23))));
   Insert(std::make_unique<TStaticText>(TRect(3, 2, 8, 3), "Copy:"));
   auto* scrollBar = Insert(std::make_unique<TScrollBar>(TRect(21, 7, 22, 12)));
   List = Insert(std::make_unique<TBankListBox>(TRect(3, 7, 21, 12), 1, scrollBar));
@@ -97,7 +100,12 @@ TCopyDialog::TCopyDialog(const std::string& sourceName, TCollection* banks)
   Insert(std::make_unique<TLabel>(TRect(3, 6, 14, 7), "IBK Select", List));
   TargetName = Insert(std::make_unique<TTargetNameLine>(TRect(9, 3, 27, 4)));
   Insert(std::make_unique<TLabel>(TRect(2, 3, 8, 4), "Into:", TargetName));
-  TargetNumber = Insert(std::make_unique<TNumInputLine>(TRect(20, 4, 27, 5), 3, 0, BankTimbreCount - 1, 0, nfNone));
+  // As far as the largest open bank goes; Valid holds the number to the target's own slots.
+  int slots = BankTimbreCount;
+  for (int i = 0; banks != nullptr && i < banks->Count(); ++i)
+    if (const auto* entry = dynamic_cast<const TBankEntry*>(banks->At(i)); entry != nullptr && entry->Window != nullptr)
+      slots = std::max(slots, entry->Window->Bank().SlotCount());
+  TargetNumber = Insert(std::make_unique<TNumInputLine>(TRect(20, 4, 27, 5), 3, 0, slots - 1, 0, nfNone));
   Insert(std::make_unique<TLabel>(TRect(2, 4, 19, 5), "At Timbre Number", TargetNumber));
   Insert(std::make_unique<TButton>(TRect(23, 7, 33, 9), "Ok", cmOK, bfDefault));
   Insert(std::make_unique<TButton>(TRect(23, 10, 33, 12), "Cancel", cmCancel, bfNormal));
@@ -149,6 +157,14 @@ bool TCopyDialog::Valid(std::uint16_t command) {
     return false;
   }
   List->FocusItem(index);
+  // A bank of fewer slots than the number line allows (an IBK bank beside an OP2 one).
+  const TBankWindow* target = EntryAt(index)->Window;
+  const int slots = target != nullptr ? target->Bank().SlotCount() : BankTimbreCount;
+  if (TargetNumber->GetValue() >= slots) {
+    TargetNumber->Select();
+    MessageBox(FormatStr("Number must be from %d to %d.", {0L, long(slots - 1)}), mfError | mfOKButton);
+    return false;
+  }
   return true;
 }
 

@@ -10,7 +10,9 @@
 // names none is refused ("No open bank is titled '%s'.", the line takes the focus). A
 // double-click on a bank fills "Into:" with its title and "At Timbre Number" with the
 // timbre focused in that bank's window, and leaves the focus on "Into:". The line is
-// empty when the dialog opens, so OK at once says "This field cannot be empty.".
+// empty when the dialog opens, so OK at once says "This field cannot be empty.". The number
+// is a slot of the target bank: 0 to 127 in an IBK bank, 0 to 174 in an OP2 bank (its
+// drums from 128), and OK with one beyond the target's slots is refused.
 // Titles have no length limit here: one too long for the line or the list shows its end,
 // where "<01>" tells twins apart.
 #pragma once
@@ -43,7 +45,7 @@ struct TCopyTitleRec {
 struct TCopyData {
   TListBoxRec BankList;          // the open banks and the index of the focused one
   TCopyTitleRec TargetName;      // the "Into:" line
-  std::uint16_t TargetNumber = 0;   // the "At Timbre Number" line, 0..127
+  std::uint16_t TargetNumber = 0;   // the "At Timbre Number" line: a slot of the target
 };
 #pragma pack(pop)
 
@@ -70,7 +72,8 @@ class TTargetNameLine : public TNameInputLine {
 
 class TCopyDialog : public TDialog {
  public:
-  // `sourceName`: the name of the timbre to copy; `banks`: the application's open banks.
+  // `sourceName`: the name of the timbre to copy, as its list shows it (an IBK entry without
+  // its zero by its first 8 characters); `banks`: the application's open banks.
   TCopyDialog(const std::string& sourceName, TCollection* banks);
 
   void HandleEvent(TEvent& event) override;

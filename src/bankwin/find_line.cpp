@@ -7,6 +7,7 @@
 
 #include "bankwin/bank_commands.h"
 #include "bankwin/bank_window.h"
+#include "bankwin/timbre_lines.h"
 #include "bankwin/timbre_list.h"
 #include "platform/terminal/key_codes.h"
 #include "tv/button.h"
@@ -58,7 +59,10 @@ std::optional<TFoundTimbre> PickFoundTimbre(TGroup& desktop, const std::string& 
   for (const TFoundTimbre& f : found) {
     std::string title = f.Window->Title.substr(0, titleWidth);
     title.resize(titleWidth, ' ');
-    std::string line = title + " " + FormatStr("%3d ", {long(f.Slot)}) + f.Name;
+    // A slot by the number its window's list shows it by ("k36" for a drum of an OP2 bank).
+    const TBank& bank = f.Window->Bank();
+    const std::string number = bank.HoldsInstruments() ? SlotNumber(bank.Place(f.Slot)) : FormatStr("%3d", {long(f.Slot)});
+    std::string line = title + " " + number + " " + f.Name;
     lineWidth = std::max(lineWidth, line.size());
     items->Insert(std::make_unique<TTimbreItem>(std::move(line)));
   }

@@ -10,8 +10,14 @@
 //     "  # Name     Con Wave A  D  S  R"
 //     "  4 Electric FM  1 0 15  4  2  5"
 //
-// the connection (FM or Add, AddSyn), the carrier's and the modulator's waveform, and the
-// carrier's attack, decay, sustain and release.
+// the connection (FM or Add, AddSyn; 4op for a four-operator instrument, whose first pair
+// the fields are), the carrier's and the modulator's waveform, and the carrier's attack,
+// decay, sustain and release.
+//
+// A bank of OP2 or WOPL instruments numbers its slots as its file lays them out: programs
+// 0-127 ("%3d"), drums by their key ("k35"), and in a second or later bank of a WOPL file
+// the bank's number first ("1: 42", "1:k35"); every number of a list is right-aligned to its
+// widest.
 #pragma once
 
 #include <string>
@@ -38,18 +44,36 @@ inline constexpr TPoint ClassicListSize{29, 8};
 // The width of the key fields' text.
 inline constexpr int KeyFieldsWidth = 19;
 
-// How a list of `listSize` cells shows a bank whose longest name has `longestName`
-// characters. The list of the first size keeps its two classic columns.
-TTimbreListLayout LayoutTimbreList(TPoint listSize, int longestName);
-// The line of timbre `number`, named `name`, as `layout` shows it (Classic: the 9-byte
-// entry's first 8 characters, as FormatTimbreItem gives it).
-std::string TimbreLine(int number, std::string_view name, const TTimbre& timbre, const TTimbreListLayout& layout);
-// The key fields of `timbre`: "FM  1 0 15  4  2  5", KeyFieldsWidth long.
-std::string TimbreKeyFields(const TTimbre& timbre);
-// The heading of a column of Fields lines: "  # Name     Con Wave A  D  S  R".
-std::string TimbreListHeading(const TTimbreListLayout& layout);
+// The width of an IBK bank's numbers, "%3d".
+inline constexpr int ClassicNumberWidth = 3;
 
-// What changed from `before` to `after` of slot `slot`, for a message: "Attack of timbre
-// 5" (a carrier field by its name, a modulator field as "modulator Attack"), "name of timbre
-// 5", "Attack and Decay of timbre 5", "7 fields of timbre 5"; "timbre 5" when nothing did.
-std::string DescribeSlotChange(int slot, const TBankSlot& before, const TBankSlot& after);
+// How a list of `listSize` cells shows a bank of `slots` slots whose longest name has
+// `longestName` characters and whose numbers are `numberWidth` wide. The list of the first
+// size keeps its two classic columns.
+TTimbreListLayout LayoutTimbreList(TPoint listSize, int longestName, int slots = BankTimbreCount,
+                                   int numberWidth = ClassicNumberWidth);
+// The line of timbre `number` (or of the slot numbered `number`, already as wide as the
+// list's numbers), named `name`, as `layout` shows it (Classic: the name's first 8
+// characters, as FormatTimbreItem gives them).
+std::string TimbreLine(int number, std::string_view name, const TTimbre& timbre, const TTimbreListLayout& layout);
+std::string TimbreLine(std::string_view number, std::string_view name, const TTimbre& timbre,
+                       const TTimbreListLayout& layout);
+// The key fields of `timbre`: "FM  1 0 15  4  2  5", KeyFieldsWidth long; with
+// `fourOperator`, "4op" in place of the connection.
+std::string TimbreKeyFields(const TTimbre& timbre, bool fourOperator = false);
+// The heading of a column of Fields lines: "  # Name     Con Wave A  D  S  R".
+std::string TimbreListHeading(const TTimbreListLayout& layout, int numberWidth = ClassicNumberWidth);
+
+// The number of the slot at `place` as a list shows it, and the width of the widest
+// number of `bank`'s slots.
+std::string SlotNumber(const TSlotPlace& place);
+int SlotNumberWidth(const TBank& bank);
+// "timbre 5" in an IBK bank; "instrument 5", "instrument k35" in a bank of instruments.
+std::string SlotWords(const TBank& bank, int slot);
+
+// What changed from `before` to `after` of the slot `what` ("timbre 5"), for a message:
+// "Attack of timbre 5" (a carrier field by its name, a modulator field as "modulator
+// Attack", a second voice's as "voice 2 Attack"), "name of timbre 5", "fixed note of
+// instrument k35", "Attack and Decay of timbre 5", "7 fields of timbre 5"; "timbre 5" when
+// nothing did.
+std::string DescribeSlotChange(const std::string& what, const TOplInstrument& before, const TOplInstrument& after);

@@ -36,9 +36,17 @@ void TEnvelopeView::SetTimbre(const TTimbre& timbre) {
   DrawView();
 }
 
+void TEnvelopeView::SetNote(int note) {
+  note = std::clamp(note, 0, 127);
+  if (note == Note_) return;
+  Note_ = note;
+  Measure();
+  DrawView();
+}
+
 void TEnvelopeView::Measure() {
-  Carrier_ = EnvelopeOf(Timbre_, TOperator::Carrier);
-  Modulator_ = EnvelopeOf(Timbre_, TOperator::Modulator);
+  Carrier_ = EnvelopeOf(Timbre_, TOperator::Carrier, Note_);
+  Modulator_ = EnvelopeOf(Timbre_, TOperator::Modulator, Note_);
   // The key stays down until both attacks and decays are over, and a quarter longer to
   // show the hold; then the slower release.
   double rise = 0, release = 0;

@@ -2,7 +2,8 @@
 //
 // Drawn below the EDIT TIMBRE dialog, across the desktop: for the carrier and for the
 // modulator, the level over time in eighth blocks (a full cell is 0 dB, an empty one
-// -48 dB or less), for note 60 held until a key-off and then released, on an axis marked
+// -48 dB or less), for note 60 (or the note the game plays: SetNote) held until a key-off
+// and then released, on an axis marked
 // in milliseconds. On 3 rows (25 lines) that is one row per operator and the axis; with
 // more rows (43/50 lines) the graphs are taller and the timbre's 16 bytes in hexadecimal,
 // as they will be saved, and a line of words per operator come below the axis.
@@ -24,6 +25,10 @@ class TEnvelopeView : public TView {
 
   void SetTimbre(const TTimbre& timbre);
   const TTimbre& Timbre() const { return Timbre_; }
+  // The note the envelopes are drawn for (their rates scale with it): a drum's fixed note,
+  // a voice moved by its note offset.
+  void SetNote(int note);
+  int Note() const { return Note_; }
   void Draw() override;
 
   // The course drawn: when the key goes up, and the time the graph's width spans (ms).
@@ -40,6 +45,7 @@ class TEnvelopeView : public TView {
   void Measure();
 
   TTimbre Timbre_;
+  int Note_ = 60;
   TEnvelopeShape Carrier_, Modulator_;
   double KeyOffMs_ = 300;
   double SpanMs_ = 1000;

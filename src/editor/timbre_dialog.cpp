@@ -1,6 +1,7 @@
 // editor/timbre_dialog.cpp: the EDIT TIMBRE dialog's layout, data and sound.
 #include "editor/timbre_dialog.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -212,7 +213,7 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
       OwnAudition_(audition == nullptr ? std::make_unique<TAudition>(fm) : nullptr),
       Audition_(audition != nullptr ? *audition : *OwnAudition_) {
   Options |= ofCentered;
-  FieldData.Name.Assign(name);
+  FieldData.Name.Assign(name.substr(0, TimbreNameLength));
   UnpackTimbre();
   // The chip sounds the timbre under edit from the start; it is loaded (every note cut)
   // only when the chip sounds another.
@@ -274,7 +275,7 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
       Audition_,
       [this] {
         HearTimbre();
-        return Timbre;
+        return Sound();
       },
       [this] {
         Footer = Piano_ != nullptr && Piano_->On() ? Piano_->Indicator() : std::string();
@@ -287,6 +288,28 @@ TTimbreDialog::~TTimbreDialog() {
   // A shared audition outlives the buttons its taps would tell.
   Audition_.ChordOff(NoteChord);
   Audition_.ChordOff(ChordNotes);
+}
+
+TInputLine* TTimbreDialog::NameLine() const {
+  for (std::size_t i = 0; i < Layout.size(); ++i)
+    if (Layout[i].Kind == TViewKind::NameLine) return static_cast<TInputLine*>(Views_[i]);
+  return nullptr;
+}
+
+void TTimbreDialog::TakeLongName(const std::string& name) {
+  TInputLine* line = NameLine();
+  line->MaxLen = LongTimbreNameLength;
+  FieldData.Name.Assign(name);
+  line->SetData(&FieldData.Name);
+}
+
+void TTimbreDialog::HideName() {
+  for (std::size_t i = 0; i < Layout.size(); ++i) {
+    const TViewKind kind = Layout[i].Kind;
+    const bool nameLabel = kind == TViewKind::Label && i >= std::size_t(Layout[i].LinkBack) &&
+                           Layout[i - std::size_t(Layout[i].LinkBack)].Kind == TViewKind::NameLine;
+    if (kind == TViewKind::NameLine || kind == TViewKind::History || nameLabel) Views_[i]->Hide();
+  }
 }
 
 TView* TTimbreDialog::FieldControl(std::size_t field) const {
@@ -362,10 +385,22 @@ void TTimbreDialog::UpdateTimbre() {
   TimbreChanged = false;
 }
 
+TSound TTimbreDialog::Sound() const { return Whole ? Whole(Timbre) : TSound(Timbre); }
+
 void TTimbreDialog::HearTimbre() {
   UpdateTimbre();
-  Audition_.ChangeTimbre(Timbre);
-  if (Envelope_ != nullptr) Envelope_->SetTimbre(Timbre);
+  const TSound sound = Sound();
+  Audition_.ChangeTimbre(sound);
+  FollowInEnvelope(sound);
+}
+
+void TTimbreDialog::FollowInEnvelope(const TSound& sound) {
+  if (Envelope_ == nullptr) return;
+  Envelope_->SetTimbre(Timbre);
+  // The note the voice sounds at, as the game plays it.
+  const TSongInstrument& whole = sound.Instrument();
+  const std::size_t voice = std::size_t(std::clamp(WholeVoice, 0, whole.VoiceCount - 1));
+  Envelope_->SetNote(sound.Whole() ? whole.FixedNote.value_or(NoteNote) + whole.Voices[voice].NoteOffset : NoteNote);
 }
 
 void TTimbreDialog::ShowEnvelope() {
@@ -373,6 +408,7 @@ void TTimbreDialog::ShowEnvelope() {
   const TRect room(0, Origin.Y + Size.Y, Owner->Size.X, Owner->Size.Y);
   if (room.Height() < TEnvelopeView::MinHeight) return;
   Envelope_ = Owner->Insert(std::make_unique<TEnvelopeView>(room, Timbre));
+  FollowInEnvelope(Sound());
 }
 
 void TTimbreDialog::GetResult(std::string& name, TTimbre& dest) {
@@ -385,9 +421,11 @@ std::uint16_t TTimbreDialog::Execute() {
   // An audition of its own runs on the loop of the program the dialog runs in.
   if (OwnAudition_ != nullptr && !OwnAudition_->HasLoop())
     if (TViewHost* host = Host()) OwnAudition_->SetLoop({&host->Timers(), &host->KeyReleases()});
-  Audition_.SetEditedTimbre([this] {
+  // A dialog over another (the second voice of an instrument) gives the one below its
+  // timbre back when it closes.
+  std::function<TSound()> below = Audition_.SetEditedTimbre([this] {
     HearTimbre();
-    return Timbre;
+    return Sound();
   });
   ShowEnvelope();
   const std::uint16_t result = TDialog::Execute();
@@ -395,7 +433,7 @@ std::uint16_t TTimbreDialog::Execute() {
   NoteButton()->Stop();
   ChordButton()->Stop();
   Piano_->SetOn(false);
-  Audition_.SetEditedTimbre(nullptr);
+  Audition_.SetEditedTimbre(std::move(below));
   if (Envelope_ != nullptr && Owner != nullptr) Owner->Destroy(Envelope_);
   Envelope_ = nullptr;
   return result;
@@ -451,9 +489,9 @@ void TTimbreDialog::HandleEvent(TEvent& event) {
 void TTimbreDialog::StartSound(TSoundButton* button, std::span<const std::uint8_t> chord, std::uint8_t velocity) {
   HearTimbre();
   if (button != nullptr && button->Tapped()) {
-    Audition_.ChordTap(Timbre, chord, velocity, [button] { button->Stop(); });
+    Audition_.ChordTap(Sound(), chord, velocity, [button] { button->Stop(); });
   } else {
-    Audition_.ChordOn(Timbre, chord, velocity);
+    Audition_.ChordOn(Sound(), chord, velocity);
   }
 }
 

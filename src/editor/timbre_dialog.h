@@ -26,10 +26,15 @@
 // off before a second Esc cancels the dialog. While the dialog runs it tells the audition
 // how to get the timbre under edit, so that MIDI plays it, and shows the envelopes of its
 // operators below itself (editor/envelope_view.h), following every change.
+//
+// For a voice of an OP2 or WOPL instrument (editor/instrument_dialog.h) the owner gives it
+// the name whole (TakeLongName), or none (HideName), and Whole: what sounds is then that
+// instrument with this voice as edited, as its game plays it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +62,8 @@ constexpr std::uint8_t ChordVelocity = 64;
 // The history list of the name line.
 constexpr std::uint8_t TimbreNameHistory = 1;
 constexpr int TimbreNameLength = 8;
+// The longest name the line takes: an OP2 or WOPL instrument's (TakeLongName).
+constexpr int LongTimbreNameLength = 31;
 
 // The dialog's data, as its GetData and SetData move it: the editor's value of every field
 // of the timbre, a value a row of its field table (bank/timbre_fields.h), and the name.
@@ -65,7 +72,7 @@ constexpr int TimbreNameLength = 8;
 // cluster's item 0 its field's least value).
 struct TTimbreData {
   TTimbreValues Values{};
-  TStringRec<TimbreNameLength> Name;
+  TStringRec<LongTimbreNameLength> Name;   // as long as the name line takes
 };
 
 class TTimbreDialog : public TDialog {
@@ -76,8 +83,15 @@ class TTimbreDialog : public TDialog {
   ~TTimbreDialog() override;
 
   // After a result other than cmCancel: reads the controls, packs them, and gives back the
-  // name (at most 8 characters) and the 16 bytes.
+  // name (at most 8 characters, or as many as TakeLongName allowed) and the 16 bytes.
   void GetResult(std::string& name, TTimbre& dest);
+  // For a voice of an instrument whose file keeps longer names (OP2, WOPL): the name line
+  // takes up to LongTimbreNameLength characters, and holds `name` whole.
+  void TakeLongName(const std::string& name);
+  // For a voice without a name of its own (an instrument's second voice): the name line,
+  // its history and its label are hidden, and GetResult gives the name as it came.
+  void HideName();
+  TInputLine* NameLine() const;
 
   void HandleEvent(TEvent& event) override;
   // The data transfer of TTimbreData: GetData reads every control (a number field's typed
@@ -96,8 +110,18 @@ class TTimbreDialog : public TDialog {
   TSoundButton* NoteButton() const { return NoteButton_; }
   TSoundButton* ChordButton() const { return ChordButton_; }
   TKeyboardPiano& Piano() { return *Piano_; }
+  // What it sounds through: the program's audition, or its own.
+  TAudition& Audition() { return Audition_; }
   // The envelope view while the dialog runs on a desktop with room below it, else nullptr.
   TEnvelopeView* Envelope() const { return Envelope_; }
+
+  // Where the timbre is a voice of an instrument (OP2, WOPL): the whole instrument as it
+  // sounds with the timbre as given. Note, Chord, the piano and MIDI then play that, as
+  // its game would. None: the timbre alone.
+  std::function<TSound(const TTimbre&)> Whole;
+  // Which voice of that instrument the timbre is (0 or 1): the envelope view draws it at
+  // the note it plays, the fixed note or the key moved by the voice's note offset.
+  int WholeVoice = 0;
 
   TTimbreData FieldData{};   // the controls' values as last read (or unpacked)
   TTimbre Timbre;            // the working copy: what the chip sounds and GetResult gives
@@ -110,8 +134,12 @@ class TTimbreDialog : public TDialog {
   void UpdateTimbre();
   // UpdateTimbre, and the chip gets what differs.
   void HearTimbre();
+  // What sounds: the timbre, or the instrument Whole makes of it.
+  TSound Sound() const;
 
   void ShowEnvelope();
+  // The envelope view, when there is one, shows `sound`'s voice under edit.
+  void FollowInEnvelope(const TSound& sound);
   // The sound `button` starts (cmNoteOn, cmChordOn): held while the mouse holds it, a tap
   // when a key triggered it.
   void StartSound(TSoundButton* button, std::span<const std::uint8_t> chord, std::uint8_t velocity);

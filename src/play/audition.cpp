@@ -2,6 +2,7 @@
 #include "play/audition.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,12 @@ std::vector<std::uint8_t> ChordNotes(std::span<const std::uint8_t> chord) {
 }
 
 }  // namespace
+
+TSound::TSound(const TTimbre& timbre) { Instrument_.Voices[0].Timbre = timbre; }
+
+TSound::TSound(const TSongInstrument& instrument) : Instrument_(instrument), Whole_(!IsPlain(instrument)) {
+  if (!Whole_) Instrument_ = TSongInstrument{{TSongVoice{instrument.Voices[0].Timbre}}};
+}
 
 TAudition::~TAudition() {
   for (TNote& n : Notes_) KillTimer(n.Timer);
@@ -31,34 +38,58 @@ void TAudition::ForgetNotes() {
   }
 }
 
-void TAudition::LoadTimbre(const TTimbre& timbre) {
-  if (Fm_.TimbreBuffer() == timbre.Bytes) return;
+void TAudition::LoadTimbre(const TSound& sound) {
+  if (sound.Whole()) return ChangeTimbre(sound);
+  if (Fm_.TimbreBuffer() == sound.Timbre().Bytes) return;
   // Loading cuts every note, so nothing of ours sounds after it.
-  Fm_.LoadTimbre(timbre.Bytes);
+  Fm_.LoadTimbre(sound.Timbre().Bytes);
   ForgetNotes();
 }
 
-void TAudition::ChangeTimbre(const TTimbre& timbre) {
-  if (Fm_.TimbreBuffer() != timbre.Bytes) Fm_.ChangeTimbre(timbre.Bytes);
+void TAudition::ChangeTimbre(const TSound& sound) {
+  if (sound.Whole()) {
+    if (Fm_.FmCardPresent()) Player_.Change(sound.Instrument());
+    return;
+  }
+  if (Fm_.TimbreBuffer() != sound.Timbre().Bytes) Fm_.ChangeTimbre(sound.Timbre().Bytes);
 }
 
-void TAudition::Strike(const TTimbre& timbre, std::uint8_t note, std::uint8_t velocity) {
+bool TAudition::Holds(const TSound& sound, std::uint8_t note) const {
+  const TNote& n = Notes_[note & 0x7F];
+  if (n.Whole != sound.Whole()) return false;
+  if (sound.Whole()) return Player_.Instrument() == sound.Instrument();
+  return Fm_.TimbreBuffer() == sound.Timbre().Bytes;
+}
+
+void TAudition::Strike(const TSound& sound, std::uint8_t note, std::uint8_t velocity) {
   note &= 0x7F;
   TNote& n = Notes_[note];
   KillTimer(n.Timer);
   n.Held = false;
+  velocity = velocity == 0 ? 1 : velocity;
+  if (sound.Whole()) {
+    // The instrument player strikes a note that sounds again itself.
+    if (n.On && !n.Whole) Fm_.PlayNote(note, 0);
+    if (Fm_.FmCardPresent()) Player_.NoteOn(sound.Instrument(), note, velocity);
+    n.On = n.Whole = true;
+    return;
+  }
+  if (n.On && n.Whole) {
+    Player_.NoteOff(note);
+    n.On = n.Whole = false;
+  }
   // The chip gets the timbre only now that a note is to sound with it.
-  if (Fm_.TimbreBuffer() != timbre.Bytes) {
-    LoadTimbre(timbre);
+  if (Fm_.TimbreBuffer() != sound.Timbre().Bytes) {
+    LoadTimbre(sound);
   } else if (n.On) {
     Fm_.PlayNote(note, 0);   // one voice per note: struck again, not doubled
   }
-  Fm_.PlayNote(note, velocity == 0 ? 1 : velocity);
+  Fm_.PlayNote(note, velocity);
   n.On = true;
 }
 
-void TAudition::NoteOn(const TTimbre& timbre, std::uint8_t note, std::uint8_t velocity) {
-  Strike(timbre, note, velocity);
+void TAudition::NoteOn(const TSound& sound, std::uint8_t note, std::uint8_t velocity) {
+  Strike(sound, note, velocity);
 }
 
 void TAudition::NoteOff(std::uint8_t note) {
@@ -67,14 +98,15 @@ void TAudition::NoteOff(std::uint8_t note) {
   n.Held = false;
   if (!n.On) return;
   n.On = false;
-  Fm_.PlayNote(note & 0x7F, 0);
+  if (std::exchange(n.Whole, false)) Player_.NoteOff(note & 0x7F);
+  else Fm_.PlayNote(note & 0x7F, 0);
 }
 
-void TAudition::Tap(const TTimbre& timbre, std::uint8_t note, std::uint8_t velocity) {
+void TAudition::Tap(const TSound& sound, std::uint8_t note, std::uint8_t velocity) {
   note &= 0x7F;
   TNote& n = Notes_[note];
-  const bool prolong = n.On && n.Timer != 0 && Fm_.TimbreBuffer() == timbre.Bytes;
-  if (!prolong) Strike(timbre, note, velocity);
+  const bool prolong = n.On && n.Timer != 0 && Holds(sound, note);
+  if (!prolong) Strike(sound, note, velocity);
   KillTimer(n.Timer);
   if (Loop_.Timers == nullptr) return;
   n.Timer = Loop_.Timers->Set(TapMs, [this, note] {
@@ -83,12 +115,12 @@ void TAudition::Tap(const TTimbre& timbre, std::uint8_t note, std::uint8_t veloc
   });
 }
 
-void TAudition::KeyPressed(const TTimbre& timbre, std::uint8_t note, std::uint8_t velocity) {
+void TAudition::KeyPressed(const TSound& sound, std::uint8_t note, std::uint8_t velocity) {
   note &= 0x7F;
-  if (!KeyReleasesReported()) return Tap(timbre, note, velocity);
+  if (!KeyReleasesReported()) return Tap(sound, note, velocity);
   TNote& n = Notes_[note];
-  if (n.On && n.Held && Fm_.TimbreBuffer() == timbre.Bytes) return;   // a repeat
-  Strike(timbre, note, velocity);
+  if (n.On && n.Held && Holds(sound, note)) return;   // a repeat
+  Strike(sound, note, velocity);
   Notes_[note].Held = true;
 }
 
@@ -96,14 +128,14 @@ void TAudition::KeyReleased(std::uint8_t note) {
   if (Notes_[note & 0x7F].Held) NoteOff(note);
 }
 
-void TAudition::ChordOn(const TTimbre& timbre, std::span<const std::uint8_t> chord, std::uint8_t velocity) {
-  for (std::uint8_t note : ChordNotes(chord)) Strike(timbre, note, velocity);
+void TAudition::ChordOn(const TSound& sound, std::span<const std::uint8_t> chord, std::uint8_t velocity) {
+  for (std::uint8_t note : ChordNotes(chord)) Strike(sound, note, velocity);
 }
 
-void TAudition::ChordTap(const TTimbre& timbre, std::span<const std::uint8_t> chord, std::uint8_t velocity,
+void TAudition::ChordTap(const TSound& sound, std::span<const std::uint8_t> chord, std::uint8_t velocity,
                          std::function<void()> ended) {
   ChordOff(chord);
-  ChordOn(timbre, chord, velocity);
+  ChordOn(sound, chord, velocity);
   TChordTap tap{ChordNotes(chord), 0, std::move(ended)};
   if (Loop_.Timers != nullptr) {
     tap.Timer = Loop_.Timers->Set(TapMs, [this, notes = tap.Notes] {
@@ -156,7 +188,7 @@ bool TAudition::KeyReleasesReported() const {
   return Loop_.KeyReleases != nullptr && Loop_.KeyReleases->Reported();
 }
 
-std::optional<TTimbre> TAudition::EditedTimbre() const {
+std::optional<TSound> TAudition::EditedTimbre() const {
   if (!Edited_) return std::nullopt;
   return Edited_();
 }

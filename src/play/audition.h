@@ -21,12 +21,35 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "bank/timbre.h"
 #include "fm/fm_unit.h"
 #include "platform/os/timer_queue.h"
 #include "platform/terminal/key_releases.h"
+#include "play/instrument_player.h"
+#include "play/song_instruments.h"
+
+// What the audition sounds: a timbre, as the FM unit plays it (every part of the program
+// passes one where it has one), or an instrument of an OP2 or WOPL file as its game plays
+// it, both voices, note offsets and fixed note (song_instruments.h), which the audition
+// sounds through its instrument player (instrument_player.h). An instrument of one voice at
+// the key played is a timbre.
+class TSound {
+ public:
+  TSound(const TTimbre& timbre);   // every timbre is a sound
+  explicit TSound(const TSongInstrument& instrument);
+  // Whether it is more than one voice at the key played.
+  bool Whole() const { return Whole_; }
+  const TTimbre& Timbre() const { return Instrument_.Voices[0].Timbre; }   // the first voice
+  const TSongInstrument& Instrument() const { return Instrument_; }
+  bool operator==(const TSound&) const = default;
+
+ private:
+  TSongInstrument Instrument_;
+  bool Whole_ = false;
+};
 
 // What the audition needs of the loop that runs it. Without timers what sounds for a set
 // time sounds until something else ends it; without key releases every key taps.
@@ -41,7 +64,7 @@ class TAudition {
   // What Space plays in a bank window, as the dialog's Note button does.
   static constexpr std::uint8_t AuditionNote = 60, AuditionVelocity = 100;
 
-  explicit TAudition(TFmUnit& fm, TAuditionLoop loop = {}) : Fm_(fm), Loop_(loop) {}
+  explicit TAudition(TFmUnit& fm, TAuditionLoop loop = {}) : Fm_(fm), Loop_(loop), Player_(fm.Driver()) {}
   ~TAudition();   // cancels its timers; tells nobody
   TAudition(const TAudition&) = delete;
   TAudition& operator=(const TAudition&) = delete;
@@ -53,19 +76,21 @@ class TAudition {
 
   // The timbre, whether a note sounds or not. LoadTimbre: the chip sounds `timbre` from now
   // on, loaded (every note cut) when it holds another. ChangeTimbre: the same in place, so
-  // that what sounds or still rings takes the change uncut (TFmUnit::ChangeTimbre).
-  void LoadTimbre(const TTimbre& timbre);
-  void ChangeTimbre(const TTimbre& timbre);
+  // that what sounds or still rings takes the change uncut (TFmUnit::ChangeTimbre). A whole
+  // instrument is loaded with each note; both take one in place for the notes that sound it.
+  void LoadTimbre(const TSound& sound);
+  void ChangeTimbre(const TSound& sound);
 
-  // Sounds `note` with `timbre` until NoteOff.
-  void NoteOn(const TTimbre& timbre, std::uint8_t note, std::uint8_t velocity);
+  // Sounds `note` with `sound` until NoteOff: a whole instrument at its offsets or its fixed
+  // note, on as many voices as it has, all known by `note`.
+  void NoteOn(const TSound& sound, std::uint8_t note, std::uint8_t velocity);
   void NoteOff(std::uint8_t note);
   // Sounds `note` for TapMs; another Tap of the same note with the same timbre while it
   // sounds prolongs it instead of striking it again.
-  void Tap(const TTimbre& timbre, std::uint8_t note, std::uint8_t velocity);
+  void Tap(const TSound& sound, std::uint8_t note, std::uint8_t velocity);
   // A key that plays `note`: held until KeyReleased where the terminal reports releases,
   // else a Tap. A press of a key already held (the terminal repeating it) changes nothing.
-  void KeyPressed(const TTimbre& timbre, std::uint8_t note, std::uint8_t velocity);
+  void KeyPressed(const TSound& sound, std::uint8_t note, std::uint8_t velocity);
   void KeyReleased(std::uint8_t note);
 
   // Chords, as TFmUnit::PlayChord takes them: a count, then the notes. ChordOn strikes every
@@ -73,8 +98,8 @@ class TAudition {
   // them and tells `ended` (from the timer); a ChordOff of the same chord before that ends
   // it at once, and `ended` is not told, while AllNotesOff and Silence tell it. Each note is
   // still one voice of its own: a note struck by another part is the tap's from then on.
-  void ChordOn(const TTimbre& timbre, std::span<const std::uint8_t> chord, std::uint8_t velocity);
-  void ChordTap(const TTimbre& timbre, std::span<const std::uint8_t> chord, std::uint8_t velocity,
+  void ChordOn(const TSound& sound, std::span<const std::uint8_t> chord, std::uint8_t velocity);
+  void ChordTap(const TSound& sound, std::span<const std::uint8_t> chord, std::uint8_t velocity,
                 std::function<void()> ended);
   void ChordOff(std::span<const std::uint8_t> chord);
 
@@ -90,9 +115,11 @@ class TAudition {
   void WantKeyReleases(bool want);
   bool KeyReleasesReported() const;
 
-  // The timbre under edit, while the EDIT TIMBRE dialog says so (nullptr: none).
-  void SetEditedTimbre(std::function<TTimbre()> timbre) { Edited_ = std::move(timbre); }
-  std::optional<TTimbre> EditedTimbre() const;
+  // The timbre under edit, while the EDIT TIMBRE dialog says so (nullptr: none); the
+  // instrument it is a voice of, where it is one. Gives back what it replaces, for a dialog
+  // over another to put back when it closes.
+  std::function<TSound()> SetEditedTimbre(std::function<TSound()> timbre) { return std::exchange(Edited_, std::move(timbre)); }
+  std::optional<TSound> EditedTimbre() const;
   bool Editing() const { return bool(Edited_); }
 
   TFmUnit& Fm() { return Fm_; }
@@ -100,7 +127,8 @@ class TAudition {
  private:
   struct TNote {
     bool On = false;
-    bool Held = false;   // by a key whose release will come
+    bool Held = false;    // by a key whose release will come
+    bool Whole = false;   // a whole instrument's, on the instrument player
     TTimerId Timer = 0;
   };
   struct TChordTap {
@@ -108,7 +136,9 @@ class TAudition {
     TTimerId Timer = 0;
     std::function<void()> Ended;
   };
-  void Strike(const TTimbre& timbre, std::uint8_t note, std::uint8_t velocity);
+  void Strike(const TSound& sound, std::uint8_t note, std::uint8_t velocity);
+  // Whether the notes of `sound` would sound as `note` sounds now (a repeat, a tap again).
+  bool Holds(const TSound& sound, std::uint8_t note) const;
   void KillTimer(TTimerId& timer);
   void ForgetNotes();
   // Ends every chord tap, telling each (after all are gone, so that what they are told may
@@ -119,5 +149,6 @@ class TAudition {
   TAuditionLoop Loop_;
   std::array<TNote, 128> Notes_{};
   std::vector<TChordTap> ChordTaps_;
-  std::function<TTimbre()> Edited_;
+  std::function<TSound()> Edited_;
+  TInstrumentPlayer Player_;
 };

@@ -15,9 +15,9 @@ char KeyChar(const TPianoKeyEvent& key) {
 
 }  // namespace
 
-TKeyboardPiano::TKeyboardPiano(TAudition& audition, std::function<TTimbre()> timbre,
+TKeyboardPiano::TKeyboardPiano(TAudition& audition, std::function<TSound()> sound,
                                std::function<void()> changed)
-    : Audition_(audition), Timbre_(std::move(timbre)), Changed_(std::move(changed)) {}
+    : Audition_(audition), Sound_(std::move(sound)), Changed_(std::move(changed)) {}
 
 TKeyboardPiano::~TKeyboardPiano() {
   Changed_ = nullptr;
@@ -77,6 +77,6 @@ bool TKeyboardPiano::HandleKey(const TPianoKeyEvent& key) {
   // A repeat of a held key finds its note already sounding and changes nothing.
   if (const auto held = Held_.find(c); held != Held_.end() && held->second != note) Audition_.KeyReleased(held->second);
   Held_[c] = std::uint8_t(note);
-  Audition_.KeyPressed(Timbre_(), std::uint8_t(note), PianoVelocity);
+  Audition_.KeyPressed(Sound_(), std::uint8_t(note), PianoVelocity);
   return true;
 }

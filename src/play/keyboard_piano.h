@@ -49,9 +49,9 @@ struct TPianoKeyEvent {
 
 class TKeyboardPiano {
  public:
-  // `timbre` gives what the keys play at the moment they are pressed; `changed` is told
-  // when the indicator changes (on, off, another octave).
-  TKeyboardPiano(TAudition& audition, std::function<TTimbre()> timbre, std::function<void()> changed);
+  // `sound` gives what the keys play at the moment they are pressed (a timbre, or a whole
+  // instrument); `changed` is told when the indicator changes (on, off, another octave).
+  TKeyboardPiano(TAudition& audition, std::function<TSound()> sound, std::function<void()> changed);
   ~TKeyboardPiano();   // off: its notes released, key releases no longer asked for
 
   // Takes what is the piano's: F8 always; while on, its note keys (pressed and released),
@@ -67,7 +67,7 @@ class TKeyboardPiano {
 
  private:
   TAudition& Audition_;
-  std::function<TTimbre()> Timbre_;
+  std::function<TSound()> Sound_;
   std::function<void()> Changed_;
   bool On_ = false;
   int Octave_ = PianoFirstOctave;

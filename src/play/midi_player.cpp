@@ -13,7 +13,7 @@ void TMidiPlayer::Release(std::uint8_t note) {
 void TMidiPlayer::Handle(const TMidiMessage& m) {
   const std::uint8_t note = m.Data1 & 0x7F;
   if (m.NoteOn()) {
-    std::optional<TTimbre> timbre = Audition_.EditedTimbre();
+    std::optional<TSound> timbre = Audition_.EditedTimbre();
     if (!timbre && Hooks_.FrontTimbre) timbre = Hooks_.FrontTimbre();
     if (!timbre) return;
     Down_[note] = true;

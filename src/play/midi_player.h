@@ -2,7 +2,7 @@
 //
 // Notes of every channel play, with their velocity (through the driver's velocity table),
 // the timbre under edit in the EDIT TIMBRE dialog, else the focused timbre of the front
-// bank window; with neither, nothing sounds. The sustain pedal (controller 64) holds the
+// bank window (an OP2 or WOPL instrument whole, as its game plays it); with neither, nothing sounds. The sustain pedal (controller 64) holds the
 // notes released while it is down; "all notes off" and "all sound off" end every note. A
 // program change moves the front bank window's focus to that timbre, so a keyboard's patch
 // buttons browse the bank, but not while the dialog is open. Runs on the event loop.
@@ -19,8 +19,9 @@
 class TMidiPlayer {
  public:
   struct THooks {
-    // The focused timbre of the front bank window, if there is one.
-    std::function<std::optional<TTimbre>()> FrontTimbre;
+    // The focused timbre of the front bank window, if there is one (an OP2 or WOPL
+    // window's: its instrument, whole).
+    std::function<std::optional<TSound>()> FrontTimbre;
     // Focus timbre `program` of the front bank window.
     std::function<void(int program)> FocusTimbre;
   };

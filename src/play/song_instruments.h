@@ -9,6 +9,11 @@
 //
 // Sets: the melodic set is chosen by the channel's program (0-127); the percussion set
 // (MIDI channel 10) by the note's key, 35-81 as General MIDI lays them out.
+//
+// An instrument of an OP2 or WOPL file (a TOplInstrument) plays as the game's driver plays
+// it (SongInstrumentOf): its second voice only where it is double, each voice moved by its
+// note offset, the second by its fine tune, every key at the fixed note while fixed pitch
+// is on; a four-operator instrument by its first pair alone, as an OPL2 can.
 #pragma once
 
 #include <array>
@@ -16,6 +21,7 @@
 #include <optional>
 
 #include "bank/bank.h"
+#include "bank/opl_bank.h"
 #include "bank/timbre.h"
 
 enum class TInstrumentSet : std::uint8_t { Melodic, Percussion };
@@ -39,6 +45,11 @@ struct TSongInstrument {
   std::optional<std::uint8_t> FixedNote;    // the note every key of it sounds
   bool operator==(const TSongInstrument&) const = default;
 };
+
+// Whether `instrument` is one voice at the key played, as an IBK timbre is.
+bool IsPlain(const TSongInstrument& instrument);
+// What the game plays for `instrument`; nothing for a blank place of a set.
+std::optional<TSongInstrument> SongInstrumentOf(const TOplInstrument& instrument);
 
 // The General MIDI percussion keys that banks hold, in order from slot 0.
 inline constexpr int FirstPercussionKey = 35, LastPercussionKey = 81;
@@ -66,4 +77,29 @@ class TBankInstruments final : public TInstrumentSource {
  private:
   const TBankImage* Melodic_;
   const TBankImage* Percussion_;
+};
+
+// The sets of a whole file (TOplBank): program p of the melodic set, key k of the
+// percussion set, each played whole (SongInstrumentOf). Either set may be missing
+// (nullptr). The sets stay the caller's, read at each call.
+class TOplSetInstruments final : public TInstrumentSource {
+ public:
+  TOplSetInstruments(const TOplSet* melodic, const TOplSet* percussion)
+      : Melodic_(melodic), Percussion_(percussion) {}
+  std::optional<TSongInstrument> Instrument(TInstrumentRef ref) const override;
+
+ private:
+  const TOplSet* Melodic_;
+  const TOplSet* Percussion_;
+};
+
+// One instrument for every note, whatever its program or key: what an editor sounds.
+class TOneInstrument final : public TInstrumentSource {
+ public:
+  void Set(std::optional<TSongInstrument> instrument) { Instrument_ = std::move(instrument); }
+  const std::optional<TSongInstrument>& Get() const { return Instrument_; }
+  std::optional<TSongInstrument> Instrument(TInstrumentRef) const override { return Instrument_; }
+
+ private:
+  std::optional<TSongInstrument> Instrument_;
 };

@@ -6,7 +6,8 @@
 // Every format is read (a bank of several sets gives its first melodic set, or with
 // --set=drums its percussion, keys 35-81 in slots 0-46; a file of one instrument, SBI or
 // INS, that instrument alone); a four-operator instrument shows its first pair and says
-// so. Names are shown safely (tool_output.h). A file that is not a bank, or part of one
+// so. The names of a file that keeps longer ones than IBK's 8 characters (OP2, WOPL) are
+// shown whole. Names are shown safely (tool_output.h). A file that is not a bank, or part of one
 // that could not be read, is reported on stderr, and the other files are still dumped.
 #include <algorithm>
 #include <cstdio>
@@ -43,9 +44,15 @@ void DumpFields(const TTimbre& timbre) {
 // A file of one instrument gives its line alone (`count` 1), not the 127 empty slots of
 // the bank it is read into. A four-operator instrument shows its first pair, and says so at
 // the end of its line.
-void DumpImage(const TBankImage& image, int count, bool fields, const std::vector<int>& fourOperator) {
+// `names` are the slots' names whole where the file has longer ones than the image (empty:
+// the image's); the bytes then follow the longest, so that the columns stay.
+void DumpImage(const TBankImage& image, int count, bool fields, const std::vector<int>& fourOperator,
+               const std::vector<std::string>& names) {
+  int width = 8;
+  for (const std::string& name : names) width = std::max(width, int(ShownName(name).size()));
   for (int n = 0; n < count; ++n) {
-    std::printf("%3d %-8s", n, ShownName(image.Name(n)).c_str());
+    const std::string name = std::size_t(n) < names.size() ? names[std::size_t(n)] : image.Name(n);
+    std::printf("%3d %-*s", n, width, ShownName(name).c_str());
     if (fields) DumpFields(image.Timbres[std::size_t(n)]);
     else DumpBytes(image.Timbres[std::size_t(n)]);
     if (std::find(fourOperator.begin(), fourOperator.end(), n) != fourOperator.end())
@@ -95,8 +102,18 @@ int RunDumpTool(const std::vector<std::string>& args) {
     first = false;
     const TOp2Set kind = file->Bank.Find(set) != nullptr ? set : TOp2Set::Melodic;
     const bool oneInstrument = file->Format == TBankFormat::Sbi || file->Format == TBankFormat::Ins;
+    // The names whole, where the file keeps more of them than the image does.
+    std::vector<std::string> names;
+    if (const TOplSet* shown = file->Bank.Find(kind); shown != nullptr && (FieldsKeptBy(file->Format) & ofLongNames)) {
+      const int firstKey = kind == TOp2Set::Percussion ? ImageFirstKey : 0;
+      const int count = kind == TOp2Set::Percussion ? ImageKeyCount : BankTimbreCount;
+      for (int n = 0; n < count; ++n) {
+        const TOplInstrument* instrument = shown->At(firstKey + n);
+        names.push_back(instrument != nullptr ? instrument->Name() : std::string());
+      }
+    }
     DumpImage(ImageOfFile(*file, kind).Image, oneInstrument ? 1 : BankTimbreCount, fields,
-              FourOperatorSlots(file->Bank, kind));
+              FourOperatorSlots(file->Bank, kind), names);
     // What the file held and could not be read is missing from the dump: said, and no success.
     for (const TLoss& loss : file->Losses) {
       if (!loss.Unread) continue;

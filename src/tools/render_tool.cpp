@@ -13,7 +13,9 @@
 // the WAV to the standard output (never to a terminal). The bank is read in any format the
 // editor opens (a bank of several sets gives its first melodic set, or with --set=drums its
 // percussion, keys 35-81 as timbres 0-46; a four-operator instrument its first pair; an SBI
-// or INS file is its one instrument, timbre 0). Every failure gives one line on stderr and
+// or INS file is its one instrument, timbre 0). An instrument of an OP2 or WOPL file sounds
+// whole, as the game plays it (play/instrument_player.h): both voices of a double one, its
+// note offsets and fine tune, a drum's fixed note whatever --note says. Every failure gives one line on stderr and
 // exit status 1 (2 for a command line that cannot run), and leaves no output file behind; a
 // batch stops at its first failure, and the files already written stay as they are.
 #include <algorithm>
@@ -36,6 +38,8 @@
 #include "fm/fm_unit.h"
 #include "platform/audio/wav_file.h"
 #include "platform/os/clock.h"
+#include "play/instrument_player.h"
+#include "play/song_instruments.h"
 #include "sound/offline_audio.h"
 
 namespace {
@@ -226,7 +230,7 @@ Expected<std::unique_ptr<TWavWriter>> MakeWavOutput(const std::string& out, TOut
 // Renders one timbre into `out`, block by block; the error, when there is one, names the
 // problem as the user should read it.
 // `core` starts from its power-on state (Reset), as a new one would.
-Expected<void> RenderTimbre(const TRenderArgs& args, const TTimbre& timbre, const std::string& out,
+Expected<void> RenderTimbre(const TRenderArgs& args, const TSongInstrument& instrument, const std::string& out,
                             TOpl2Core& core, TOutputRules rules, TDirectoryFlushes& flushes) {
   // Made first, so that an output that may not be written fails before any work; removed
   // unless everything succeeds.
@@ -241,14 +245,27 @@ Expected<void> RenderTimbre(const TRenderArgs& args, const TTimbre& timbre, cons
   if (!unit.InitFmCard(DefaultCardBase))
     return MakeUnexpected(-1, "the emulated card did not answer");   // a fault of ours, not the user's
 
-  unit.LoadTimbre(timbre.Bytes);
+  // A timbre of one voice at the key played goes the editor's own way; an instrument of
+  // more, as its game plays it.
+  const bool plain = IsPlain(instrument);
+  TInstrumentPlayer player(unit.Driver());
+  const std::span<const std::uint8_t> notes =
+      args.Chord ? std::span<const std::uint8_t>(EditorChord).subspan(1) : std::span<const std::uint8_t>();
+  const auto sound = [&](std::uint8_t velocity) {
+    if (plain && args.Chord) return unit.PlayChord(EditorChord, velocity);
+    if (plain) return unit.PlayNote(std::uint8_t(args.Note), velocity);
+    const std::uint8_t key = std::uint8_t(args.Note);
+    for (const std::uint8_t note : args.Chord ? notes : std::span<const std::uint8_t>(&key, 1)) {
+      if (velocity == 0) player.NoteOff(note);
+      else player.NoteOn(instrument, note, velocity);
+    }
+  };
+  if (plain) unit.LoadTimbre(instrument.Voices[0].Timbre.Bytes);
   const std::int64_t noteOn = clock.NowMicros();
   const int velocity = args.Velocity.value_or(args.Chord ? 64 : 100);
-  if (args.Chord) unit.PlayChord(EditorChord, std::uint8_t(velocity));
-  else unit.PlayNote(std::uint8_t(args.Note), std::uint8_t(velocity));
+  sound(std::uint8_t(velocity));
   clock.Advance(std::max<std::int64_t>(0, noteOn + args.HoldMs * 1000ll - clock.NowMicros()));
-  if (args.Chord) unit.PlayChord(EditorChord, 0);
-  else unit.PlayNote(std::uint8_t(args.Note), 0);
+  sound(0);
   const std::int64_t end = clock.NowMicros() + args.TailMs * 1000ll;
 
   // Every write is queued by now; the renderer applies each at its sample as the blocks go.
@@ -275,9 +292,13 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
   if (!pattern) return BadLine(pattern.error().Message);
   if (!*pattern && args->Timbres.size() > 1)
     return BadLine("several timbres need the number in the output name, as in -o OUT-%03d.wav");
-  TBankFormat format = TBankFormat::Ibk;
-  auto bank = ReadAnyBank(args->Bank, args->Set, &format);
-  if (!bank) return Fail(UnreadableBankText(args->Bank, bank.error()));
+  auto file = ReadBankFile(args->Bank);
+  if (!file) return Fail(UnreadableBankText(args->Bank, file.error()));
+  const TBankFormat format = file->Format;
+  // The set as dump and the editor show it: a file without percussion gives its melodic set.
+  const TOp2Set kind = file->Bank.Find(args->Set) != nullptr ? args->Set : TOp2Set::Melodic;
+  const TDecodedBank image = ImageOfFile(*file, kind);
+  const TOplSet* set = file->Image ? nullptr : file->Bank.Find(kind);
   // An SBI or INS file holds one instrument, timbre 0 of the bank it is read into: it needs
   // no --timbre, and has no other.
   if (format == TBankFormat::Sbi || format == TBankFormat::Ins) {
@@ -301,7 +322,15 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
     TOutputRules rules;
     rules.Keep = {args->Bank};
     rules.KeepReason = "it is the bank itself";
-    if (auto r = RenderTimbre(*args, bank->Image.Timbres[std::size_t(t)], out, **core, std::move(rules), flushes); !r) {
+    // The instrument whole where the file keeps more than an image does; else the image's
+    // timbre (the default in a place the set leaves empty).
+    std::optional<TSongInstrument> instrument;
+    const bool drums = kind == TOp2Set::Percussion;
+    if (set != nullptr && (!drums || t < ImageKeyCount))
+      if (const TOplInstrument* i = set->At((drums ? ImageFirstKey : 0) + t))
+        instrument = SongInstrumentOf(*i);
+    if (!instrument) instrument = SongInstrumentOf(InstrumentOfSlot({image.Image.Timbres[std::size_t(t)], {}}));
+    if (auto r = RenderTimbre(*args, *instrument, out, **core, std::move(rules), flushes); !r) {
       progress.Finish();
       flushes.Flush();   // the files written so far are on the disk when the failure is told
       std::string message = r.error().Message;

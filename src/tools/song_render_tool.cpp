@@ -1,7 +1,8 @@
 // tools/song_render_tool.cpp: the command line of a song's render, and its files.
 //
 // The song, the bank and the drum bank are read whole and checked before anything is
-// rendered; the WAV (16-bit mono, 48 kHz) follows the output-file rules and never replaces
+// rendered; their instruments play whole, as the games play them (second voices, note
+// offsets, fixed notes: play/song_instruments.h); the WAV (16-bit mono, 48 kHz) follows the output-file rules and never replaces
 // one of them. Progress is shown on a terminal (progress_line.h). Every failure is one
 // line on stderr and exit status 1 (2 for a bad command line), and leaves no output file behind.
 #include "tools/song_render_tool.h"
@@ -91,16 +92,21 @@ int RunSongRenderTool(const std::vector<std::string>& argList, const TOptions& g
   if (!song) return Fail(SongFailure(args->Song, song.error()));
   auto bank = ReadBankFile(args->Bank);
   if (!bank) return Fail(UnreadableBankText(args->Bank, bank.error()));
-  const TDecodedBank melodic = ImageOfFile(*bank, TOp2Set::Melodic);
+  // Every instrument whole, as its game plays it: the first melodic set of the bank.
+  const TOplSet* melodic = bank->Bank.Find(TOp2Set::Melodic);
   // The percussion: the drum bank given (its percussion set, or slots 0-46 of a bank
   // without one), else the bank's own percussion set where it has one (OP2, WOPL).
-  std::optional<TDecodedBank> drums;
+  std::optional<TDecodedFile> drumFile;
+  std::optional<TOplSet> drumImage;
+  const TOplSet* drums = nullptr;
   if (!args->Drums.empty()) {
-    auto d = ReadAnyBank(args->Drums, TOp2Set::Percussion);
+    auto d = ReadBankFile(args->Drums);
     if (!d) return Fail(UnreadableBankText(args->Drums, d.error()));
-    drums = std::move(*d);
-  } else if (bank->Bank.Find(TOp2Set::Percussion) != nullptr) {
-    drums = ImageOfFile(*bank, TOp2Set::Percussion);
+    drumFile = std::move(*d);
+    drums = drumFile->Bank.Find(TOp2Set::Percussion);
+    if (drums == nullptr) drums = &drumImage.emplace(PercussionOfImage(ImageOfFile(*drumFile).Image));
+  } else {
+    drums = bank->Bank.Find(TOp2Set::Percussion);
   }
   auto core = MakeOpl2Core(options.Core, RenderRate);
   if (!core) return Fail(core.error().Message);
@@ -112,7 +118,7 @@ int RunSongRenderTool(const std::vector<std::string>& argList, const TOptions& g
   auto wav = TWavWriter::Create(args->Output, RenderRate, 1, std::move(rules));
   if (!wav) return Fail(wav.error().Message);
 
-  if (!drums) {
+  if (drums == nullptr) {
     for (const TSongEvent& e : song->Events) {
       if (e.Message.Channel() != PercussionChannel || !e.Message.NoteOn()) continue;
       ToolMessage(Who, "the song's percussion is not played: no drum bank (--drums FILE)");
@@ -120,7 +126,7 @@ int RunSongRenderTool(const std::vector<std::string>& argList, const TOptions& g
     }
   }
 
-  TBankInstruments instruments(&melodic.Image, drums ? &drums->Image : nullptr);
+  TOplSetInstruments instruments(melodic, drums);
   TProgressLine progress(double(song->LengthMicros) / 1e6, TProgressLine::TUnit::Seconds);
   TSongRenderHooks hooks;
   hooks.Block = [&](std::span<const std::int16_t> samples) { return (*wav)->Append(samples); };

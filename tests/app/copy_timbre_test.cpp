@@ -293,6 +293,52 @@ TEST_F(CopyTimbreTest, TheNumberIsRefusedOutsideZeroTo127AndReadLeniently) {
   }
 }
 
+// Between an OP2 window and an IBK window a copy takes the first voice and the name, and
+// says once, in one box, what the target cannot hold; the number reaches the OP2 bank's
+// drums (from 128) and stops at an IBK bank's 127.
+TEST_F(CopyTimbreTest, BetweenOp2AndIbkTheFirstVoiceAndTheNameGoAndTheRestIsToldOnce) {
+  std::filesystem::copy_file(std::string(TIMBRIX_BANKS_DIR) + "/freedoom-genmidi.op2", Dir.File("GENMIDI.op2"));
+  Start();
+  ASSERT_TRUE(App->Files.OpenBankFile(Dir.File("GENMIDI.op2")));
+  TBankWindow* op2 = App->OpenBanks.AtAs<TBankEntry>(0)->Window;
+  TBankWindow* ibk = NewWindow();   // in front, slot 5 marked (its reserved bytes too)
+  std::string toIbk, toOp2, tooFar;
+  // From the IBK bank into the drum of key 57, slot 150 of the OP2 bank.
+  Term().Text("c");
+  Term().Key(kbDown);
+  Term().Key(kbUp);   // the OP2 bank
+  NumberThenOk("150");
+  Term().Then([&] { toOp2 = BoxText(); });
+  Term().Key(kbEnter);
+  // Not beyond the IBK bank's 128 slots.
+  Term().Text("c");
+  Term().Key(kbDown);
+  NumberThenOk("150");
+  Term().Then([&] { tooFar = BoxText(); });
+  Term().Key(kbEnter);
+  Term().Key(kbEsc);
+  // From the OP2 bank's Honky-tonk Piano, two voices and a long name, into the IBK bank.
+  Term().Then([&] {
+    op2->MakeFirst();
+    op2->Select();
+    op2->List->FocusItem(3);
+  });
+  Term().Text("c");
+  Term().Key(kbDown);
+  NumberThenOk("9");
+  Term().Then([&] { toIbk = BoxText(); });
+  Term().Key(kbEnter);
+  Run();
+  EXPECT_EQ(toOp2, "Copied to GENMIDI.op2 without what it cannot hold:\nReserved bytes dropped");
+  EXPECT_EQ(op2->Bank().Timbre(150), Marked(5));
+  EXPECT_EQ(op2->Bank().Name(150), "SOURCE");
+  EXPECT_FALSE(op2->Bank().Instrument(150).DoubleVoice);
+  EXPECT_EQ(tooFar, "Number must be from 0 to 127.");
+  EXPECT_EQ(toIbk, "Copied to NONAME.IBK without what it cannot hold:\nNames cut to 8 characters\nSecond voices dropped");
+  EXPECT_EQ(ibk->Bank().Timbre(9), op2->Bank().Timbre(3));
+  EXPECT_EQ(ibk->Bank().Name(9), "Honky-to");
+}
+
 TEST_F(CopyTimbreTest, TheCopyButtonByMouseAndAltCStillOpensTheConfigMenu) {
   Start();
   TBankWindow* w = NewWindow();

@@ -397,15 +397,16 @@ TEST_F(FileCommandsTest, APathTypedInTheOpenDialogShowsTheBank) {
 
 TEST_F(FileCommandsTest, OtherFormatsOpenAsNewModifiedBanksAndSaveAsIbkElsewhere) {
   const Bytes op2 = ReadAll(std::string(TIMBRIX_BANKS_DIR) + "/freedoom-genmidi.op2");
-  testing_support::WriteAll(Root + "/GENMIDI.op2", op2);
   testing_support::WriteAll(Root + "/BROKEN.OP2", Bytes(op2.begin(), op2.begin() + 500));
+  const Bytes bnk = testing_support::BnkFixture(128, 0);
+  testing_support::WriteAll(Root + "/ADLIB.BNK", bnk);
   Bytes sbi = testing_support::FileBytes("SBI\x1a" "Lead");
   sbi.resize(36);
   for (std::uint8_t b = 1; b <= 16; ++b) sbi.push_back(b);
   testing_support::WriteAll(Root + "/lead.sbi", sbi);
   Start();
   std::vector<std::string> boxes;
-  TypeOpen(Term, "GENMIDI.op2");
+  TypeOpen(Term, "ADLIB.BNK");
   NoteBox(boxes);
   Term.Key(kbEnter);
   TypeOpen(Term, "BROKEN.OP2");
@@ -413,7 +414,7 @@ TEST_F(FileCommandsTest, OtherFormatsOpenAsNewModifiedBanksAndSaveAsIbkElsewhere
   Term.Key(kbEnter);
   TypeOpen(Term, "lead.sbi");
   NoteBox(boxes);   // nothing lost: no box
-  // F2 on the imported OP2 bank asks where to save it.
+  // F2 on the imported BNK bank asks where to save it.
   Term.Key(kbF6);
   Term.Then([&] { EXPECT_EQ(App->CurrentBankWindow(), Windows()[0]); });
   Term.Key(kbF2);
@@ -435,12 +436,9 @@ TEST_F(FileCommandsTest, OtherFormatsOpenAsNewModifiedBanksAndSaveAsIbkElsewhere
   for (std::string& box : boxes) std::erase(box, '\x03');
 
   ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[0], "Information: GENMIDI.op2 is an OP2 file; it opens as a new bank.\n"
+  EXPECT_EQ(boxes[0], "Information: ADLIB.BNK is a BNK file; it opens as a new bank.\n"
                       "Lost in the conversion:\n"
-                      "Names cut to 8 characters (96 instruments)\n"
-                      "Second voices dropped (2 instruments)\n"
-                      "Note offsets ignored (121 instruments)\n"
-                      "The percussion set is not converted (47 instruments)");
+                      "Used flags of the name list dropped (128 instruments)");
   EXPECT_EQ(boxes[1], "Error: Couldn't open File: " + Root + "/BROKEN.OP2.\nToo short: 500 of 11908 bytes");
   EXPECT_EQ(boxes[2], "");
   const std::vector<TBankWindow*> windows = Windows();
@@ -449,8 +447,39 @@ TEST_F(FileCommandsTest, OtherFormatsOpenAsNewModifiedBanksAndSaveAsIbkElsewhere
   EXPECT_EQ(windows[0]->Bank().FileName(), Root + "/SAVED.IBK");
   for (TBankWindow* w : windows) EXPECT_TRUE(w->Editor) << "Edit opens the editor on an imported bank too";
   EXPECT_FALSE(windows[0]->Modified());
-  EXPECT_EQ(ReadAll(Root + "/SAVED.IBK"), ReadAll(std::string(TIMBRIX_BANKS_DIR) + "/freedoom-melodic.ibk"));
-  EXPECT_EQ(ReadAll(Root + "/GENMIDI.op2"), op2);
+  EXPECT_EQ(Bytes(ReadAll(Root + "/SAVED.IBK")).size(), BankImageSize);
+  EXPECT_EQ(ReadAll(Root + "/ADLIB.BNK"), bnk);
+}
+
+// A GENMIDI lump opens as itself: titled by its name, every instrument in its window, and
+// F2 writes it back as OP2, with nothing asked and no box.
+TEST_F(FileCommandsTest, AnOp2FileOpensAsItselfAndSavesBackAsOp2) {
+  const Bytes op2 = ReadAll(std::string(TIMBRIX_BANKS_DIR) + "/freedoom-genmidi.op2");
+  testing_support::WriteAll(Root + "/GENMIDI.op2", op2);
+  Start();
+  std::vector<std::string> boxes;
+  TypeOpen(Term, "GENMIDI.op2");
+  NoteBox(boxes);
+  Term.Then([&] {
+    TBankWindow* window = Newest();
+    ASSERT_NE(window, nullptr);
+    // An edit of the drum of key 36 in the window, through the bank.
+    TOplInstrument kick = window->Bank().Instrument(129);
+    kick.FixedNote = 33;
+    window->Bank().SetInstrument(129, kick);
+  });
+  Term.Key(kbF2);
+  NoteBox(boxes);
+  RunThenQuit();
+  EXPECT_EQ(boxes, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"GENMIDI.op2"}));
+  TBankWindow* window = Windows()[0];
+  EXPECT_EQ(window->Bank().FileName(), Root + "/GENMIDI.op2");
+  EXPECT_EQ(window->List->Range, 175);
+  EXPECT_FALSE(window->Modified());
+  Bytes expected = op2;
+  expected[8 + 36 * 129 + 3] = 33;
+  EXPECT_EQ(ReadAll(Root + "/GENMIDI.op2"), expected);
 }
 
 TEST_F(FileCommandsTest, TheGameDriversFormatsOpenByContentAndSayWhatWasNotRead) {

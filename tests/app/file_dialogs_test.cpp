@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_fixture.h"
+#include "bank/format_fixtures.h"
 #include "bank/bank_format.h"
 #include "bankwin/bank_window.h"
 #include "platform/os/directory.h"
@@ -62,7 +63,6 @@ TEST_F(FileDialogsTest, OpenListsEveryFormatItReadsInAnyCase) {
   // A name typed without an extension is the file listed under it, whatever its format.
   Term().Text("genmidi");
   Term().Key(kbEnter);
-  Term().Key(kbEnter);   // what the conversion lost
   Run();
   EXPECT_EQ(listed, (std::vector<std::string>{"adlib.bnk", "doom.wopl", "DRUMS.IBK", "genmidi.OP2", "lead.sbi",
                                               "melodic.ibk", "mt32.OPL", "Pad.SBI", "timbres.ad"}));
@@ -70,16 +70,16 @@ TEST_F(FileDialogsTest, OpenListsEveryFormatItReadsInAnyCase) {
   EXPECT_EQ(line, BankFilesWildcard());
   EXPECT_EQ(line.rfind("*.IBK;*.SBI;*.OP2;*.BNK", 0), 0u) << line;
   ASSERT_EQ(App->OpenBanks.Count(), 1);
-  EXPECT_EQ(App->OpenBanks.EntryAt(0)->Title, "genmidi.IBK");
+  EXPECT_EQ(App->OpenBanks.EntryAt(0)->Title, "genmidi.OP2");
 }
 
 TEST_F(FileDialogsTest, SaveAsOfAnImportedBankOffersItsIbkName) {
-  Copy("freedoom-genmidi.op2", "genmidi.op2");
+  testing_support::WriteAll(Root + "/adlib.bnk", testing_support::BnkFixture(4, 1));
   Copy("freedoom-melodic.ibk", "melodic.ibk");
+  Copy("freedoom-genmidi.op2", "genmidi.op2");
   Start();
-  Term().Key(kbEnter);   // what the conversion lost
-  App->Files.OpenBankFiles({"genmidi.op2"});
-  std::string offered, offeredAgain, forLoaded, forNew;
+  App->Files.OpenBankFiles({"adlib.bnk"});
+  std::string offered, offeredAgain, forLoaded, forNew, forOp2;
   int selected = -1;
   Term().Key(kbF2);      // no file yet: Save As
   Term().Then([&] {
@@ -101,17 +101,26 @@ TEST_F(FileDialogsTest, SaveAsOfAnImportedBankOffersItsIbkName) {
   Term().Key(kbF2);
   Term().Then([&] { forNew = Dialog() != nullptr ? Dialog()->FileName->Data : ""; });
   Term().Key(kbEsc);
+  // An OP2 bank is saved as OP2: Save As lists those.
+  Term().Then([&] { App->Files.OpenBankFiles({"genmidi.op2"}); });
+  Term().Key(kbAltF);
+  Term().Text("a");
+  Term().Then([&] { forOp2 = Dialog() != nullptr ? Dialog()->FileName->Data : ""; });
+  Term().Text("COPY.OP2");
+  Term().Key(kbEnter);
   Run();
-  EXPECT_EQ(offered, "genmidi.IBK");
-  EXPECT_EQ(selected, 11);   // all of it: typing replaces it
-  EXPECT_EQ(offeredAgain, "genmidi.IBK");
+  EXPECT_EQ(offered, "adlib.IBK");
+  EXPECT_EQ(selected, 9);   // all of it: typing replaces it
+  EXPECT_EQ(offeredAgain, "adlib.IBK");
   EXPECT_EQ(forLoaded, "*.IBK");
   EXPECT_EQ(forNew, "*.IBK");
-  ASSERT_EQ(App->OpenBanks.Count(), 2);
+  EXPECT_EQ(forOp2, "*.OP2");
+  ASSERT_EQ(App->OpenBanks.Count(), 3);
   TBankWindow* imported = App->OpenBanks.EntryAt(0)->Window;
-  EXPECT_EQ(imported->Bank().FileName(), Root + "/genmidi.IBK");
+  EXPECT_EQ(imported->Bank().FileName(), Root + "/adlib.IBK");
   EXPECT_FALSE(imported->Modified());
-  EXPECT_EQ(Bytes(ReadAll(Root + "/genmidi.IBK")).size(), BankImageSize);
+  EXPECT_EQ(Bytes(ReadAll(Root + "/adlib.IBK")).size(), BankImageSize);
+  EXPECT_EQ(ReadAll(Root + "/COPY.OP2"), ReadAll(std::string(TIMBRIX_BANKS_DIR) + "/freedoom-genmidi.op2"));
   EXPECT_EQ(ReadAll(Root + "/genmidi.op2"), ReadAll(std::string(TIMBRIX_BANKS_DIR) + "/freedoom-genmidi.op2"));
 }
 

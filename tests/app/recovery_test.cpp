@@ -301,6 +301,50 @@ TEST_F(RecoveryTest, YesOpensTheRecoveredBankUnderItsFilesTitleAndF2SavesItThere
   EXPECT_TRUE(testing_support::TTempDir::Names(*RecoveryDir).empty());
 }
 
+// An OP2 bank edited in place is kept whole: the recovery file holds the OP2 file, second
+// voices and drums included; at the next start Yes opens it as an OP2 bank again, and F2
+// writes it back as OP2 where it came from.
+TEST_F(RecoveryTest, AnOp2BankIsKeptWholeAndSavedBackAsOp2AfterTheNextStart) {
+  const std::string original = Dir.File("GENMIDI.op2");
+  const Bytes op2 = ReadAll(std::string(TIMBRIX_BANKS_DIR) + "/freedoom-genmidi.op2");
+  testing_support::WriteAll(original, op2);
+  Start();
+  App->Files.OpenBankFiles({original});
+  auto* w = static_cast<TBankWindow*>(App->CurrentBankWindow());
+  ASSERT_NE(w, nullptr);
+  TOplInstrument drum = w->Bank().Instrument(140);
+  drum.FixedNote = 99;
+  drum.Voices[1].NoteOffset = 5;
+  Term().Then([&] { w->Bank().SetInstrument(140, drum); });
+  Run();   // the end of the script ends the program as a signal would: the file stays
+  const auto kept = Recovered(FileOf("GENMIDI.op2"));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->Format, TBankFormat::Op2);
+  ASSERT_TRUE(kept->Document);
+  EXPECT_EQ(kept->Document->Sets[1].Instruments[140 - 128], drum);
+
+  App.reset();
+  Start();
+  Term().Text("y");
+  App->OfferRecovery();
+  w = static_cast<TBankWindow*>(App->CurrentBankWindow());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Title, "GENMIDI.op2");
+  EXPECT_TRUE(w->Modified());
+  ASSERT_TRUE(w->Bank().HoldsInstruments());
+  EXPECT_EQ(w->Bank().Instrument(140), drum);
+  EXPECT_EQ(w->Bank().FileName(), original);
+  Term().Key(kbF2);
+  Run();
+  EXPECT_FALSE(w->Modified());
+  Bytes expected = op2;
+  const std::size_t record = 8 + 36 * 140;
+  expected[record + 3] = 99;
+  expected[record + 20 + 14] = 5;   // the second voice's note offset, low byte first
+  EXPECT_EQ(ReadAll(original), expected);
+  EXPECT_FALSE(Exists(FileOf("GENMIDI.op2")));
+}
+
 // A recovered bank is modified from the start, and its frame says so until it is saved.
 TEST_F(RecoveryTest, ARecoveredBankShowsItsMarkUntilItIsSaved) {
   const std::string original = Dir.File("GM.IBK");

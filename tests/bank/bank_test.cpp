@@ -15,13 +15,16 @@
 #include <functional>
 #include <string>
 
+#include "bank/format_fixtures.h"
 #include "bank/timbre_fields.h"
+#include "bank/undo_history.h"
 #include "platform/os/file_io.h"
 #include "platform/os/os_test_support.h"
 #include "util/text.h"
 
 namespace {
 
+using testing_support::BnkFixture;
 using testing_support::Bytes;
 using testing_support::ReadAll;
 using testing_support::RunInChild;
@@ -137,14 +140,18 @@ TEST(BankLoad, EveryFormatOpensByOnePath) {
   sbi.resize(36);
   for (std::uint8_t b = 1; b <= 16; ++b) sbi.push_back(b);
   WriteAll(dir.File("lead.sbi"), sbi);
+  WriteAll(dir.File("adlib.bnk"), BnkFixture(3, 1));
   const Bytes whole = ReadAll(op2);
   WriteAll(dir.File("short.op2"), Bytes(whole.begin(), whole.begin() + 500));
   const struct {
     std::string Path;
     TBankFormat Format;
-    bool Document;   // the file holds more than an image
-  } cases[] = {{Melodic, TBankFormat::Ibk, false}, {op2, TBankFormat::Op2, true},
-               {dir.File("lead.sbi"), TBankFormat::Sbi, false}};
+    bool InPlace;    // the bank is the file itself: saved back to it, in its format
+    bool Document;   // an import that holds more than an image
+  } cases[] = {{Melodic, TBankFormat::Ibk, true, false},
+               {op2, TBankFormat::Op2, true, false},
+               {dir.File("lead.sbi"), TBankFormat::Sbi, false, false},
+               {dir.File("adlib.bnk"), TBankFormat::Bnk, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Path);
     const Expected<TBank> bank = TBank::Open(c.Path);
@@ -155,17 +162,23 @@ TEST(BankLoad, EveryFormatOpensByOnePath) {
     EXPECT_EQ(bank->Image(), shown.Image);
     EXPECT_EQ(bank->Origin().Path, c.Path);
     EXPECT_EQ(bank->Origin().Format, c.Format);
-    EXPECT_EQ(bank->Origin().Losses, shown.Losses);
     EXPECT_EQ(bank->Origin().Document.has_value(), c.Document);
     if (c.Document) {
       EXPECT_EQ(*bank->Origin().Document, file->Bank);
     }
-    const bool ibk = c.Format == TBankFormat::Ibk;
-    EXPECT_EQ(bank->FileName(), ibk ? c.Path : "");
-    EXPECT_EQ(bank->Modified(), !ibk);
+    const bool inPlace = EditsInPlace(c.Format);
+    EXPECT_EQ(bank->HoldsInstruments(), inPlace);
+    if (inPlace) {
+      ASSERT_NE(bank->Document(), nullptr);
+      EXPECT_EQ(*bank->Document(), file->Bank);
+      EXPECT_TRUE(bank->Origin().Losses.empty());
+    } else if (c.Format != TBankFormat::Ibk) {
+      EXPECT_EQ(bank->Origin().Losses, shown.Losses);
+    }
+    EXPECT_EQ(bank->FileName(), c.InPlace ? c.Path : "");
+    EXPECT_EQ(bank->Modified(), !c.InPlace);
     EXPECT_FALSE(bank->ChangedOnDisk());
   }
-  EXPECT_FALSE(TBank::Open(op2)->Origin().Losses.empty());   // the percussion set, at least
   // A broken file of another format is refused in the tools' words, too.
   const Expected<TBank> broken = TBank::Open(dir.File("short.op2"));
   ASSERT_FALSE(broken);
@@ -510,8 +523,8 @@ TEST(BankChanges, SlotOperationsMarkTheBankAndTellEachListenerOnce) {
   bank.SetSlot(5, edited, "ABCDEFGHIJ");
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0].Slot, 5);
-  EXPECT_EQ(heard[0].Before.Timbre.Bytes[0], 1);
-  EXPECT_EQ(heard[0].After.Timbre, edited);
+  EXPECT_EQ(heard[0].Before.Voices[0].Timbre.Bytes[0], 1);
+  EXPECT_EQ(heard[0].After.Voices[0].Timbre, edited);
   EXPECT_FALSE(heard[0].WasModified);
   EXPECT_TRUE(heard[0].Modified);
   EXPECT_EQ(bank.Image().Timbres[5], edited);
@@ -565,6 +578,185 @@ TEST(BankChanges, SlotOperationsMarkTheBankAndTellEachListenerOnce) {
   heard.clear();
   bank.SetSlot(2, DefaultTimbre, "y");
   EXPECT_TRUE(heard.empty());
+}
+
+
+// A GENMIDI lump (OP2), a real file that no one here wrote, edited in place.
+const std::string Genmidi = std::string(TIMBRIX_BANKS_DIR) + "/freedoom-genmidi.op2";
+// Where an OP2 file keeps instrument i (0-174): a record of 36 bytes after the signature,
+// the second voice's 16 from its 20th byte.
+constexpr std::size_t Op2Record(int i) { return 8 + 36 * std::size_t(i); }
+
+TEST(DocumentBank, GenmidiHasEveryInstrumentWholeInGenmidiOrder) {
+  const TBank bank = OpenOrFail(Genmidi);
+  ASSERT_TRUE(bank.HoldsInstruments());
+  EXPECT_EQ(bank.SaveFormat(), TBankFormat::Op2);
+  ASSERT_EQ(bank.SlotCount(), 175);
+  EXPECT_EQ(bank.Place(0), (TSlotPlace{false, 0, 0, 0, 0}));
+  EXPECT_EQ(bank.Place(127), (TSlotPlace{false, 127, 0, 0, 127}));
+  EXPECT_EQ(bank.Place(128), (TSlotPlace{true, 35, 0, 1, 0}));
+  EXPECT_EQ(bank.Place(174), (TSlotPlace{true, 81, 0, 1, 46}));
+  const Bytes file = ReadAll(Genmidi);
+  for (const int n : {0, 57, 130}) {
+    SCOPED_TRACE(n);
+    // The whole name, as the file has it, and every part of the instrument.
+    const std::string name(reinterpret_cast<const char*>(&file[8 + 175 * 36 + 32 * std::size_t(n)]));
+    EXPECT_EQ(bank.Name(n), name);
+    const TOplInstrument instrument = bank.Instrument(n);
+    EXPECT_EQ(instrument.FixedNote, file[Op2Record(n) + 3]);
+    EXPECT_EQ(instrument.Voices[0].Timbre, bank.Timbre(n));
+  }
+  // Long names whole; the image cuts them, as an IBK bank holds them.
+  std::size_t longest = 0;
+  for (int n = 0; n < bank.SlotCount(); ++n) longest = std::max(longest, bank.Name(n).size());
+  EXPECT_GT(longest, 8u);
+  EXPECT_EQ(bank.Image().Name(0), bank.Name(0).substr(0, 8));
+  // Most of GENMIDI's drums play a fixed note.
+  int fixed = 0;
+  for (int n = 128; n < 175; ++n) fixed += bank.Instrument(n).FixedPitch;
+  EXPECT_GT(fixed, 20);
+}
+
+TEST(DocumentBank, EditsOfASecondVoiceAndADrumChangeOnlyTheirBytes) {
+  TTempDir dir;
+  const Bytes original = ReadAll(Genmidi);
+  WriteAll(dir.File("GENMIDI.op2"), original);
+  TBank bank = OpenOrFail(dir.File("GENMIDI.op2"));
+
+  // Saved unchanged: the same file, byte for byte.
+  ASSERT_TRUE(bank.Save());
+  EXPECT_EQ(ReadAll(dir.File("GENMIDI.op2")), original);
+
+  TOplInstrument piano = bank.Instrument(0);
+  const int attack = piano.Voices[1].Timbre.AttackRate(TOperator::Carrier);
+  piano.Voices[1].Timbre.SetAttackRate(TOperator::Carrier, attack == 3 ? 4 : 3);
+  bank.SetInstrument(0, piano);
+  const int drum = 128 + (36 - 35);   // the drum of key 36
+  TOplInstrument kick = bank.Instrument(drum);
+  kick.FixedNote = std::uint8_t(kick.FixedNote == 40 ? 41 : 40);
+  bank.SetInstrument(drum, kick);
+  EXPECT_TRUE(bank.Modified());
+  ASSERT_TRUE(bank.Save());
+  EXPECT_FALSE(bank.Modified());
+
+  const Bytes saved = ReadAll(dir.File("GENMIDI.op2"));
+  ASSERT_EQ(saved.size(), original.size());
+  std::vector<std::size_t> differ;
+  for (std::size_t i = 0; i < saved.size(); ++i)
+    if (saved[i] != original[i]) differ.push_back(i);
+  // The carrier's attack/decay byte of the piano's second voice; the kick's fixed note.
+  EXPECT_EQ(differ, (std::vector<std::size_t>{Op2Record(0) + 20 + 8, Op2Record(drum) + 3}));
+  EXPECT_EQ(saved[Op2Record(drum) + 3], kick.FixedNote);
+  EXPECT_EQ(saved[Op2Record(0) + 28] >> 4, piano.Voices[1].Timbre.AttackRate(TOperator::Carrier));
+  // The file now is what the bank holds.
+  EXPECT_EQ(*OpenOrFail(dir.File("GENMIDI.op2")).Document(), *bank.Document());
+  EXPECT_FALSE(bank.ChangedOnDisk());
+  // Another program's change to any byte of the file is seen before a save writes over it.
+  Bytes theirs = saved;
+  theirs[8 + 175 * 36 + 32 * 100] ^= 0x20;   // a letter of a name
+  WriteAll(dir.File("GENMIDI.op2"), theirs);
+  EXPECT_TRUE(bank.ChangedOnDisk());
+}
+
+TEST(DocumentBank, ChangesTellWholeInstrumentsAndUndoThem) {
+  TTempDir dir;
+  WriteAll(dir.File("g.op2"), ReadAll(Genmidi));
+  TBank bank = OpenOrFail(dir.File("g.op2"));
+  TUndoHistory history(bank);
+  std::vector<TBankChange> heard;
+  bank.AddListener([&](const TBankChange& c) { heard.push_back(c); });
+
+  const TOplInstrument before = bank.Instrument(140);
+  TOplInstrument after = before;
+  after.DoubleVoice = !after.DoubleVoice;
+  after.Voices[1].NoteOffset = -12;
+  after.SetName("A drum whose name is thirty-one");
+  bank.SetInstrument(140, after);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].Before, before);
+  EXPECT_EQ(heard[0].After, after);
+  EXPECT_EQ(bank.Name(140), "A drum whose name is thirty-one");
+
+  EXPECT_EQ(history.Undo(), 140);
+  EXPECT_EQ(bank.Instrument(140), before);
+  EXPECT_FALSE(bank.Modified());   // at the saved mark again
+  EXPECT_EQ(history.Redo(), 140);
+  EXPECT_EQ(bank.Instrument(140), after);
+  EXPECT_TRUE(bank.Modified());
+}
+
+TEST(DocumentBank, CopiesAreWholeBetweenDocumentsAndFirstVoicesWithAnIbkBank) {
+  TTempDir dir;
+  WriteAll(dir.File("a.op2"), ReadAll(Genmidi));
+  WriteAll(dir.File("b.op2"), ReadAll(Genmidi));
+  TBank a = OpenOrFail(dir.File("a.op2"));
+  TBank b = OpenOrFail(dir.File("b.op2"));
+  TBank ibk = OpenOrFail(Melodic);
+  const int doubled = [&] {
+    for (int n = 0; n < 128; ++n)
+      if (a.Instrument(n).DoubleVoice) return n;
+    return -1;
+  }();
+  ASSERT_GE(doubled, 0);
+
+  // OP2 to OP2: the whole instrument, nothing lost.
+  EXPECT_TRUE(b.CopySlot(a, doubled, 3).empty());
+  EXPECT_EQ(b.Instrument(3), a.Instrument(doubled));
+
+  // OP2 to IBK: the first voice and the name, cut; said once.
+  const TLosses lost = ibk.CopySlot(a, doubled, 7);
+  EXPECT_EQ(ibk.Timbre(7), a.Timbre(doubled));
+  EXPECT_EQ(ibk.Name(7), a.Name(doubled).substr(0, 8));
+  std::vector<std::string> lines;
+  for (const TLoss& loss : lost) {
+    lines.push_back(loss.What);
+    EXPECT_EQ(loss.Slots, std::vector<int>{7});
+  }
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "second voices dropped"), lines.end()) << testing::PrintToString(lines);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "names cut to 8 characters"), lines.end());
+
+  // IBK to OP2: one voice and the name, as the slot holds them; the reserved bytes are what
+  // OP2 cannot hold.
+  TTimbre reserved = ibk.Timbre(9);
+  reserved.Bytes[12] = 0x55;
+  ibk.SetSlot(9, reserved, "Odd");
+  const TLosses back = a.CopySlot(ibk, 9, 150);
+  EXPECT_EQ(a.Instrument(150), InstrumentOfSlot(ibk.Slot(9)));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].What, "reserved bytes dropped");
+  EXPECT_EQ(back[0].Slots, std::vector<int>{150});
+}
+
+TEST(DocumentBank, AWoplFileKeepsItsOtherBanksAndFourOperatorInstruments) {
+  // Two melodic banks and one percussion bank, a four-operator instrument among them.
+  TOplBank document;
+  for (int s = 0; s < 3; ++s) {
+    TOplSet set;
+    set.Percussion = s == 2;
+    for (int n = 0; n < 128; ++n) set.Instruments.push_back(n % 3 == 0 ? TOplInstrument::New() : TOplInstrument::MakeBlank());
+    document.Sets.push_back(set);
+  }
+  document.Sets[1].Instruments[6].FourOperator = true;
+  document.Sets[1].Instruments[6].SetName("Four");
+  const auto encoded = EncodeBankFile(TBankFormat::Wopl, document);
+  ASSERT_TRUE(encoded);
+  TTempDir dir;
+  WriteAll(dir.File("x.wopl"), encoded->Bytes);
+  TBank bank = OpenOrFail(dir.File("x.wopl"));
+  ASSERT_TRUE(bank.HoldsInstruments());
+  // Melodic bank 0, its percussion bank, then melodic bank 1.
+  ASSERT_EQ(bank.SlotCount(), 3 * 128);
+  EXPECT_EQ(bank.Place(128), (TSlotPlace{true, 0, 0, 2, 0}));
+  EXPECT_EQ(bank.Place(256 + 6), (TSlotPlace{false, 6, 1, 1, 6}));
+  EXPECT_TRUE(bank.Instrument(256 + 6).FourOperator);
+  TOplInstrument edited = bank.Instrument(3);
+  edited.Voices[0].Timbre.SetAttackRate(TOperator::Carrier, 1);
+  bank.SetInstrument(3, edited);
+  ASSERT_TRUE(bank.Save());
+  const TBank again = OpenOrFail(dir.File("x.wopl"));
+  EXPECT_EQ(*again.Document(), *bank.Document());
+  EXPECT_TRUE(again.Instrument(256 + 6).FourOperator);
+  EXPECT_EQ(again.Instrument(3), edited);
 }
 
 }  // namespace

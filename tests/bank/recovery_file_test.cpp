@@ -90,6 +90,43 @@ TEST(RecoveryRecord, RefusesEveryDamagedForm) {
   }
 }
 
+// An OP2 bank edited in place is kept as its whole file, second voices, drums and all.
+TEST(RecoveryRecord, KeepsAFilesWholeDocumentInItsFormat) {
+  const Bytes op2 = ReadAll(std::string(TIMBRIX_BANKS_DIR) + "/freedoom-genmidi.op2");
+  auto file = DecodeBankFile(op2);
+  ASSERT_TRUE(file);
+  TRecoveryRecord record{"/home/u/GENMIDI.op2", 1714567890, ImageOfSet(file->Bank).Image, file->Bank,
+                         TBankFormat::Op2};
+  record.Document->Sets[1].Instruments[4].FixedNote = 77;
+  const Bytes bytes = Encoded(record);
+  const std::string header = "TIMBRIX RECOVERY 2\ntime 1714567890\npath 19 /home/u/GENMIDI.op2\nformat OP2\n\n";
+  EXPECT_EQ(Text(bytes).substr(0, header.size()), header);
+  EXPECT_EQ(bytes.size(), header.size() + op2.size());
+  auto decoded = DecodeRecovery(bytes);
+  ASSERT_TRUE(decoded) << decoded.error().Message;
+  EXPECT_EQ(decoded->Format, TBankFormat::Op2);
+  ASSERT_TRUE(decoded->Document);
+  EXPECT_EQ(*decoded->Document, *record.Document);
+  EXPECT_EQ(decoded->Image, record.Image);
+
+  // Its format line, and the bank after it, are checked as any header's.
+  const std::string body = Text(bytes).substr(header.size());
+  const std::string head = "TIMBRIX RECOVERY 2\ntime 1714567890\npath -\n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"no format", head + "\n" + body},
+      {"a format not edited in place", head + "format IBK\n\n" + body},
+      {"an unknown format", head + "format XYZ\n\n" + body},
+      {"a bank of another format", head + "format WOPL\n\n" + body},
+      {"a short bank", head + "format OP2\n\n" + body.substr(0, 5000)},
+  };
+  for (const auto& [what, text] : cases) {
+    SCOPED_TRACE(what);
+    auto refused = DecodeRecovery(FromText(text));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().Code, -1);
+  }
+}
+
 TEST(RecoveryStore, MakesItsDirectoryPrivateAndRefusesOneOfAnotherUser) {
   TTempDir dir;
   const TRecoveryStore store(dir.File("state/timbrix/recovery"));

@@ -62,7 +62,7 @@ TEST_F(UndoHistoryTest, UndoAndRedoPutBackBothSidesOfEachStepThroughTheBank) {
   // re-formats the line, recovery writes the bank).
   ASSERT_GE(Heard.size(), 9u);
   EXPECT_EQ(Heard[3].Slot, 3);
-  EXPECT_EQ(Heard[3].After, Marked(1));
+  EXPECT_EQ(SlotOfInstrument(Heard[3].After), Marked(1));
 }
 
 TEST_F(UndoHistoryTest, ModifiedFollowsTheHistoryToAndFromTheSavedState) {

@@ -65,29 +65,47 @@ TEST(TimbreLine, EachKindAsTheWindowShowsIt) {
 }
 
 TEST(DescribeSlotChange, NamesTheFieldsThatDiffer) {
-  const TBankSlot before{DefaultTimbre, {'O', 'l', 'd'}};
+  const TOplInstrument before = InstrumentOfSlot({DefaultTimbre, {'O', 'l', 'd'}});
   const auto with = [&](auto change) {
-    TBankSlot after = before;
+    TOplInstrument after = before;
     change(after);
-    return DescribeSlotChange(5, before, after);
+    return DescribeSlotChange("timbre 5", before, after);
   };
-  EXPECT_EQ(with([](TBankSlot& s) { s.Timbre.SetAttackRate(TOperator::Carrier, 3); }), "Attack of timbre 5");
-  EXPECT_EQ(with([](TBankSlot& s) { s.Timbre.SetAttackRate(TOperator::Modulator, 3); }),
+  using I = TOplInstrument;
+  EXPECT_EQ(with([](I& i) { i.Voices[0].Timbre.SetAttackRate(TOperator::Carrier, 3); }), "Attack of timbre 5");
+  EXPECT_EQ(with([](I& i) { i.Voices[0].Timbre.SetAttackRate(TOperator::Modulator, 3); }),
             "modulator Attack of timbre 5");
-  EXPECT_EQ(with([](TBankSlot& s) { s.Name = {'N', 'e', 'w'}; }), "name of timbre 5");
-  EXPECT_EQ(with([](TBankSlot& s) {
-              s.Timbre.SetAttackRate(TOperator::Carrier, 3);
-              s.Timbre.SetDecayRate(TOperator::Carrier, 1);
+  EXPECT_EQ(with([](I& i) { i.SetName("New"); }), "name of timbre 5");
+  EXPECT_EQ(with([](I& i) {
+              i.Voices[0].Timbre.SetAttackRate(TOperator::Carrier, 3);
+              i.Voices[0].Timbre.SetDecayRate(TOperator::Carrier, 1);
             }),
             "Attack and Decay of timbre 5");
-  EXPECT_EQ(with([](TBankSlot& s) {
-              s.Timbre.SetFeedback(1);
-              s.Timbre.SetConnection(0);
-              s.Timbre.SetTremolo(TOperator::Modulator, 1);
+  EXPECT_EQ(with([](I& i) {
+              i.Voices[0].Timbre.SetFeedback(1);
+              i.Voices[0].Timbre.SetConnection(0);
+              i.Voices[0].Timbre.SetTremolo(TOperator::Modulator, 1);
             }),
             "3 fields of timbre 5");
-  EXPECT_EQ(with([](TBankSlot& s) { s.Timbre.Bytes[13] = 0x42; }), "hidden bytes of timbre 5");
-  EXPECT_EQ(with([](TBankSlot&) {}), "timbre 5");
+  EXPECT_EQ(with([](I& i) { i.Voices[0].Timbre.Bytes[13] = 0x42; }), "hidden bytes of timbre 5");
+  EXPECT_EQ(with([](I&) {}), "timbre 5");
+  // What an OP2 instrument adds, in words.
+  EXPECT_EQ(with([](I& i) { i.Voices[1].Timbre.SetReleaseRate(TOperator::Modulator, 9); }),
+            "voice 2 modulator Release of timbre 5");
+  EXPECT_EQ(with([](I& i) { i.FixedNote = 61; }), "fixed note of timbre 5");
+  EXPECT_EQ(with([](I& i) { i.DoubleVoice = true; i.SecondVoiceDetune = 4; }), "double voice and voice 2 fine tune of timbre 5");
+  EXPECT_EQ(with([](I& i) { i.Voices[1].NoteOffset = -12; }), "voice 2 note offset of timbre 5");
+}
+
+TEST(SlotNumber, ProgramsDrumsAndLaterBanks) {
+  EXPECT_EQ(SlotNumber({false, 7, 0, 0, 7}), "  7");
+  EXPECT_EQ(SlotNumber({true, 35, 0, 1, 0}), "k35");
+  EXPECT_EQ(SlotNumber({true, 127, 0, 1, 127}), "k127");
+  EXPECT_EQ(SlotNumber({false, 42, 1, 1, 42}), "1: 42");
+  EXPECT_EQ(SlotNumber({true, 40, 2, 3, 40}), "2:k40");
+  EXPECT_EQ(TimbreLine("k35", "Acoustic Bass Drum", DefaultTimbre, TTimbreListLayout{}), "k35 Acoustic");
+  EXPECT_EQ(TimbreListHeading(TTimbreListLayout{3, TTimbreLineKind::Fields, 8}, 4), "   # Name     Con Wave A  D  S  R");
+  EXPECT_EQ(TimbreKeyFields(KeyTimbre(), true), "4op 1 0 15  4  2  5");
 }
 
 }  // namespace

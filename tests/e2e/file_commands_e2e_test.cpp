@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -146,16 +147,19 @@ TEST(FileCommandsEndToEnd, OpenByTypingThePathThenSaveAsGivesTheSameBytes) {
   EXPECT_EQ(*status, 0);
 }
 
-// A game's OP2 bank and a single SBI instrument, opened with F3 by their content: each a
-// new bank, the OP2 one saved as IBK under a new name (the real IBK bank made from it, byte
-// for byte), the game's file untouched.
+// An AdLib BNK bank and a single SBI instrument, opened with F3 by their content: each a
+// new bank, the BNK one saved as IBK under a new name (the IBK bank the tools make of it,
+// byte for byte), the BNK file untouched. (An OP2 or WOPL file opens as itself: op2_e2e.)
 TEST(FileCommandsEndToEnd, OtherFormatsOpenByF3AsNewBanks) {
   TIMBRIX_SKIP_WITHOUT_TMUX();
   TScratch scratch;
-  const std::string op2 = (scratch.Dir / "GENMIDI.op2").string();
-  fs::copy_file(Bank("freedoom-genmidi.op2"), op2);
-  const std::string op2Bytes = ReadFile(op2);
-  const std::string melodic = ReadFile(Bank("freedoom-melodic.ibk"));
+  const std::string bnk = (scratch.Dir / "ADLIB.BNK").string(), made = (scratch.Dir / "made.ibk").string();
+  ASSERT_EQ(std::system(("'" + std::string(TIMBRIX_BINARY) + "' convert '" + Bank("freedoom-melodic.ibk") + "' '" + bnk +
+                         "' 2>/dev/null").c_str()),
+            0);
+  ASSERT_EQ(std::system(("'" + std::string(TIMBRIX_BINARY) + "' convert '" + bnk + "' '" + made + "'").c_str()), 0);
+  const std::string bnkBytes = ReadFile(bnk);
+  const std::string melodic = ReadFile(made);
   std::string sbi = std::string("SBI\x1a") + "Lead" + std::string(28, '\0');
   sbi += melodic.substr(4 + 16 * 30, 16);
   { std::ofstream(scratch.Dir / "lead.sbi", std::ios::binary) << sbi; }
@@ -165,13 +169,10 @@ TEST(FileCommandsEndToEnd, OtherFormatsOpenByF3AsNewBanks) {
 
   t->SendKeys({"F3"});
   ASSERT_TRUE(t->WaitForText("Open a File")) << t->Capture();
-  t->SendKeys({"GENMIDI.op2"}, /*literal=*/true);
-  t->SendKeys({"Enter"});
-  ASSERT_TRUE(t->WaitForText("is an OP2 file; it opens as a new bank.")) << t->Capture();
-  EXPECT_TRUE(Shows(*t, "Second voices dropped (2 instruments)")) << t->Capture();
+  t->SendKeys({"ADLIB.BNK"}, /*literal=*/true);
   t->SendKeys({"Enter"});
   ASSERT_TRUE(t->WaitForText(TimbreLine(melodic, 0))) << t->Capture();
-  EXPECT_TRUE(Shows(*t, "GENMIDI.IBK")) << t->Capture();
+  EXPECT_TRUE(Shows(*t, "ADLIB.IBK")) << t->Capture();
 
   t->SendKeys({"F2"});   // a new bank: Save As
   ASSERT_TRUE(t->WaitForText("Save File As")) << t->Capture();
@@ -180,7 +181,7 @@ TEST(FileCommandsEndToEnd, OtherFormatsOpenByF3AsNewBanks) {
   t->SendKeys({"Enter"});
   ASSERT_TRUE(WaitForFile(saved, melodic.size())) << t->Capture();
   EXPECT_TRUE(ReadFile(saved) == melodic);
-  EXPECT_TRUE(ReadFile(op2) == op2Bytes);
+  EXPECT_TRUE(ReadFile(bnk) == bnkBytes);
 
   t->SendKeys({"F3"});
   ASSERT_TRUE(t->WaitForText("Open a File")) << t->Capture();

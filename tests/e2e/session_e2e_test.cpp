@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "e2e/support/scratch_dir.h"
@@ -44,21 +45,31 @@ TEST(SessionEndToEnd, FiftyLinesWhenTheTerminalGrowsEveryFormatListedAndNamesWho
   t->SendKeys({"Escape"});
   ASSERT_TRUE(t->WaitFor([](const std::string& s) { return s.find("Keyboard piano") == std::string::npos; }));
 
-  // Open lists both banks; the OP2 one opens as a new bank, and Save As offers GENMIDI.IBK.
+  // Open lists both banks; the OP2 one opens as itself, titled by its own name, and F2
+  // writes it back as it was read.
   t->SendKeys({"F3"});
   ASSERT_TRUE(t->WaitForText("Open a File")) << t->Capture();
   ASSERT_TRUE(t->WaitForText("GENMIDI.op2")) << t->Capture();
   EXPECT_NE(t->Capture().find("melodic.ibk"), std::string::npos) << t->Capture();
   t->SendKeys({"GENMIDI"}, /*literal=*/true);
   t->SendKeys({"Enter"});
-  ASSERT_TRUE(t->WaitForText("is an OP2 file; it opens as a new bank.")) << t->Capture();
-  t->SendKeys({"Enter"});
+  ASSERT_TRUE(t->WaitForText(" GENMIDI.op2 ")) << t->Capture();
+  EXPECT_NE(t->Capture().find("  0 Acoustic"), std::string::npos) << t->Capture();
+  const std::string op2 = [&] {
+    std::ifstream in(scratch.Dir / "GENMIDI.op2", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
   t->SendKeys({"F2"});
-  ASSERT_TRUE(t->WaitForText("Save File As")) << t->Capture();
-  EXPECT_NE(t->Capture().find("   GENMIDI.IBK   "), std::string::npos) << t->Capture();
+  ASSERT_TRUE(t->WaitForText("Saved GENMIDI.op2 (11908 bytes)")) << t->Capture();
+  {
+    std::ifstream in(scratch.Dir / "GENMIDI.op2", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == op2);
+  }
+  t->SendKeys({"F3"});
+  ASSERT_TRUE(t->WaitForText("Open a File")) << t->Capture();
+  t->SendKeys({"melodic.ibk"}, /*literal=*/true);
   t->SendKeys({"Enter"});
-  ASSERT_TRUE(t->WaitFor([&](const std::string&) { return fs::exists(scratch.Dir / "GENMIDI.IBK"); })) << t->Capture();
-  EXPECT_EQ(fs::file_size(scratch.Dir / "GENMIDI.IBK"), 3204u);
+  ASSERT_TRUE(t->WaitForText(" melodic.ibk ")) << t->Capture();
 
   // EDIT TIMBRE on "Acoustic": the name line, focused, shows all eight characters.
   t->SendKeys({"Enter"});

@@ -57,6 +57,24 @@ TEST(DumpTool, ListsTheRealBankWithItsBytes) {
   }
 }
 
+// An OP2 file's names are up to 31 characters: dump shows them whole, the bytes in one
+// column after the longest.
+TEST(DumpTool, ShowsTheWholeNamesOfAnOp2File) {
+  TTempDir dir;
+  const std::string genmidi = std::string(TIMBRIX_BANKS_DIR) + "/freedoom-genmidi.op2";
+  const TRun run = RunDump(dir, {genmidi});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  const auto lines = Lines(run.Out);
+  ASSERT_EQ(lines.size(), 128u);
+  EXPECT_EQ(lines[0].substr(0, 25), "  0 Acoustic Grand Piano ");
+  const std::size_t bytesAt = lines[0].find(" 10 10 1C");
+  ASSERT_NE(bytesAt, std::string::npos) << lines[0];
+  for (const std::string& line : lines) EXPECT_EQ(line.size(), bytesAt + 48) << line;
+  const auto drums = Lines(RunDump(dir, {"--set=drums", genmidi}).Out);
+  ASSERT_EQ(drums.size(), 128u);
+  EXPECT_EQ(drums[0].substr(0, 23), "  0 Acoustic Bass Drum ");
+}
+
 TEST(DumpTool, ReportsEachFileThatIsNotABankAndDumpsTheRest) {
   TTempDir dir;
   auto bytes = ReadAll(Melodic);

@@ -130,6 +130,52 @@ TEST_F(RenderFixture, TheChordSoundsSixDistinctPitches) {
   for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(peaks[i], expected[i], 1.0);
 }
 
+// An OP2 bank plays as the game plays it: a double instrument sounds both voices (the
+// second a fifth up by its note offset, detuned by its fine tune), a fixed-pitch drum its
+// fixed note whatever key strikes it, and an instrument of one voice moves by its offset.
+TEST_F(RenderFixture, AnOp2InstrumentSoundsBothVoicesItsOffsetsAndItsFixedNote) {
+  TOplBank bank = OplBankOfImage(TBankImage::New(), nullptr);
+  bank.Sets.push_back(PercussionOfImage(TBankImage::New()));
+  TOplInstrument& doubled = bank.Sets[0].Instruments[5];
+  doubled.Voices[0].Timbre.Bytes = SineTimbre;
+  doubled.Voices[1].Timbre.Bytes = SineTimbre;
+  doubled.Voices[1].NoteOffset = 7;
+  doubled.DoubleVoice = true;
+  TOplInstrument& octave = bank.Sets[0].Instruments[6];
+  octave.Voices[0].Timbre.Bytes = SineTimbre;
+  octave.Voices[0].NoteOffset = 12;
+  TOplInstrument& drum = bank.Sets[1].Instruments[2];   // key 37, timbre 2 of the drums
+  drum.Voices[0].Timbre.Bytes = SineTimbre;
+  drum.FixedPitch = true;
+  drum.FixedNote = 72;
+  const auto op2 = EncodeBankFile(TBankFormat::Op2, bank);
+  ASSERT_TRUE(op2);
+  const std::string path = Dir / "test.op2";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(op2->Bytes.data()), std::streamsize(op2->Bytes.size()));
+
+  const auto peaks = [&](std::vector<std::string> args) {
+    args.insert(args.end(), {"--hold", "600", "--tail", "0"});
+    const auto s = Rendered(args);
+    if (s.size() < std::size_t(Rate / 2)) return std::vector<double>{};
+    return sound::SpectralPeaks(std::span(s).subspan(Rate / 10, Rate / 5), Rate, 200, 600, 20);
+  };
+  // Notes 60 and 67 (F-numbers 343 and 514 of block 4), and 72 (343 of block 5).
+  const double c4 = sound::OplFrequency(343, 4), g4 = sound::OplFrequency(514, 4), c5 = sound::OplFrequency(343, 5);
+  const auto both = peaks({path, "--timbre", "5", "--note", "60"});
+  ASSERT_EQ(both.size(), 2u) << testing::PrintToString(both);
+  EXPECT_NEAR(both[0], c4, 1.5);
+  EXPECT_NEAR(both[1], g4, 1.5);
+  const auto up = peaks({path, "--timbre", "6", "--note", "60"});
+  ASSERT_EQ(up.size(), 1u) << testing::PrintToString(up);
+  EXPECT_NEAR(up[0], c5, 1.5);
+  for (const char* key : {"40", "60", "90"}) {
+    SCOPED_TRACE(key);
+    const auto fixed = peaks({path, "--set=drums", "--timbre", "2", "--note", key});
+    ASSERT_EQ(fixed.size(), 1u) << testing::PrintToString(fixed);
+    EXPECT_NEAR(fixed[0], c5, 1.5);
+  }
+}
+
 TEST_F(RenderFixture, FreedoomBanksRenderWithoutClipping) {
   const std::string banks = TIMBRIX_BANKS_DIR "/";
   for (const char* bank : {"freedoom-melodic.ibk", "freedoom-drums.ibk"})
@@ -220,17 +266,23 @@ TEST_F(RenderFixture, EveryFormatTheEditorOpensRenders) {
   const std::string wopl = write("genmidi.wopl", EncodeWopl(genmidi->Bank).Bytes);
   const auto piano = wav({melodic, "--timbre", "0"});
   ASSERT_FALSE(piano.empty());
-  EXPECT_EQ(wav({banks + "/freedoom-genmidi.op2", "--timbre", "0"}), piano);
   EXPECT_EQ(wav({bnk, "--timbre", "0"}), piano);
   const auto guitar = wav({melodic, "--timbre", "30"});
   EXPECT_NE(guitar, piano);
   EXPECT_EQ(wav({sbi}), guitar);   // its one instrument, without --timbre
   EXPECT_EQ(wav({sbi, "--timbre", "0"}), guitar);
   EXPECT_EQ(wav({ins}), guitar);
-  EXPECT_EQ(wav({wopl, "--timbre", "30"}), guitar);
+  // The IBK banks hold the first voices of GENMIDI; its OP2 and WOPL files play the whole
+  // instruments (the honky-tonk piano's two voices, a drum's fixed note), each as the other.
+  const auto honkyTonk = wav({melodic, "--timbre", "3"});
+  const auto wholeHonkyTonk = wav({op2, "--timbre", "3"});
+  EXPECT_NE(wholeHonkyTonk, honkyTonk);
+  EXPECT_EQ(wav({wopl, "--timbre", "3"}), wholeHonkyTonk);
+  EXPECT_EQ(wav({op2, "--timbre", "0"}), piano);   // one voice at the key: the same
   const auto drum = wav({banks + "/freedoom-drums.ibk", "--timbre", "5"});
-  EXPECT_EQ(wav({op2, "--set=drums", "--timbre", "5"}), drum);
-  EXPECT_EQ(wav({wopl, "--set=drums", "--timbre", "5"}), drum);
+  const auto wholeDrum = wav({op2, "--set=drums", "--timbre", "5"});
+  EXPECT_NE(wholeDrum, drum);
+  EXPECT_EQ(wav({wopl, "--set=drums", "--timbre", "5"}), wholeDrum);
 }
 
 // -o -: the WAV on the standard output, for a pipe or a file the shell opened; the same

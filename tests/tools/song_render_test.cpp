@@ -67,9 +67,10 @@ TEST(SongRender, MemoryDoesNotGrowWithTheSong) {
 }
 
 // The drum bank was made from the OP2 bank's percussion set, and the melodic bank from its
-// melodic set: the song sounds the same through the drum bank given and through the bank's
-// own percussion set, in whichever format has one (the same GENMIDI as OP2 and as WOPL), and
-// without drums it does not.
+// melodic set, their first voices alone. The same GENMIDI as OP2 and as WOPL sounds the
+// same, its instruments whole (second voices, note offsets, fixed notes), and so otherwise
+// than the IBK banks; its percussion set is the same as a drum bank given and as the bank's
+// own; without drums the song does not sound the same.
 TEST(SongRender, PercussionComesFromTheDrumBankOrTheBanksOwnSet) {
   TTempDir dir;
   const std::string song = Banks + "/d_introa.mid";
@@ -90,13 +91,16 @@ TEST(SongRender, PercussionComesFromTheDrumBankOrTheBanksOwnSet) {
   const auto wopl = RunTimbrix(dir, {"render", "--song", song, Melodic, "--drums", dir.File("genmidi.wopl"), "-o",
                                      dir.File("drums-wopl.wav")});
   EXPECT_EQ(wopl.Exit, 0) << wopl.Err;
+  const auto op2 = RunTimbrix(dir, {"render", "--song", song, Melodic, "--drums", genmidi, "-o", dir.File("drums-op2.wav")});
+  EXPECT_EQ(op2.Exit, 0) << op2.Err;
   const auto without = ReadWav(dir.File("none.wav")), fromOp2 = ReadWav(dir.File("op2.wav")),
              fromWopl = ReadWav(dir.File("wopl.wav")), fromIbk = ReadWav(dir.File("ibk.wav")),
-             woplDrums = ReadWav(dir.File("drums-wopl.wav"));
-  ASSERT_TRUE(without && fromOp2 && fromWopl && fromIbk && woplDrums);
-  EXPECT_EQ(fromOp2->Samples, fromIbk->Samples);
-  EXPECT_EQ(fromWopl->Samples, fromIbk->Samples);
-  EXPECT_EQ(woplDrums->Samples, fromIbk->Samples);
+             woplDrums = ReadWav(dir.File("drums-wopl.wav")), op2Drums = ReadWav(dir.File("drums-op2.wav"));
+  ASSERT_TRUE(without && fromOp2 && fromWopl && fromIbk && woplDrums && op2Drums);
+  EXPECT_EQ(fromWopl->Samples, fromOp2->Samples);
+  EXPECT_NE(fromOp2->Samples, fromIbk->Samples);
+  EXPECT_EQ(woplDrums->Samples, op2Drums->Samples);
+  EXPECT_NE(op2Drums->Samples, fromIbk->Samples);
   EXPECT_NE(fromOp2->Samples, without->Samples);
 }
 
