@@ -113,6 +113,8 @@ int Start(snd_pcm_ioplug_t* io) {
   d->Xrun.store(false);
   d->Running.store(true);
   d->Player = std::thread([d] { d->Play(); });
+  // Named, so that what the card's own playing costs can be told from the program's.
+  pthread_setname_np(d->Player.native_handle(), "paced dac");
   return 0;
 }
 
@@ -243,9 +245,11 @@ SND_PCM_PLUGIN_DEFINE_FUNC(paced_dac) {
     delete d;
     return e;
   }
-  const unsigned access[] = {SND_PCM_ACCESS_RW_INTERLEAVED};
+  // Mapped access too, as a card offers it: PortAudio then writes through the mapping,
+  // and fills the whole buffer with silence before it starts the DAC, as on a card.
+  const unsigned access[] = {SND_PCM_ACCESS_MMAP_INTERLEAVED, SND_PCM_ACCESS_RW_INTERLEAVED};
   const unsigned format[] = {SND_PCM_FORMAT_S16_LE};
-  if ((e = snd_pcm_ioplug_set_param_list(&d->Io, SND_PCM_IOPLUG_HW_ACCESS, 1, access)) < 0 ||
+  if ((e = snd_pcm_ioplug_set_param_list(&d->Io, SND_PCM_IOPLUG_HW_ACCESS, 2, access)) < 0 ||
       (e = snd_pcm_ioplug_set_param_list(&d->Io, SND_PCM_IOPLUG_HW_FORMAT, 1, format)) < 0 ||
       (e = snd_pcm_ioplug_set_param_minmax(&d->Io, SND_PCM_IOPLUG_HW_CHANNELS, Channels, Channels)) < 0 ||
       (e = snd_pcm_ioplug_set_param_minmax(&d->Io, SND_PCM_IOPLUG_HW_RATE, Rate, Rate)) < 0 ||
