@@ -219,7 +219,10 @@ int main(int argc, char** argv) {
                            },
                            [&] { return std::int64_t(peer.Now()); }, [&](std::int64_t t) { peer.Arm(jack_time_t(t)); },
                            [&] { return std::int64_t(peer.FirstSound()); }, nullptr};
-      const TRun j = Measure(TIMBRIX_BINARY, dir, port, notes, 0, {"--audio=jack"}, {server.Env()});
+      // The peer records what it hears for a minute at most, and a note takes about half a
+      // second: as many notes as fit.
+      constexpr int JackNotes = int(testing_support::TJackPeer::MaxSeconds * 2) - SettlingNotes - 20;
+      const TRun j = Measure(TIMBRIX_BINARY, dir, port, std::min(notes, JackNotes), 0, {"--audio=jack"}, {server.Env()});
       connect.join();
       Print("this build, JACK", TIMBRIX_BINARY, j.Running);
       const double jackPeriodMs = peer.Period() * 1000.0 / rate;

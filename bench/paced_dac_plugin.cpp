@@ -21,6 +21,8 @@
 #include <alsa/pcm_external.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -136,6 +138,11 @@ struct TDac {
       Player = std::thread([this] { Run(); });
       // Named, so that what the card's own playing costs can be told from the program's.
       pthread_setname_np(Player.native_handle(), "paced dac");
+      // A card's DMA is never late, whatever else the machine does: the player runs at
+      // real-time priority where the system allows it, so that a busy machine delays the
+      // program, never the card.
+      const sched_param realtime{sched_get_priority_max(SCHED_FIFO)};
+      (void)pthread_setschedparam(Player.native_handle(), SCHED_FIFO, &realtime);
     }
     Changed.notify_all();
   }
