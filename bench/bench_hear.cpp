@@ -1,135 +1,156 @@
-// bench_hear: the keyboard piano and MIDI input, from the key or the MIDI byte to the first
-// sample of its note leaving the renderer, on the sound device (or, without one, the
-// real-time WAV output), against PlayNote called straight on the FM unit in the same run.
+// bench_hear: the keyboard piano and MIDI input as a user meets them, from the key typed
+// into the terminal or the MIDI byte written to the program's MIDI source, to the first
+// sample of the note leaving the sound device; against the EDIT TIMBRE dialog's Note button
+// (Alt-N) in the same run, and the device's own bound.
 //
-//  - keypress: a piano key's event handed to the keyboard piano (as the bank window hands
-//    it over), through the audition, the driver and the card;
-//  - MIDI: note-on bytes written into a named pipe, read by the MIDI input's thread,
-//    handed over by its wake-up to a loop that waits as the event loop does, and played
-//    through the MIDI player and the audition.
+// The program runs on a pty, with --midi naming a named pipe of ours and its sound device the
+// paced DAC (paced_device.h), which plays as a card's DAC does and tells when each frame left
+// it. Every timbre of its bank is a bare sine that starts and stops at once, so the first
+// sample that is not zero after a key is that key's note. Three runs of keys, each after the
+// last note has died away:
+//  - MIDI: a note-on (then its note-off) written into the pipe, played on the focused timbre
+//    of the bank window;
+//  - piano: F8 in the bank window, then Z and Q (middle C and the octave above) in turn;
+//  - Note: Alt-N in EDIT TIMBRE, the Note button.
+// The first notes let the program settle its buffer (the smallest the device holds) and are
+// not counted. Without a device nothing is measured: the benchmark says why and stops.
+//
+// Usage: bench_hear [--notes=N]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <mutex>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "card/emulated_card.h"
-#include "chip/opl2_core.h"
-#include "fm/fm_unit.h"
-#include "sound/audio_output.h"
-#include "platform/midi/midi_input.h"
-#include "play/keyboard_piano.h"
-#include "play/midi_player.h"
 #include "bench_figures.h"
-#include "probe_core.h"
+#include "paced_device.h"
+#include "pty_run.h"
 
 namespace {
 
-void Pause(int i) { std::this_thread::sleep_for(std::chrono::microseconds(40'000 + 977 * i)); }
+namespace fs = std::filesystem;
+
+constexpr int SettlingNotes = 20;
+
+// Each note once the last has died away: `send` is the key (or the MIDI byte), its time the
+// note's start; key to the first sample leaving the device goes into `f`.
+void Play(TPacedReader& dac, int count, TFigures& f, const std::function<void(int)>& send,
+          const std::function<void(int)>& after = nullptr) {
+  for (int i = 0; i < count; ++i) {
+    if (!WaitFor([&] { return dac.SilentFor() > 100'000; }, 10'000)) {
+      ++f.Missed;
+      continue;
+    }
+    // A little irregular, so that keys fall at every point of a period.
+    std::this_thread::sleep_for(std::chrono::microseconds(977 * (i % 11)));
+    const std::int64_t key = NowMicros();
+    dac.Arm(key);
+    send(i);
+    if (WaitFor([&] { return dac.FirstSound() != 0; }, 2000)) f.Add(dac.FirstSound() - key);
+    else ++f.Missed;
+    dac.Arm(0);
+    if (after) after(i);
+  }
+}
+
+// A run's figures, and the device's period and buffer (frames) when it ended.
+struct TPhase {
+  TFigures F;
+  std::pair<int, int> Device;
+};
+
+// Prints the phase's line and judges it by its own device's bound; true when it is met.
+bool Print(const char* what, const TPhase& phase, const TPhase& reference) {
+  const TFigures& f = phase.F;
+  const double periodMs = phase.Device.first * 1000.0 / paced_dac::Rate;
+  const double bufferMs = phase.Device.second * 1000.0 / paced_dac::Rate;
+  const bool met = !f.Ms.empty() && f.Median() <= bufferMs / 2 + periodMs && f.P95() <= bufferMs + periodMs;
+  std::printf("%-22s median %.2f ms, p95 %.2f ms, max %.2f ms, %zu notes%s; device period %.2f ms, buffer %.2f ms "
+              "(goal median <= B/2 + P, p95 <= B + P: %s)",
+              what, f.Median(), f.P95(), f.Max(), f.Ms.size(),
+              f.Missed ? (", " + std::to_string(f.Missed) + " not heard").c_str() : "", periodMs, bufferMs,
+              met ? "met" : "NOT MET");
+  if (&phase != &reference && reference.Device == phase.Device && reference.F.Median() > 0)
+    std::printf("; %.2fx the Note button's median", f.Median() / reference.F.Median());
+  std::printf("\n");
+  return met;
+}
 
 }  // namespace
 
-int main() {
-  constexpr int Rounds = 40;
-  TClock& clock = SystemClock();
-  const auto dir = std::filesystem::temp_directory_path() / "timbrix-bench-hear";
-  std::filesystem::create_directories(dir);
-  TProbeCore core(MakeOpl2Core("nuked", 48000).value(), clock);
-  TAudioConfig config;
-  std::unique_ptr<TAudioOutput> output = OpenMeasuredOutput(core, clock, config, (dir / "hear.wav").string());
-  TEmulatedCard card(clock, output->Sink());
-  TFmUnit unit(card, clock, DefaultTimbre.Bytes);
-  unit.InitFmCard(0x380);
-  TAudition audition(unit);
-  const TTimbre timbre = DefaultTimbre;
-  unit.LoadTimbre(timbre.Bytes);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const auto heard = [&](std::int64_t from, TFigures& into) {
-    while (core.Armed_.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    into.Add(core.FirstSound_.load() - from);
+int main(int argc, char** argv) {
+  int notes = 60;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--notes=", 0) == 0) notes = std::max(1, std::atoi(a.c_str() + 8));
+  }
+  const fs::path dir = fs::temp_directory_path() / ("timbrix-bench-hear-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "config");
+  WriteSineBank(dir / "sine.ibk");
+  const fs::path midi = dir / "midi";
+  TPacedDevice dac(dir);
+  if (mkfifo(midi.c_str(), 0600) != 0 || !dac.Ok()) {
+    std::perror("bench_hear: the pipes");
+    return 1;
+  }
+  std::vector<std::string> env = {"HOME=" + dir.string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                  "XDG_STATE_HOME=" + (dir / "state").string(), "TERM=xterm-256color"};
+  for (const std::string& e : dac.Env()) env.push_back(e);
+  TPtyRun p({TIMBRIX_BINARY, "--audio=alsa", "--midi=" + midi.string(), (dir / "sine.ibk").string()}, env);
+  if (!p.WaitForText("Timbrix Version", 20000)) {
+    std::fprintf(stderr, "bench_hear: %s showed no About box\n", TIMBRIX_BINARY);
+    return 1;
+  }
+  p.SendAndSettle("\r", 300);   // the About box
+  if (p.Output().find("No sound") != std::string::npos) {
+    std::printf("not measured: the program has no sound device (it says \"No sound\")\n");
+    return 1;
+  }
+  // The program reads the pipe from its start: the writer's open finds it there.
+  const int writer = open(midi.c_str(), O_WRONLY | O_CLOEXEC);
+  TPacedReader& reader = dac.Reader();
+  const auto midiNote = [&](int i) {
+    const unsigned char on[] = {0x90, std::uint8_t(60 + i % 12), 100};
+    [[maybe_unused]] auto n = write(writer, on, sizeof on);
+  };
+  const auto midiOff = [&](int i) {
+    const unsigned char off[] = {0x80, std::uint8_t(60 + i % 12), 0};
+    [[maybe_unused]] auto n = write(writer, off, sizeof off);
   };
 
-  TFigures raw, key, midi;
-  for (int i = 0; i < Rounds; ++i) {
-    core.Armed_.store(true);
-    const std::int64_t t0 = clock.NowMicros();
-    unit.PlayNote(60, 100);
-    heard(t0, raw);
-    unit.SilenceFm();
-    Pause(i);
-  }
-
-  TKeyboardPiano piano(audition, [&] { return timbre; }, nullptr);
-  piano.SetOn(true);
-  for (int i = 0; i < Rounds; ++i) {
-    unit.SilenceFm();
-    Pause(i);
-    core.Armed_.store(true);
-    const std::int64_t t0 = clock.NowMicros();
-    const std::uint16_t code = CharKeyCode(i % 2 ? 'z' : 'q');
-    piano.HandleKey({false, code, std::uint8_t(code & 0xFF), 0});
-    heard(t0, key);
-    audition.AllNotesOff();
-  }
-
-  const auto pipe = dir / "midi";
-  mkfifo(pipe.c_str(), 0600);
-  auto input = TMidiInput::Open(pipe.string()).value();
-  std::mutex mutex;
-  std::condition_variable woken;
-  bool wake = false;
-  input->SetWake([&] {
-    std::lock_guard lock(mutex);
-    wake = true;
-    woken.notify_one();
-  });
-  TMidiPlayer player(audition, {[&] { return std::optional<TTimbre>(timbre); }, nullptr});
-  std::atomic<bool> done{false};
-  std::thread loop([&] {   // the event loop's part: woken, it takes the messages and plays them
-    while (!done) {
-      std::unique_lock lock(mutex);
-      woken.wait_for(lock, std::chrono::milliseconds(50), [&] { return wake; });
-      wake = false;
-      lock.unlock();
-      while (const auto t = input->Next()) player.Handle(t->Message);
-    }
-  });
-  const int writer = open(pipe.c_str(), O_WRONLY);
-  for (int i = 0; i < Rounds; ++i) {
-    Pause(i);
-    core.Armed_.store(true);
-    const unsigned char on[] = {0x90, std::uint8_t(60 + i % 12), 100};
-    const std::int64_t t0 = clock.NowMicros();
-    [[maybe_unused]] auto n = write(writer, on, sizeof on);
-    heard(t0, midi);
-    const unsigned char off[] = {0x80, std::uint8_t(60 + i % 12), 0, 0xB0, 123, 0};
-    n = write(writer, off, sizeof off);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    unit.SilenceFm();
-  }
+  TFigures settling;
+  TPhase fromMidi, fromPiano, fromNote;
+  Play(reader, SettlingNotes, settling, midiNote, midiOff);
+  Play(reader, notes, fromMidi.F, midiNote, midiOff);
+  fromMidi.Device = dac.Parameters();
+  p.SendAndSettle("\x1b[19~", 200);   // F8: the piano on
+  Play(reader, notes, fromPiano.F, [&](int i) { p.Send(i % 2 ? "q" : "z"); });
+  fromPiano.Device = dac.Parameters();
+  p.SendAndSettle("\x1b[19~", 200);   // and off
+  p.SendAndSettle("\r", 300);         // Enter: EDIT TIMBRE
+  Play(reader, notes, fromNote.F, [&](int) { p.Send("\x1bn"); });
+  fromNote.Device = dac.Parameters();
+  const bool raised = p.Output().find("Sound buffer raised") != std::string::npos;
   close(writer);
-  done = true;
-  loop.join();
-  input.reset();
+  p.SendAndSettle("\x1b");
+  p.Send("\x1bx");
+  p.Wait();
 
-  const double period = config.FramesPerBuffer * 1000.0 / config.SampleRate;
-  const double rawMs = raw.Median();
-  std::printf("%s, period %.2f ms, %d rounds\n", output->Stream()->Description().c_str(), period, Rounds);
-  std::printf("(these stop at the first sample leaving the renderer, and the keys are handed over in this process;\n"
-              " bench_latency measures from a key through a pty to the sample leaving the device)\n");
-  std::printf("PlayNote alone -> first sample: median %.2f ms (max %.2f)\n", rawMs, raw.Max());
-  std::printf("piano keypress -> first sample: median %.2f ms (max %.2f), %.2fx of PlayNote\n", key.Median(), key.Max(),
-              key.Median() / rawMs);
-  std::printf("MIDI byte -> first sample: median %.2f ms (max %.2f), %.2fx of PlayNote\n", midi.Median(), midi.Max(),
-              midi.Median() / rawMs);
-  std::filesystem::remove_all(dir);
+  // The program may raise its buffer on the way (after an underrun on a busy machine): each
+  // run is judged by the device as it stood at its end.
+  std::printf("key or MIDI byte to the first sample leaving the device (a card's DAC), through a pty%s\n",
+              raised ? "; the program raised its buffer on the way" : "");
+  Print("MIDI byte -> device", fromMidi, fromNote);
+  Print("piano key -> device", fromPiano, fromNote);
+  Print("Note button -> device", fromNote, fromNote);
+  fs::remove_all(dir);
   return 0;
 }

@@ -1,14 +1,19 @@
-// bench_idle_cpu: CPU of the sound path while no note sounds, over 10 s, as a share of one
-// core, against the core alone rendering the same 10 s (what it would cost to run it all
-// the time). Goal for the sound device: under 0.5% of a core.
+// bench_idle_cpu: CPU of the sound path while no note sounds, as a share of one core, against
+// the core alone rendering the same time (what it would cost to run it all the time). Goal
+// for the sound device: under 0.5% of a core.
 //
-// The device is a card's DAC as bench_latency plays on (the paced DAC plugin, through an ALSA
-// configuration of our own), at the program's own buffer; the program's event loop is played
-// by a thread that does what the output asks for care (TSoundSystem::Care: the device rests
-// once the sound is silent), as the loop does when woken. After the idle stretch, a note
-// wakes the device: the time the note's first write takes (the device starting again) is
-// printed against the period.
-#include <sys/resource.h>
+// The device is a card's DAC as bench_latency plays on (the paced DAC, paced_device.h), at the
+// program's own buffer; the program's event loop is played by a thread that does what the
+// output asks for care (TSoundSystem::Care: the device rests once the sound has been silent
+// for a while), as the loop does when woken. Each thread's CPU is read from the system
+// (schedstat), so that the DAC's threads (its player and the reader of what it played), which
+// stand in for a card's DMA and cost a real card nothing, are told apart from the program's.
+// Three stretches:
+//  - silent, the device still running: after a note has died away and before the device
+//    rests (what a running device costs while it plays silence);
+//  - resting: from the moment the DAC has stopped, for 10 s, checked to have played nothing;
+//  - then a note: from the call to the first sample of it leaving the device, against the
+//    device's period and buffer (bench_latency measures the same from a key through a pty).
 #include <unistd.h>
 
 #include <chrono>
@@ -16,19 +21,49 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "bank/timbre.h"
 #include "app/sound_system.h"
 #include "chip/opl2_core.h"
+#include "paced_device.h"
 
 namespace {
 
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+namespace fs = std::filesystem;
+
+// CPU seconds so far of each thread of this process, by the thread's name.
+std::map<std::string, double> ThreadSeconds() {
+  std::map<std::string, double> seconds;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm"), stat(task.path() / "schedstat");
+    std::string name;
+    double nanos = 0;
+    if (std::getline(comm, name) && stat >> nanos) seconds[name] += nanos / 1e9;
+  }
+  return seconds;
+}
+
+// The CPU of a stretch, as a share of one core: the program's threads and the DAC's.
+struct TShare {
+  double Program = 0, Dac = 0;
+};
+TShare Between(const std::map<std::string, double>& a, const std::map<std::string, double>& b, double seconds) {
+  TShare share;
+  for (const auto& [name, s] : b) {
+    const auto before = a.find(name);
+    const double used = s - (before == a.end() ? 0 : before->second);
+    (name.starts_with("paced ") ? share.Dac : share.Program) += 100 * used / seconds;
+  }
+  return share;
+}
+
+double Since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
 // Does what the output asks, on a thread of its own, as the event loop does when woken.
@@ -64,13 +99,17 @@ class TCarer final : public TOutputWatcher {
   std::thread Thread_;
 };
 
-void Measure(const char* what, TOptions options, double seconds) {
+void MeasureDevice(TPacedDevice& dac, double seconds) {
+  const char* what = "sound device (a card's DAC)";
+  TOptions options;
+  options.Audio = TAudioChoice::Alsa;
   auto sound = TSoundSystem::Create(options);
   if (!sound) return;
   if (!(*sound)->NoSoundReason().empty()) {
-    std::printf("%-28s skipped: %s\n", what, (*sound)->NoSoundReason().c_str());
+    std::printf("%-28s not measured: %s\n", what, (*sound)->NoSoundReason().c_str());
     return;
   }
+  TPacedReader& reader = dac.Reader();
   TCarer carer(**sound);
   (*sound)->Output().Watch(&carer);
   TFmUnit& unit = (*sound)->FmUnit();
@@ -86,25 +125,81 @@ void Measure(const char* what, TOptions options, double seconds) {
     unit.PlayNote(60, 0);
     unit.SilenceFm();
   }
-  // The release dies, the core goes idle; then the device rests, once the sound has been
-  // silent for TDeviceOutput::RestAfterSilenceMs.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000 + TDeviceOutput::RestAfterSilenceMs));
-  const double cpu0 = CpuSeconds();
+  // The release dies away and the renderer sends zeros; the device plays them until it rests.
+  if (!WaitFor([&] { return reader.SilentFor() > 200'000; }, 10'000)) {
+    std::printf("%-28s not measured: the note never died away\n", what);
+    return;
+  }
+  auto a = ThreadSeconds();
+  auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const bool stillRunning = reader.StoppedFor() == 0;
+  const TShare silent = Between(a, ThreadSeconds(), Since(t0));
+  if (stillRunning)
+    std::printf("%-28s silent, still running: %.2f%% of a core, and the DAC's threads %.2f%% (a card's DMA "
+                "costs nothing)\n",
+                what, silent.Program, silent.Dac);
+
+  if (!WaitFor([&] { return reader.StoppedFor() > 100'000; }, 15'000)) {
+    std::printf("%-28s not measured: the device never rested\n", what);
+    return;
+  }
+  const std::int64_t played = reader.Played();
+  a = ThreadSeconds();
+  t0 = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  const double cpu = CpuSeconds() - cpu0;
-  const int period = (*sound)->DevicePeriod();
-  std::printf("%-28s idle %.0f s: %.3f s CPU = %.2f%% of a core%s\n", what, seconds, cpu, 100 * cpu / seconds,
-              period > 0 ? " (goal < 0.5%)" : "");
-  if (period > 0) {
+  const TShare resting = Between(a, ThreadSeconds(), Since(t0));
+  const bool rested = reader.Played() == played;
+  std::printf("%-28s resting %.0f s: %.3f%% of a core (goal < 0.5%%: %s)%s\n", what, seconds, resting.Program,
+              resting.Program < 0.5 ? "met" : "NOT MET", rested ? "" : "; the device played meanwhile");
+
+  const auto [period, buffer] = dac.Parameters();
+  std::int64_t key = 0, took = 0;
+  {
     std::lock_guard lock(carer.Mutex);
-    const auto t0 = std::chrono::steady_clock::now();
+    key = MonotonicMicros();
+    reader.Arm(key);
     unit.PlayNote(60, 100);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%-28s a note after the rest: its writes (the device starting again) took %.2f ms; the period is "
-                "%.2f ms\n", "", ms, period * 1000.0 / 48000);
+    took = MonotonicMicros() - key;
+  }
+  const bool heard = WaitFor([&] { return reader.FirstSound() != 0; }, 2000);
+  if (heard)
+    std::printf("%-28s a note after the rest: to the first sample leaving the device %.2f ms (its writes, the "
+                "device starting again, %.2f ms); device period %.2f ms, buffer %.2f ms\n",
+                "", (reader.FirstSound() - key) / 1000.0, took / 1000.0, period * 1000.0 / paced_dac::Rate,
+                buffer * 1000.0 / paced_dac::Rate);
+  else
+    std::printf("%-28s a note after the rest: not heard within 2 s\n", "");
+  {
+    std::lock_guard lock(carer.Mutex);
     unit.PlayNote(60, 0);
   }
   (*sound)->Output().Watch(nullptr);
+}
+
+void MeasureWav(const fs::path& path, double seconds) {
+  const char* what = "real-time WAV output";
+  TOptions options;
+  options.Audio = TAudioChoice::Wav;
+  options.WavPath = path;
+  auto sound = TSoundSystem::Create(options);
+  if (!sound || !(*sound)->NoSoundReason().empty()) {
+    std::printf("%-28s not measured%s%s\n", what, sound ? ": " : "", sound ? (*sound)->NoSoundReason().c_str() : "");
+    return;
+  }
+  TFmUnit& unit = (*sound)->FmUnit();
+  unit.InitFmCard(0x380);
+  unit.LoadTimbre(DefaultTimbre.Bytes);
+  unit.PlayNote(60, 100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  unit.PlayNote(60, 0);
+  unit.SilenceFm();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const auto a = ThreadSeconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const TShare idle = Between(a, ThreadSeconds(), Since(t0));
+  std::printf("%-28s idle %.0f s: %.3f%% of a core\n", what, seconds, idle.Program);
 }
 
 }  // namespace
@@ -115,23 +210,23 @@ int main() {
   std::vector<std::int16_t> s(48000 * std::size_t(Seconds));
   const auto start = std::chrono::steady_clock::now();
   (*core)->Generate(s);
-  const double alone = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%-28s %.0f s of sound: %.3f s CPU = %.2f%% of a core\n", "nuked alone, always on", Seconds,
-              alone, 100 * alone / Seconds);
+  const double alone = Since(start);
+  std::printf("%-28s %.0f s of sound: %.3f s CPU = %.2f%% of a core\n", "nuked alone, always on", Seconds, alone,
+              100 * alone / Seconds);
 
-  const auto dir = std::filesystem::temp_directory_path() / ("timbrix-bench-idle-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "asound.conf") << "pcm_type.paced_dac { lib \"" << TIMBRIX_PACED_DAC << "\" }\n"
-                                     << "pcm.!default { type paced_dac }\n";
-  setenv("ALSA_CONFIG_PATH", (dir / "asound.conf").c_str(), 1);
-  setenv("JACK_NO_START_SERVER", "1", 1);
-  TOptions device;
-  device.Audio = TAudioChoice::Alsa;
-  Measure("sound device (a card's DAC)", device, Seconds);
-  TOptions wav;
-  wav.Audio = TAudioChoice::Wav;
-  wav.WavPath = dir / "idle.wav";
-  Measure("real-time WAV output", wav, Seconds);
-  std::filesystem::remove_all(dir);
+  const fs::path dir = fs::temp_directory_path() / ("timbrix-bench-idle-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  {
+    TPacedDevice dac(dir);
+    if (!dac.Ok()) {
+      std::perror("bench_idle_cpu: the device's pipe");
+      return 1;
+    }
+    setenv("ALSA_CONFIG_PATH", dac.ConfigPath().c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    MeasureDevice(dac, Seconds);
+  }
+  MeasureWav(dir / "idle.wav", Seconds);
+  fs::remove_all(dir);
   return 0;
 }

@@ -2,16 +2,8 @@
 // sound device, on the sound device and through a JACK server.
 //
 // The program runs on a pty with the EDIT TIMBRE dialog open; each press of Alt-N (its Note
-// button) is a key. The sound device is PortAudio's default one, given by an ALSA
-// configuration of our own: the paced DAC (paced_dac_plugin.cpp, an ALSA plugin built with
-// this benchmark), which takes 16-bit stereo at 48 kHz, just as the program asks, into a
-// buffer of the size PortAudio sets, and plays that buffer by the clock once started, as a
-// card's DAC does: its hardware pointer is what has played, so PortAudio's next period is
-// due when a period has played. Each 16 frames (0.33 ms), as they play, go into a pipe,
-// stamped with the time they began to play; a thread here reads them. Between notes the
-// program falls silent (the renderer then sends exact zeros), so the first sample that is
-// not zero after a key is that key's note, and the time it began to play is when it left
-// the device.
+// button) is a key. The sound device is PortAudio's default one: the paced DAC, which plays
+// as a card's DAC does and tells when each frame left it (paced_device.h).
 //
 // The program chooses its buffer itself (the smallest that holds, raised after an
 // underrun): the first notes let it settle and are not counted. The device's period P and
@@ -19,31 +11,34 @@
 // is M <= B/2 + P for the median and Q <= B + P for the 95th percentile: a key waits for the
 // period being rendered, then for the buffer ahead of it to play.
 //
+// Notes after a rest: once the sound has been silent for a while the program stops the
+// device (nothing wakes for it while nothing sounds), and the next note starts it again.
+// Each of these notes waits until the DAC has played nothing at all for a moment (it was
+// stopped), then the key goes in: key to the first sample leaving the device. A device
+// that starts fills its whole buffer with silence first (as PortAudio starts a card), so
+// the note follows a buffer B after the start; the goal is that the start takes at most
+// one period, so that the note is heard within what a running device allows, p95 <= B + P.
+//
 // The JACK run: a server of our own (jackd2's dummy backend, which keeps time as a card
 // would), the program with --audio=jack, and a client of ours that reads the program's port:
 // key to the first sample that is not zero in the cycle that carries it (the cycle's start
 // on the server's clock, plus the sample's place in it), against the server's period; the
 // buffer is the playback latency the server reports for its system port.
 //
-// Usage: bench_latency [--before=BINARY] [--notes=N] [--latency=MS] [--jack-period=FRAMES]
-// [--no-jack]. With a second binary (a build of older code), its figures come first,
+// Usage: bench_latency [--before=BINARY] [--notes=N] [--rested=N] [--latency=MS]
+// [--jack-period=FRAMES] [--no-jack]. With a second binary (a build of older code), its figures come first,
 // measured in the same run; --latency is given to this build.
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_figures.h"
-#include "paced_dac.h"
+#include "paced_device.h"
 #include "pty_run.h"
 #include "support/jack_peer.h"
 
@@ -53,104 +48,37 @@ namespace fs = std::filesystem;
 
 constexpr int Rate = int(paced_dac::Rate);
 
-// The far end of the DAC's pipe: each frame, as the DAC plays it, with the time it began to play.
-class TPacedReader {
- public:
-  explicit TPacedReader(const fs::path& fifo) {
-    // Read and write: the pipe never reports its end while PortAudio opens and closes the
-    // device to look at it, and opening never waits for a writer.
-    Fd_ = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-    Thread_ = std::thread([this] { Run(); });
-  }
-  ~TPacedReader() {
-    Stop_ = true;
-    const paced_dac::TRecord nothing;
-    [[maybe_unused]] auto n = write(Fd_, &nothing, sizeof nothing);   // wakes the read
-    Thread_.join();
-    close(Fd_);
-  }
-  bool Ok() const { return Fd_ >= 0; }
-
-  // Arms the detector: the next frame that is not silent, played after `keyMicros`.
-  void Arm(std::int64_t keyMicros) {
-    First_.store(0);
-    Key_.store(keyMicros);
-  }
-  std::int64_t FirstSound() const { return First_.load(); }
-  // How long the output has been silent, in microseconds of playing; a device that has
-  // stopped playing altogether (the program rests it while the sound is silent) counts as
-  // silent for as long as it has stopped.
-  std::int64_t SilentFor() const {
-    const std::int64_t stopped = NowMicros() - LastRecord_.load();
-    return std::max(Playhead_.load() - LastSound_.load(), stopped);
-  }
-  std::int64_t Played() const { return Frames_.load(); }
-
- private:
-  void Run() {
-    paced_dac::TRecord record;
-    std::size_t held = 0;
-    while (!Stop_) {
-      // Records are written whole, so a read returns whole ones; a short one is finished here.
-      const ssize_t n = read(Fd_, reinterpret_cast<char*>(&record) + held, sizeof record - held);
-      if (n <= 0) continue;
-      held += std::size_t(n);
-      if (held < sizeof record) continue;
-      held = 0;
-      if (Stop_) break;
-      const std::uint32_t frames = std::min(record.Frames, paced_dac::Step);
-      for (std::uint32_t i = 0; i < frames; ++i) {
-        const auto leaves = (record.PlayedAtNanos + std::int64_t(i) * 1'000'000'000 / Rate) / 1000;
-        if (record.Samples[i * paced_dac::Channels] != 0) {
-          LastSound_.store(leaves);
-          const std::int64_t key = Key_.load();
-          if (key > 0 && leaves >= key && First_.load() == 0) First_.store(leaves);
-        }
-        Playhead_.store(leaves);
-      }
-      Frames_.fetch_add(frames);
-      LastRecord_.store(NowMicros());
-    }
-  }
-
-  int Fd_ = -1;
-  std::atomic<bool> Stop_{false};
-  std::atomic<std::int64_t> Key_{0}, First_{0}, LastSound_{0}, Playhead_{0}, Frames_{0}, LastRecord_{0};
-  std::thread Thread_;
-};
-
-// An IBK bank whose timbre 0 is a bare sine that starts and stops at once.
-void WriteBank(const fs::path& path) {
-  std::vector<std::uint8_t> bank(3204, 0);
-  std::memcpy(bank.data(), "IBK\x1a", 4);
-  const std::uint8_t sine[16] = {0x21, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x0F, 0x0F, 0, 0, 0x00};
-  for (int t = 0; t < 128; ++t) std::memcpy(&bank[4 + 16 * std::size_t(t)], sine, sizeof sine);
-  std::memcpy(&bank[4 + 16 * 128], "sine", 4);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bank.data()), std::streamsize(bank.size()));
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  const std::int64_t deadline = NowMicros() + std::int64_t(timeoutMs) * 1000;
-  while (!done()) {
-    if (NowMicros() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  return true;
-}
-
 // What a run listens on: arm it at the key's time, read when the first sound came.
 struct TListener {
   std::function<bool()> Silent;                   // the last note has died away
   std::function<std::int64_t()> Now;              // the listener's clock, microseconds
   std::function<void(std::int64_t)> Arm;          // 0 disarms
   std::function<std::int64_t()> FirstSound;       // 0 until heard
+  std::function<bool()> Resting;                  // the device has stopped; none: it never does
 };
 
 constexpr int SettlingNotes = 20;
 
-TFigures Measure(const std::string& binary, const fs::path& dir, const TListener& ear, int notes,
-                 const std::vector<std::string>& options, const std::vector<std::string>& env) {
-  TFigures f;
+struct TRun {
+  TFigures Running, Rested;
+};
+
+// One key, when the listener says the output is ready for it: key to its first sound, into `f`.
+void PlayOne(TPtyRun& p, const TListener& ear, int i, TFigures& f) {
+  // A little irregular, so that keys fall at every point of a period.
+  std::this_thread::sleep_for(std::chrono::microseconds(977 * (i % 11)));
+  const std::int64_t key = ear.Now();
+  ear.Arm(key);
+  p.Send("\x1bn");   // Alt-N: Note
+  if (WaitFor([&] { return ear.FirstSound() != 0; }, 2000)) f.Ms.push_back(double(ear.FirstSound() - key) / 1000.0);
+  else ++f.Missed;
+  ear.Arm(0);
+}
+
+TRun Measure(const std::string& binary, const fs::path& dir, const TListener& ear, int notes, int rested,
+             const std::vector<std::string>& options, const std::vector<std::string>& env) {
+  TRun run;
+  TFigures& f = run.Running;
   std::vector<std::string> argv = {binary};
   argv.insert(argv.end(), options.begin(), options.end());
   argv.push_back((dir / "sine.ibk").string());
@@ -161,33 +89,32 @@ TFigures Measure(const std::string& binary, const fs::path& dir, const TListener
   TPtyRun p(argv, environment);
   if (!p.WaitForText("Timbrix Version", 20000)) {
     std::fprintf(stderr, "bench_latency: %s showed no About box\n", binary.c_str());
-    return f;
+    return run;
   }
   p.SendAndSettle("\r", 200);   // the About box
   p.SendAndSettle("\r", 300);   // Enter on timbre 0: EDIT TIMBRE
+  TFigures settling;
   for (int i = 0; i < SettlingNotes + notes; ++i) {
     // The last note (or the fanfare) has died away and the renderer sends zeros.
     if (!WaitFor(ear.Silent, 10'000)) {
       std::fprintf(stderr, "bench_latency: %s never fell silent\n", binary.c_str());
       break;
     }
-    // A little irregular, so that keys fall at every point of a period.
-    std::this_thread::sleep_for(std::chrono::microseconds(977 * (i % 11)));
-    const std::int64_t key = ear.Now();
-    ear.Arm(key);
-    p.Send("\x1bn");   // Alt-N: Note
-    const bool heard = WaitFor([&] { return ear.FirstSound() != 0; }, 2000);
-    if (i >= SettlingNotes) {
-      if (heard) f.Ms.push_back(double(ear.FirstSound() - key) / 1000.0);
-      else ++f.Missed;
+    PlayOne(p, ear, i, i < SettlingNotes ? settling : f);
+  }
+  for (int i = 0; ear.Resting && i < rested; ++i) {
+    // The device has stopped, and has stayed stopped for a moment.
+    if (!WaitFor([&] { return ear.Resting(); }, 15'000)) {
+      std::fprintf(stderr, "bench_latency: %s never rested its device\n", binary.c_str());
+      break;
     }
-    ear.Arm(0);
+    PlayOne(p, ear, i, run.Rested);
   }
   if (p.Output().find("Sound buffer raised") != std::string::npos) f.Note = "the program raised its buffer";
   p.SendAndSettle("\x1b");
   p.Send("\x1bx");
   p.Wait();
-  return f;
+  return run;
 }
 
 void Print(const char* who, const std::string& binary, const TFigures& f) {
@@ -211,20 +138,12 @@ void Judge(const char* where, const TFigures& f, double periodMs, double bufferM
               f.Median() <= medianGoal ? "met" : "NOT MET", p95Goal, f.P95() <= p95Goal ? "met" : "NOT MET");
 }
 
-// The paced DAC's hardware parameters, in frames: period and buffer.
-std::pair<int, int> DacParameters(const fs::path& fifo) {
-  std::ifstream in(fifo.string() + ".params");
-  std::string word;
-  int period = 0, buffer = 0;
-  in >> word >> period >> word >> buffer;
-  return {period, buffer};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string before;
   int notes = 200;
+  int rested = 10;
   int latencyMs = 0;
   int jackPeriod = 256;
   bool jack = true;
@@ -232,6 +151,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a.rfind("--before=", 0) == 0) before = a.substr(9);
     if (a.rfind("--notes=", 0) == 0) notes = std::max(1, std::atoi(a.c_str() + 8));
+    if (a.rfind("--rested=", 0) == 0) rested = std::max(0, std::atoi(a.c_str() + 9));
     if (a.rfind("--latency=", 0) == 0) latencyMs = std::max(1, std::atoi(a.c_str() + 10));
     if (a.rfind("--jack-period=", 0) == 0) jackPeriod = std::max(16, std::atoi(a.c_str() + 14));
     if (a == "--no-jack") jack = false;
@@ -239,39 +159,47 @@ int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / ("timbrix-bench-latency-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "config");
-  WriteBank(dir / "sine.ibk");
-  const fs::path fifo = dir / "device.pipe";
-  if (mkfifo(fifo.c_str(), 0600) != 0) {
-    std::perror("bench_latency: mkfifo");
-    return 1;
-  }
-  std::ofstream(dir / "asound.conf")
-      << "pcm_type.paced_dac { lib \"" << TIMBRIX_PACED_DAC << "\" }\n"
-      << "pcm.!default { type paced_dac file \"" << fifo.string() << "\" }\n";
-  const std::vector<std::string> deviceEnv = {"ALSA_CONFIG_PATH=" + (dir / "asound.conf").string(),
-                                              "JACK_NO_START_SERVER=1"};
-
-  TPacedReader dac(fifo);
+  WriteSineBank(dir / "sine.ibk");
+  TPacedDevice dac(dir);
   if (!dac.Ok()) {
-    std::perror("bench_latency: the pipe");
+    std::perror("bench_latency: the device's pipe");
     return 1;
   }
-  const TListener device{[&] { return dac.SilentFor() > 100'000; }, [] { return NowMicros(); },
-                         [&](std::int64_t t) { dac.Arm(t); }, [&] { return dac.FirstSound(); }};
+  TPacedReader& reader = dac.Reader();
+  const TListener device{[&] { return reader.SilentFor() > 100'000; }, [] { return NowMicros(); },
+                         [&](std::int64_t t) { reader.Arm(t); }, [&] { return reader.FirstSound(); },
+                         [&] { return reader.StoppedFor() > 300'000; }};
   // The device through ALSA, as --audio=alsa picks it (and auto where no JACK server runs).
   std::vector<std::string> options = {"--audio=alsa"};
   if (latencyMs > 0) options.push_back("--latency=" + std::to_string(latencyMs));
-  TFigures old;
+  TRun old;
   if (!before.empty()) {
-    old = Measure(before, dir, device, notes, {}, deviceEnv);
-    Print("before", before, old);
+    old = Measure(before, dir, device, notes, rested, {}, dac.Env());
+    Print("before", before, old.Running);
+    if (!old.Rested.Ms.empty()) Print("before, after a rest", before, old.Rested);
   }
-  const TFigures now = Measure(TIMBRIX_BINARY, dir, device, notes, options, deviceEnv);
-  Print("this build", TIMBRIX_BINARY, now);
-  if (!before.empty() && now.Median() > 0)
-    std::printf("median before / this build: %.2fx\n", old.Median() / now.Median());
-  const auto [period, buffer] = DacParameters(fifo);
-  Judge("", now, period * 1000.0 / Rate, buffer * 1000.0 / Rate);
+  const TRun now = Measure(TIMBRIX_BINARY, dir, device, notes, rested, options, dac.Env());
+  Print("this build", TIMBRIX_BINARY, now.Running);
+  if (!before.empty() && now.Running.Median() > 0)
+    std::printf("median before / this build: %.2fx\n", old.Running.Median() / now.Running.Median());
+  const auto [period, buffer] = dac.Parameters();
+  const double periodMs = period * 1000.0 / Rate, bufferMs = buffer * 1000.0 / Rate;
+  Judge("", now.Running, periodMs, bufferMs);
+  if (rested > 0) {
+    const TFigures& r = now.Rested;
+    Print("this build, after a rest", TIMBRIX_BINARY, r);
+    if (r.Ms.empty()) {
+      std::printf("latency after a rest: not measured (no note was heard)\n");
+    } else {
+      std::printf("latency after a rest: key to device median %.1f ms, p95 %.1f ms, max %.1f ms; beyond the buffer "
+                  "of silence a start plays first, the start took median %.2f ms, p95 %.2f ms (%.2f, %.2f periods)\n",
+                  r.Median(), r.P95(), r.Max(), r.Median() - bufferMs, r.P95() - bufferMs,
+                  (r.Median() - bufferMs) / periodMs, (r.P95() - bufferMs) / periodMs);
+      const double goal = bufferMs + periodMs;
+      std::printf("  goal: the device starts again within one period, p95 <= B + P = %.1f ms: %s\n", goal,
+                  r.P95() <= goal ? "met" : "NOT MET");
+    }
+  }
 
   if (jack) {
     testing_support::TJackServer server(jackPeriod);
@@ -290,15 +218,18 @@ int main(int argc, char** argv) {
                              return std::all_of(last.begin(), last.end(), [](float x) { return std::fabs(x) < 1e-3f; });
                            },
                            [&] { return std::int64_t(peer.Now()); }, [&](std::int64_t t) { peer.Arm(jack_time_t(t)); },
-                           [&] { return std::int64_t(peer.FirstSound()); }};
-      const TFigures j = Measure(TIMBRIX_BINARY, dir, port, notes, {"--audio=jack"}, {server.Env()});
+                           [&] { return std::int64_t(peer.FirstSound()); }, nullptr};
+      // The peer records what it hears for a minute at most, and a note takes about half a
+      // second: as many notes as fit.
+      constexpr int JackNotes = int(testing_support::TJackPeer::MaxSeconds * 2) - SettlingNotes - 20;
+      const TRun j = Measure(TIMBRIX_BINARY, dir, port, std::min(notes, JackNotes), 0, {"--audio=jack"}, {server.Env()});
       connect.join();
-      Print("this build, JACK", TIMBRIX_BINARY, j);
+      Print("this build, JACK", TIMBRIX_BINARY, j.Running);
       const double jackPeriodMs = peer.Period() * 1000.0 / rate;
       jack_latency_range_t range{};
       if (peer.HasPort("system:playback_1")) peer.PlaybackLatency("system:playback_1", range);
       const double jackBufferMs = std::max<double>(range.max, peer.Period()) * 1000.0 / rate;
-      Judge(" (JACK)", j, jackPeriodMs, jackBufferMs);
+      Judge(" (JACK)", j.Running, jackPeriodMs, jackBufferMs);
     }
   }
   fs::remove_all(dir);

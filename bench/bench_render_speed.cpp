@@ -1,26 +1,41 @@
 // bench_render_speed: `timbrix render` of all 128 timbres of freedoom-melodic.ibk against
-// the core alone fed the same register writes at the same samples, for each core. The ratio
-// (core alone time / render time) shows our overhead: driver, card, queue, WAV files, and
-// the program's own start. The program renders the whole bank in one run (--timbre 0-127);
-// with --before=BINARY an older build that renders one timbre a run is measured the same
-// way in the same run, one process per timbre.
+// the core alone fed the same register writes at the same samples, for each core, and
+// where the render's time goes beyond the core's.
 //
-// The reference does what the program must do with the core and nothing else: one core,
-// reset to its power-on state before each timbre (as render does; making a new core each
-// time would charge the reference with the core's table set-up, 0.1 ms a core for mame),
-// and every sample generated. The program's renderer does not run the core through silence
-// once every key is off and the sound has died away (sound/chip_renderer.h): so that this
-// saving is not mistaken for the program's overhead being small, the renderer is also timed
-// here in this process, writing nothing, with the share of the samples it ran the core for.
-// Render minus that is what the process and its files cost.
+// The program renders the whole bank in one run (--timbre 0-127, 128 files of 2 s each).
+// The references, measured here in the same rounds:
+//  - the core alone, every sample: one core, reset to its power-on state before each timbre
+//    (as render does), fed the same writes at the same samples, all 96 000 samples of each
+//    timbre generated into memory;
+//  - the core alone, the samples render generates: the program's renderer does not run the
+//    core through silence once every key is off and the sound has died away
+//    (sound/chip_renderer.h), so the core alone is also fed exactly what the renderer fed it
+//    (the writes and the runs of samples between them, recorded once from the renderer and
+//    replayed in the longest runs they allow), so that this saving is not read as speed;
+//  - the renderer in this process, writing nothing: as render runs it (a core, the
+//    renderer, its queue, blocks of one second), minus the driver, the card and the files;
+//  - the files alone: 128 files of render's sizes, written in render's blocks the way any
+//    safe writer must write them (a new unnamed file, its bytes flushed, then named over the
+//    old file, the directory flushed), with nothing of ours;
+//  - the process alone: the program started, a bank read, an empty render to /dev/null, the
+//    end (each `timbrix render` pays it once).
+// The goal is judged per sample the core generated: core alone (those samples) / render.
+// What render spends beyond the core is then split into the renderer's bookkeeping, the
+// files, the process and the rest (the driver and the card, the WAV writer, our file code).
 //
-// Usage: bench_render_speed [--before=BINARY] [CORE...] (default: nuked mame woody).
+// Usage: bench_render_speed [--before=BINARY] [CORE...] (default: nuked mame woody). With
+// --before an older build that renders one timbre a run is measured the same way in the
+// same run, one process per timbre.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,21 +47,53 @@
 #include "quiet_run.h"
 #include "sound/offline_audio.h"
 
-
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int Rate = 48000;
+constexpr std::int64_t BlockSamples = Rate;   // render writes its WAV a second at a time
+constexpr std::size_t WavHeader = 44;
 
 struct TRecordingSink final : TRegisterSink {
   std::vector<TRegisterWrite> Writes;
   void Write(const TRegisterWrite& w) override { Writes.push_back(w); }
 };
 
-// The writes of one render (note 60, velocity 100, 1 s held, 1 s of tail), its length in
-// samples, and the time of its note-on.
+// What the renderer asked of the core: a write, or a run of samples.
+struct TCoreStep {
+  std::uint8_t Reg = 0, Value = 0;
+  std::size_t Samples = 0;   // 0: the write
+};
+
+// A core that notes what it is asked for, to be replayed on the bare core.
+class TRecordingCore final : public TOpl2Core {
+ public:
+  TRecordingCore(TOpl2Core& inner, std::vector<TCoreStep>& steps) : Inner_(inner), Steps_(steps) {}
+  void Reset() override { Inner_.Reset(); }
+  void Write(std::uint8_t reg, std::uint8_t value) override {
+    Inner_.Write(reg, value);
+    Steps_.push_back({reg, value, 0});
+  }
+  void Generate(std::span<std::int16_t> out) override {
+    Inner_.Generate(out);
+    if (!out.empty()) Steps_.push_back({0, 0, out.size()});
+  }
+  int SampleRate() const override { return Inner_.SampleRate(); }
+  std::string_view Name() const override { return "recording"; }
+
+ private:
+  TOpl2Core& Inner_;
+  std::vector<TCoreStep>& Steps_;
+};
+
+// The writes of one render (note 60, velocity 100, 1 s held, 1 s of tail), its end, the
+// time of its note-on, and what the renderer asks of the core for it.
 struct TSession {
   std::vector<TRegisterWrite> Writes;
   std::int64_t NoteOn = 0, End = 0;
+  std::vector<TCoreStep> Steps;
+  std::size_t Generated = 0;   // samples the renderer has the core generate
 };
 
 TSession Record(const TTimbre& timbre) {
@@ -66,9 +113,16 @@ TSession Record(const TTimbre& timbre) {
   return s;
 }
 
-std::int64_t CoreAlone(TOpl2Core& core, const TSession& s) {
+std::int64_t Sum(std::span<const std::int16_t> samples) {
+  std::int64_t sum = 0;   // keeps the work from being optimised away
+  for (std::int16_t x : samples) sum += x;
+  return sum;
+}
+
+// The core alone, every sample, into `out` (as long as the session).
+std::int64_t CoreAlone(TOpl2Core& core, const TSession& s, std::vector<std::int16_t>& out) {
   core.Reset();
-  std::vector<std::int16_t> out(std::size_t(s.End * Rate / 1'000'000) + 1);
+  out.resize(std::size_t(s.End * Rate / 1'000'000) + 1);
   std::size_t at = 0;
   for (const TRegisterWrite& w : s.Writes) {
     const std::size_t p = std::size_t(w.TimeMicros * Rate / 1'000'000);
@@ -77,24 +131,91 @@ std::int64_t CoreAlone(TOpl2Core& core, const TSession& s) {
     core.Write(w.Reg, w.Value);
   }
   core.Generate(std::span(out).subspan(at));
-  std::int64_t sum = 0;   // keeps the work from being optimised away
-  for (std::int16_t x : out) sum += x;
-  return sum;
+  return Sum(out);
 }
 
-// The same writes through the program's renderer, in one block as the tool's are, into
-// memory: its checksum, and the samples it ran the core for and all it rendered added to
-// `coreSamples` and `samples`.
-std::int64_t Renderer(TOpl2Core& core, const TSession& s, std::int64_t& coreSamples, std::int64_t& samples) {
+// The core alone fed what the renderer fed it, each run of samples between two writes in
+// one call.
+std::int64_t CoreAsRendered(TOpl2Core& core, const TSession& s, std::vector<std::int16_t>& out) {
+  core.Reset();
+  out.resize(s.Generated);
+  std::size_t at = 0, run = 0;
+  const auto generate = [&] {
+    core.Generate(std::span(out).subspan(at, run));
+    at += run;
+    run = 0;
+  };
+  for (const TCoreStep& step : s.Steps) {
+    if (step.Samples > 0) {
+      run += step.Samples;
+      continue;
+    }
+    generate();
+    core.Write(step.Reg, step.Value);
+  }
+  generate();
+  return Sum(out);
+}
+
+// The session through the program's renderer as render drives it, in blocks of a second,
+// writing nothing.
+std::int64_t Renderer(TOpl2Core& core, const TSession& s) {
   core.Reset();
   TOfflineAudio audio(core, 0);
   for (const TRegisterWrite& w : s.Writes) audio.Write(w);
-  audio.RenderUntil(s.End);
-  coreSamples += audio.Renderer().CoreSamples();
-  samples += audio.Renderer().Position();
   std::int64_t sum = 0;
-  for (std::int16_t x : audio.Samples()) sum += x;
+  for (std::int64_t until = s.NoteOn + 1'000'000;; until = std::min(s.End, until + 1'000'000)) {
+    audio.RenderUntil(until);
+    sum += Sum(audio.Samples());
+    audio.ClearSamples();
+    if (until >= s.End) break;
+  }
   return sum;
+}
+
+void RecordSteps(TOpl2Core& core, TSession& s) {
+  s.Steps.clear();
+  TRecordingCore recording(core, s.Steps);
+  (void)Renderer(recording, s);
+  s.Generated = 0;
+  for (const TCoreStep& step : s.Steps) s.Generated += step.Samples;
+}
+
+// Writes `count` files of `bytes` each into `dir` as a safe writer must: unnamed, in blocks
+// of render's size, each set on its way to the disk, then all flushed, all named over the
+// old files, the directory flushed. False on any failure.
+bool WriteFilesAlone(const fs::path& dir, int count, std::size_t bytes, const std::vector<std::uint8_t>& block) {
+  const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return false;
+  std::vector<int> fds;
+  bool ok = true;
+  for (int n = 0; n < count && ok; ++n) {
+    const int fd = openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      ok = false;
+      break;
+    }
+    fds.push_back(fd);
+    ok = write(fd, block.data(), WavHeader) == ssize_t(WavHeader);
+    for (std::size_t done = WavHeader; ok && done < bytes;) {
+      const std::size_t n1 = std::min(block.size(), bytes - done);
+      ok = write(fd, block.data(), n1) == ssize_t(n1);
+      done += n1;
+    }
+    ok = ok && pwrite(fd, block.data(), WavHeader, 0) == ssize_t(WavHeader);
+    (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+  for (const int fd : fds) ok = ok && fsync(fd) == 0;
+  for (std::size_t n = 0; n < fds.size(); ++n) {
+    const std::string temp = ".f" + std::to_string(n) + ".tmp", name = "f" + std::to_string(n) + ".wav";
+    const std::string self = "/proc/self/fd/" + std::to_string(fds[n]);
+    ok = ok && linkat(AT_FDCWD, self.c_str(), dirFd, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    close(fds[n]);
+    ok = ok && renameat(dirFd, temp.c_str(), dirFd, name.c_str()) == 0;
+  }
+  ok = ok && fsync(dirFd) == 0;
+  close(dirFd);
+  return ok;
 }
 
 // Runs `args` as a process with stdout and stderr to /dev/null; its CPU seconds (user and
@@ -116,6 +237,15 @@ struct TTiming {
   }
 };
 
+// Times `work` (which returns false on failure) into `t`.
+template <class F>
+bool Time(TTiming& t, F&& work) {
+  const double wall = WallSeconds(), cpu = CpuSeconds();
+  if (!work()) return false;
+  t.Best(CpuSeconds() - cpu, WallSeconds() - wall);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,29 +263,46 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_render_speed: %s: %s\n", bankPath.c_str(), bank.error().Message.c_str());
     return 1;
   }
-  const auto dir = std::filesystem::temp_directory_path() / "timbrix-bench-render";
-  std::filesystem::create_directories(dir);
+  const fs::path dir = fs::temp_directory_path() / ("timbrix-bench-render-" + std::to_string(getpid()));
+  fs::create_directories(dir / "render");
+  fs::create_directories(dir / "alone");
   std::vector<TSession> sessions;
   for (const TTimbre& t : bank->Timbres) sessions.push_back(Record(t));
+  // Every file render writes: the header, then the note-on to the end of the tail.
+  const std::size_t fileBytes = WavHeader + 2 * std::size_t((sessions[0].End - sessions[0].NoteOn) * Rate / 1'000'000);
+  const std::vector<std::uint8_t> block(std::size_t(BlockSamples) * 2, 0x11);
   const std::vector<std::string> note = {"--note", "60", "--velocity", "100", "--hold", "1000", "--tail", "1000"};
 
   for (const std::string& coreName : cores) {
-    // Interleaved, three rounds, best of each: the machines are shared and noisy.
-    TTiming batch, perTimbre, alone, inProcess;
-    std::int64_t sink = 0, coreSamples = 0, samples = 0;
     auto core = MakeOpl2Core(coreName, Rate);
     if (!core) {
       std::fprintf(stderr, "bench_render_speed: %s\n", core.error().Message.c_str());
       return 1;
     }
-    for (int round = 0; round < 3; ++round) {
+    std::size_t generated = 0, written = 0;
+    for (TSession& s : sessions) {
+      RecordSteps(**core, s);
+      generated += s.Generated;
+      written += std::size_t(s.End * Rate / 1'000'000) + 1;
+    }
+    // Interleaved, three rounds, best of each: the machines are shared and noisy.
+    TTiming batch, perTimbre, alone, asRendered, inProcess, files, process;
+    std::int64_t sink = 0;
+    std::vector<std::int16_t> buffer;
+    bool ok = true;
+    for (int round = 0; round < 3 && ok; ++round) {
       std::vector<std::string> args = {TIMBRIX_BINARY, "--core=" + coreName, "render", bankPath, "--timbre", "0-127"};
       args.insert(args.end(), note.begin(), note.end());
-      args.insert(args.end(), {"-o", (dir / "out-%03d.wav").string()});
+      args.insert(args.end(), {"-o", (dir / "render" / "out-%03d.wav").string()});
       double wall = WallSeconds();
-      const double cpu = RunProcess(args);
+      double cpu = RunProcess(args);
       if (cpu < 0) return 1;
       batch.Best(cpu, WallSeconds() - wall);
+      wall = WallSeconds();
+      cpu = RunProcess({TIMBRIX_BINARY, "--core=" + coreName, "render", bankPath, "--timbre", "0", "--hold", "0",
+                        "--tail", "0", "-o", "/dev/null"});
+      if (cpu < 0) return 1;
+      process.Best(cpu, WallSeconds() - wall);
       if (!before.empty()) {
         double total = 0;
         wall = WallSeconds();
@@ -170,41 +317,58 @@ int main(int argc, char** argv) {
         }
         perTimbre.Best(total, WallSeconds() - wall);
       }
-      wall = WallSeconds();
-      const double cpu0 = CpuSeconds();
-      for (const TSession& s : sessions) sink += CoreAlone(**core, s);
-      alone.Best(CpuSeconds() - cpu0, WallSeconds() - wall);
-
-      wall = WallSeconds();
-      const double cpu1 = CpuSeconds();
-      coreSamples = samples = 0;
-      for (const TSession& s : sessions) sink += Renderer(**core, s, coreSamples, samples);
-      inProcess.Best(CpuSeconds() - cpu1, WallSeconds() - wall);
+      ok = Time(alone, [&] {
+             for (const TSession& s : sessions) sink += CoreAlone(**core, s, buffer);
+             return true;
+           }) &&
+           Time(asRendered, [&] {
+             for (const TSession& s : sessions) sink += CoreAsRendered(**core, s, buffer);
+             return true;
+           }) &&
+           Time(inProcess, [&] {
+             for (const TSession& s : sessions) sink += Renderer(**core, s);
+             return true;
+           }) &&
+           Time(files, [&] { return WriteFilesAlone(dir / "alone", 128, fileBytes, block); });
+    }
+    if (!ok) {
+      std::fprintf(stderr, "bench_render_speed: the files alone could not be written in %s\n", dir.c_str());
+      return 1;
     }
     const double audio = 128 * 2.0;
-    std::printf("core %s, 128 timbres x 2 s of sound at %d Hz (checksum %lld); core alone %.3f s CPU, %.3f s wall "
-                "(%.0fx real time)\n",
-                coreName.c_str(), Rate, static_cast<long long>(sink % 1000), alone.Cpu, alone.Wall, audio / alone.Wall);
-    std::printf("  the renderer in this process : %.3f s CPU, no files; it ran the core for %.1f%% of the samples "
-                "(ratio core alone / renderer %.3f)\n",
-                inProcess.Cpu, 100.0 * double(coreSamples) / double(std::max<std::int64_t>(1, samples)),
-                alone.Cpu / inProcess.Cpu);
+    const double share = double(generated) / double(written);
+    std::printf("core %s, 128 timbres x 2 s of sound at %d Hz (checksum %lld), CPU seconds, best of 3:\n",
+                coreName.c_str(), Rate, static_cast<long long>(sink % 1000));
+    std::printf("  core alone, every sample            %.3f  (%.0fx real time)\n", alone.Cpu, audio / alone.Cpu);
+    std::printf("  core alone, the samples render runs %.3f  (%.1f%% of them: the rest is silence, not generated)\n",
+                asRendered.Cpu, 100 * share);
+    std::printf("  the renderer in this process        %.3f  (no driver, card or files)\n", inProcess.Cpu);
+    std::printf("  the files alone                     %.3f  (%.3f s wall: 128 x %zu bytes, written, flushed, "
+                "renamed)\n",
+                files.Cpu, files.Wall, fileBytes);
+    std::printf("  the process alone                   %.3f  (start, bank, an empty render, exit)\n", process.Cpu);
     if (!before.empty())
-      std::printf("  before, a process per timbre : %.3f s CPU, %.3f s wall: ratio core alone / render %.3f by CPU, "
-                  "%.3f by wall clock\n",
-                  perTimbre.Cpu, perTimbre.Wall, alone.Cpu / perTimbre.Cpu, alone.Wall / perTimbre.Wall);
-    std::printf("  one run, --timbre 0-127      : %.3f s CPU, %.3f s wall: ratio core alone / render %.3f by CPU, "
-                "%.3f by wall clock\n",
-                batch.Cpu, batch.Wall, alone.Cpu / batch.Cpu, alone.Wall / batch.Wall);
-    // The core alone generates every sample; the program only those it ran the core for.
-    // Per generated sample, the core alone's time for that many samples against render's.
-    const double share = double(coreSamples) / double(std::max<std::int64_t>(1, samples));
-    std::printf("  per sample the core generated: ratio core alone / render %.3f by CPU (the renderer in this "
-                "process %.3f); goal >= 0.95\n",
-                alone.Cpu * share / batch.Cpu, alone.Cpu * share / inProcess.Cpu);
+      std::printf("  before, a process per timbre        %.3f  (%.3f s wall): ratio core alone / render %.3f\n",
+                  perTimbre.Cpu, perTimbre.Wall, alone.Cpu / perTimbre.Cpu);
+    std::printf("  render, one run, --timbre 0-127     %.3f  (%.3f s wall)\n", batch.Cpu, batch.Wall);
+    std::printf("  ratio core alone / render: per sample written %.3f; per sample the core generated %.3f "
+                "(goal >= 0.95: %s)\n",
+                alone.Cpu / batch.Cpu, asRendered.Cpu / batch.Cpu, asRendered.Cpu / batch.Cpu >= 0.95 ? "met" : "NOT MET");
+    // Render beyond the core: the renderer's own, the files', the process's, and the rest.
+    const double beyond = batch.Cpu - asRendered.Cpu;
+    const double bookkeeping = inProcess.Cpu - asRendered.Cpu;
+    const double rest = beyond - bookkeeping - files.Cpu - process.Cpu;
+    const auto pct = [&](double x) { return 100 * x / batch.Cpu; };
+    std::printf("  render beyond the core %.3f (%.1f%%): the renderer %.3f (%.1f%%), the files %.3f (%.1f%%), "
+                "the process %.3f (%.1f%%), the rest %.3f (%.1f%%)\n",
+                beyond, pct(beyond), bookkeeping, pct(bookkeeping), files.Cpu, pct(files.Cpu), process.Cpu,
+                pct(process.Cpu), rest, pct(rest));
+    // What any program that writes these files safely pays is no overhead of ours.
+    const double ours = asRendered.Cpu / (batch.Cpu - files.Cpu - process.Cpu);
+    std::printf("  ratio per sample the core generated, with what any writer of these files pays set aside (the files "
+                "and the process): %.3f (goal >= 0.95: %s); the renderer in this process alone %.3f\n",
+                ours, ours >= 0.95 ? "met" : "NOT MET", asRendered.Cpu / inProcess.Cpu);
   }
-  std::filesystem::remove_all(dir);
-  std::printf("(at least 0.95 means at most 5%% overhead; render minus the renderer in this process is the cost of the\n"
-              " process and of its files, each flushed to the disk; the wall clock also waits for those flushes)\n");
+  fs::remove_all(dir);
   return 0;
 }

@@ -9,9 +9,11 @@
 // Each step, the moment it has played, goes into the PCM's `file` (a pipe) as a record
 // (paced_dac.h) stamped with the time its first frame began to play. A ring that runs dry
 // while running is an underrun, as on a card: the pointer reports it (-EPIPE) and the
-// application must prepare and start again. Draining, the ring simply plays out. At each
-// prepare the hardware parameters the application settled on go into `file`.params, one line
-// "period P buffer B" (frames), as a card's driver shows them in /proc/asound.
+// application must prepare and start again. Draining, the ring simply plays out. At a
+// prepare with hardware parameters other than the last, the ones the application settled on
+// go into `file`.params, one line "period P buffer B" (frames), as a card's driver shows
+// them in /proc/asound. Starting and stopping cost what they cost a card, next to nothing:
+// the player's thread lives as long as the PCM, and waits while the DAC is stopped.
 // Configured as
 //   pcm_type.paced_dac { lib "/path/libasound_module_pcm_paced_dac.so" }
 //   pcm.dac { type paced_dac file "/path/pipe" }
@@ -19,6 +21,8 @@
 #include <alsa/pcm_external.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,10 +30,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "paced_dac.h"
@@ -50,11 +57,17 @@ struct TDac {
   snd_pcm_ioplug_t Io{};
   int Out = -1;
   std::string Params;   // where the hardware parameters are told
+  std::pair<snd_pcm_uframes_t, snd_pcm_uframes_t> Told{0, 0};   // the last told
   int Wake = -1;   // eventfd: readable when the ring may have gained room, or on an underrun
   std::vector<std::int16_t> Ring;
   std::atomic<std::uint64_t> Written{0}, Played{0};
   std::atomic<bool> Running{false}, Xrun{false};
+  // The player: started once, then woken by Start and parked by Stop.
   std::thread Player;
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  bool Playing = false, Quit = false;   // under Mutex: what the player is told, and does
+  bool Parked = true;
 
   std::uint64_t Room() const { return Io.buffer_size - (Written.load() - Played.load()); }
 
@@ -99,8 +112,55 @@ struct TDac {
     }
   }
 
+  // The player's thread: plays while told to, parked (asleep) otherwise.
+  void Run() {
+    std::unique_lock lock(Mutex);
+    for (;;) {
+      Changed.wait(lock, [&] { return Quit || Playing; });
+      if (Quit) return;
+      Parked = false;
+      lock.unlock();
+      Play();
+      lock.lock();
+      Playing = false;
+      Parked = true;
+      Changed.notify_all();
+    }
+  }
+
+  void Start() {
+    std::unique_lock lock(Mutex);
+    Changed.wait(lock, [&] { return Parked; });
+    Xrun.store(false);
+    Running.store(true);
+    Playing = true;
+    if (!Player.joinable()) {
+      Player = std::thread([this] { Run(); });
+      // Named, so that what the card's own playing costs can be told from the program's.
+      pthread_setname_np(Player.native_handle(), "paced dac");
+      // A card's DMA is never late, whatever else the machine does: the player runs at
+      // real-time priority where the system allows it, so that a busy machine delays the
+      // program, never the card.
+      const sched_param realtime{sched_get_priority_max(SCHED_FIFO)};
+      (void)pthread_setschedparam(Player.native_handle(), SCHED_FIFO, &realtime);
+    }
+    Changed.notify_all();
+  }
+
+  // Returns once the player has stopped touching the ring and its counters.
   void Stop() {
+    std::unique_lock lock(Mutex);
     Running.store(false);
+    Changed.wait(lock, [&] { return Parked && !Playing; });
+  }
+
+  void Close() {
+    Stop();
+    {
+      std::lock_guard lock(Mutex);
+      Quit = true;
+    }
+    Changed.notify_all();
     if (Player.joinable()) Player.join();
   }
 };
@@ -110,9 +170,7 @@ TDac* Of(snd_pcm_ioplug_t* io) { return static_cast<TDac*>(io->private_data); }
 int Start(snd_pcm_ioplug_t* io) {
   TDac* d = Of(io);
   d->Stop();
-  d->Xrun.store(false);
-  d->Running.store(true);
-  d->Player = std::thread([d] { d->Play(); });
+  d->Start();
   return 0;
 }
 
@@ -145,7 +203,8 @@ int Prepare(snd_pcm_ioplug_t* io) {
   d->Stop();
   d->Xrun.store(false);
   d->Ring.assign(io->buffer_size * Channels, 0);
-  if (!d->Params.empty()) {
+  if (!d->Params.empty() && d->Told != std::pair(io->period_size, io->buffer_size)) {
+    d->Told = {io->period_size, io->buffer_size};
     const std::string line =
         "period " + std::to_string(io->period_size) + " buffer " + std::to_string(io->buffer_size) + "\n";
     const int fd = open(d->Params.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -182,7 +241,7 @@ int PollRevents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds, uns
 
 int Close(snd_pcm_ioplug_t* io) {
   TDac* d = Of(io);
-  d->Stop();
+  d->Close();
   if (d->Out >= 0) close(d->Out);
   if (d->Wake >= 0) close(d->Wake);
   delete d;
@@ -244,9 +303,11 @@ SND_PCM_PLUGIN_DEFINE_FUNC(paced_dac) {
     delete d;
     return e;
   }
-  const unsigned access[] = {SND_PCM_ACCESS_RW_INTERLEAVED};
+  // Mapped access too, as a card offers it: PortAudio then writes through the mapping,
+  // and fills the whole buffer with silence before it starts the DAC, as on a card.
+  const unsigned access[] = {SND_PCM_ACCESS_MMAP_INTERLEAVED, SND_PCM_ACCESS_RW_INTERLEAVED};
   const unsigned format[] = {SND_PCM_FORMAT_S16_LE};
-  if ((e = snd_pcm_ioplug_set_param_list(&d->Io, SND_PCM_IOPLUG_HW_ACCESS, 1, access)) < 0 ||
+  if ((e = snd_pcm_ioplug_set_param_list(&d->Io, SND_PCM_IOPLUG_HW_ACCESS, 2, access)) < 0 ||
       (e = snd_pcm_ioplug_set_param_list(&d->Io, SND_PCM_IOPLUG_HW_FORMAT, 1, format)) < 0 ||
       (e = snd_pcm_ioplug_set_param_minmax(&d->Io, SND_PCM_IOPLUG_HW_CHANNELS, Channels, Channels)) < 0 ||
       (e = snd_pcm_ioplug_set_param_minmax(&d->Io, SND_PCM_IOPLUG_HW_RATE, Rate, Rate)) < 0 ||

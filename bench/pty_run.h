@@ -98,13 +98,14 @@ class TPtyRun {
   }
   std::int64_t LastOutputMicros() const { return LastOutput_.load(); }
 
-  // The clock time at which `text` first appeared in the output, waiting up to `timeoutMs`.
-  std::optional<std::int64_t> WaitForText(const std::string& text, int timeoutMs = 10000) {
+  // The clock time at which `text` first appeared in the output (from byte `from` of it on),
+  // waiting up to `timeoutMs`.
+  std::optional<std::int64_t> WaitForText(const std::string& text, int timeoutMs = 10000, std::size_t from = 0) {
     const std::int64_t deadline = NowMicros() + std::int64_t(timeoutMs) * 1000;
     while (NowMicros() < deadline) {
       {
         std::lock_guard lock(Mutex_);
-        const auto at = Output_.find(text);
+        const auto at = Output_.find(text, from);
         if (at != std::string::npos) {
           for (const auto& [offset, micros] : Arrivals_)
             if (offset + 1 > at + text.size() - 1) return micros;   // the chunk that completed it

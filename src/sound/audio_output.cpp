@@ -82,7 +82,8 @@ class TFollowingOutput final : public TDeviceOutput, public TSampleSource, publi
     FollowClock();
     Renderer_.Render(out);
     // Silent long enough to rest: a pause inside a phrase keeps the device running, since
-    // starting it again costs a few milliseconds.
+    // a device that starts again plays a buffer of silence before the note (the start
+    // itself takes well under a period: bench_latency).
     SilentSamples_ = Renderer_.Idle() ? SilentSamples_ + std::int64_t(out.size()) : 0;
     const bool silent = SilentSamples_ >= Rate_ * RestAfterSilenceMs / 1000;
     if (silent != Silent_.load(std::memory_order_relaxed)) {

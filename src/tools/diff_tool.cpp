@@ -8,7 +8,10 @@
 // one line a field that differs, in the Edit Timbre dialog's words and values ("carrier
 // Attack 12 -> 15", "connection FM -> AddSyn", "name Acoustic -> Piano 1"); last, how many
 // slots differ. The output is plain text in a fixed order. Exit status as diff(1): 0 when
-// the banks are equal, 1 when they differ, 2 on an error (one line on stderr).
+// the banks are equal, 1 when they differ, 2 on an error (one line on stderr). Part of a
+// bank that could not be read (a BNK entry that points past its data) is an error too:
+// each such loss is said on stderr as dump says it, the slots that were read are still
+// compared, and the status is 2, never "equal" over data that was not compared.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -17,6 +20,7 @@
 #include "tools/tool_text.h"
 #include "tools/tools.h"
 #include "bank/bank_format.h"
+#include "bank/codec.h"
 
 namespace {
 
@@ -69,6 +73,7 @@ int RunDiffTool(const std::vector<std::string>& args) {
   }
   if (files.size() != 2) return CommandLineError(Who, "needs two banks, A and B");
   TBankImage images[2];
+  bool unread = false;
   for (int i = 0; i < 2; ++i) {
     auto file = ReadBankFile(files[std::size_t(i)]);
     if (!file) {
@@ -83,6 +88,11 @@ int RunDiffTool(const std::vector<std::string>& args) {
                            (four.size() == 1 ? "" : "s") + " compared by " + (four.size() == 1 ? "its" : "their") +
                            " first pair");
     }
+    for (const TLoss& loss : file->Losses) {
+      if (!loss.Unread) continue;
+      unread = true;
+      for (const std::string& line : LossLines({loss})) ToolMessage(Who, files[std::size_t(i)] + ": " + line);
+    }
   }
   int differing = 0;
   for (int n = 0; n < BankTimbreCount; ++n) {
@@ -92,6 +102,6 @@ int RunDiffTool(const std::vector<std::string>& args) {
     std::fputs(lines.c_str(), stdout);
   }
   if (differing > 0) std::printf("%d of %d slots differ\n", differing, BankTimbreCount);
-  if (!FinishStandardOutput()) return ExitTrouble;
+  if (!FinishStandardOutput() || unread) return ExitTrouble;
   return differing > 0 ? 1 : 0;
 }

@@ -8,18 +8,20 @@
 // block by block, so a render of any length needs no more memory than one block. Several
 // timbres (--timbre 0-127, or a list) render in one run, each into its own file, named by
 // the number in OUT (-o OUT-%03d.wav). The output follows the output-file rules
-// (platform/os/file_io.h); each file is flushed to the disk before it takes its name, and
-// the directories of a batch are flushed once, before the run reports anything; -o - writes
+// (platform/os/file_io.h). A run's files are put in place together, as a TOutputBatch:
+// written all (each on its way to the disk while the next renders), flushed all, then
+// named all, and each directory flushed once, before the run reports anything; -o - writes
 // the WAV to the standard output (never to a terminal). The bank is read in any format the
 // editor opens (a bank of several sets gives its first melodic set, or with --set=drums its
 // percussion, keys 35-81 as timbres 0-46; a four-operator instrument its first pair; an SBI
 // or INS file is its one instrument, timbre 0). An instrument of an OP2 or WOPL file sounds
 // whole, as the game plays it (play/instrument_player.h): both voices of a double one, its
-// note offsets and fine tune, a drum's fixed note whatever --note says. Every failure gives one line on stderr and
-// exit status 1 (2 for a command line that cannot run), and leaves no output file behind; a
-// batch stops at its first failure, and the files already written stay as they are.
+// note offsets and fine tune, a drum's fixed note whatever --note says. Every failure gives
+// one line on stderr and exit status 1 (2 for a command line that cannot run), and leaves no output file behind; a
+// batch stops at its first failure, and the files written before it are put in place.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -230,8 +232,9 @@ Expected<std::unique_ptr<TWavWriter>> MakeWavOutput(const std::string& out, TOut
 // Renders one timbre into `out`, block by block; the error, when there is one, names the
 // problem as the user should read it.
 // `core` starts from its power-on state (Reset), as a new one would.
+// The file, complete, goes to `batch`.
 Expected<void> RenderTimbre(const TRenderArgs& args, const TSongInstrument& instrument, const std::string& out,
-                            TOpl2Core& core, TOutputRules rules, TDirectoryFlushes& flushes) {
+                            TOpl2Core& core, TOutputRules rules, TOutputBatch& batch) {
   // Made first, so that an output that may not be written fails before any work; removed
   // unless everything succeeds.
   auto wav = MakeWavOutput(out, std::move(rules));
@@ -278,7 +281,7 @@ Expected<void> RenderTimbre(const TRenderArgs& args, const TSongInstrument& inst
     audio.ClearSamples();
     if (until >= end) break;
   }
-  return (*wav)->Commit(&flushes);
+  return (*wav)->Commit(&batch);
 }
 
 }  // namespace
@@ -312,36 +315,55 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
   auto core = MakeOpl2Core(options.Core, RenderRate);
   if (!core) return Fail(core.error().Message);
 
-  std::size_t written = 0;
-  TDirectoryFlushes flushes;
-  TProgressLine progress(double(args->Timbres.size()), TProgressLine::TUnit::Timbres);
-  for (const int t : args->Timbres) {
+  // The bank itself, by any path, is never replaced, nor is a file that is not a WAV
+  // file; a device is written in place. The bank is looked for once for the whole run.
+  TOutputRules rules;
+  rules.Keep = {args->Bank};
+  rules.KeepReason = "it is the bank itself";
+  rules.FindKeep();
+
+  TOutputBatch batch;
+  const std::size_t count = args->Timbres.size();
+  // The first failure, told once the files written before it are in place.
+  const auto failed = [&](std::size_t at, const std::string& why) {
+    std::string message = why;
+    if (count > 1)
+      message += " (timbre " + std::to_string(args->Timbres[at]) + "; " + std::to_string(batch.Placed()) + " of " +
+                 std::to_string(count) + " files written)";
+    return Fail(message);
+  };
+  TProgressLine progress(double(count), TProgressLine::TUnit::Timbres);
+  for (std::size_t i = 0; i < count; ++i) {
+    const int t = args->Timbres[i];
     const std::string out = *pattern ? (*pattern)->Name(t) : args->Output;
-    // The bank itself, by any path, is never replaced, nor is a file that is not a WAV
-    // file; a device is written in place.
-    TOutputRules rules;
-    rules.Keep = {args->Bank};
-    rules.KeepReason = "it is the bank itself";
     // The instrument whole where the file keeps more than an image does; else the image's
     // timbre (the default in a place the set leaves empty).
     std::optional<TSongInstrument> instrument;
     const bool drums = kind == TOp2Set::Percussion;
     if (set != nullptr && (!drums || t < ImageKeyCount))
-      if (const TOplInstrument* i = set->At((drums ? ImageFirstKey : 0) + t))
-        instrument = SongInstrumentOf(*i);
+      if (const TOplInstrument* whole = set->At((drums ? ImageFirstKey : 0) + t))
+        instrument = SongInstrumentOf(*whole);
     if (!instrument) instrument = SongInstrumentOf(InstrumentOfSlot({image.Image.Timbres[std::size_t(t)], {}}));
-    if (auto r = RenderTimbre(*args, *instrument, out, **core, std::move(rules), flushes); !r) {
-      progress.Finish();
-      flushes.Flush();   // the files written so far are on the disk when the failure is told
-      std::string message = r.error().Message;
-      if (args->Timbres.size() > 1)
-        message += " (timbre " + std::to_string(t) + "; " + std::to_string(written) + " of " +
-                   std::to_string(args->Timbres.size()) + " files written)";
-      return Fail(message);
+    auto r = RenderTimbre(*args, *instrument, out, **core, rules, batch);
+    // Each file waiting in the batch holds its descriptors: where they run out, the files
+    // so far go in place first.
+    if (!r && (r.error().Code == EMFILE || r.error().Code == ENFILE) && batch.Pending() > 0) {
+      if (auto placed = batch.Commit(); !placed) {
+        progress.Finish();
+        return failed(batch.Placed(), placed.error().Message);
+      }
+      r = RenderTimbre(*args, *instrument, out, **core, rules, batch);
     }
-    progress.Update(double(++written));
+    if (!r) {
+      progress.Finish();
+      // The files before it go in place, and should one of them fail, that is the first.
+      if (auto placed = batch.Commit(); !placed) return failed(batch.Placed(), placed.error().Message);
+      return failed(i, r.error().Message);
+    }
+    progress.Update(double(i + 1));
   }
+  auto placed = batch.Commit();
   progress.Finish();
-  flushes.Flush();
+  if (!placed) return failed(batch.Placed(), placed.error().Message);
   return ExitDone;
 }

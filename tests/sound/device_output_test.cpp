@@ -77,11 +77,14 @@ TEST_F(DeviceFixture, StreamPlaysANoteThroughTheDeviceQuietly) {
   ASSERT_TRUE(unit.InitFmCard(0x220));
   unit.LoadTimbre(DefaultTimbre.Bytes);
   unit.PlayNote(69, 127);
-  // The null device takes samples faster than real time: wait for frames, not time.
+  // The null device may take samples faster than real time (silence before the note costs
+  // the renderer nothing, so it may have taken seconds of it already): wait for frames
+  // after the note, not for time.
+  const std::int64_t noted = output->Stream()->FramesPulled();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (output->Stream()->FramesPulled() < 48000 * 2 && std::chrono::steady_clock::now() < deadline)
+  while (output->Stream()->FramesPulled() < noted + 48000 * 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_GE(output->Stream()->FramesPulled(), 48000 * 2);
+  EXPECT_GE(output->Stream()->FramesPulled(), noted + 48000 * 2);
   const std::string closing = StderrOf(Dir / "stderr2.txt", [&] { output.reset(); });
   EXPECT_EQ(closing, "");
 

@@ -148,6 +148,18 @@ TEST(ConvertTool, ABnkBankConvertsWithItsNamesAndSaysWhatItCouldNotRead) {
   EXPECT_EQ(Lines(dump.Out).size(), 128u);
   EXPECT_EQ(Lines(dump.Err), std::vector<std::string>{"timbrix dump: " + dir.File("broken.bnk") +
       ": name entries skipped: their instrument lies past the end of the file (1 entry)"});
+  // diff compares what it read, but a bank it could not read whole is never "equal", nor
+  // merely "different": the entry is said and the status is trouble's.
+  const std::string skipped = "timbrix diff: " + dir.File("broken.bnk") +
+                              ": name entries skipped: their instrument lies past the end of the file (1 entry)";
+  const TRun same = RunTimbrix(dir, {"diff", dir.File("b.ibk"), dir.File("broken.bnk")});
+  EXPECT_EQ(same.Exit, 2);
+  EXPECT_EQ(same.Out, "");
+  EXPECT_EQ(Lines(same.Err), std::vector<std::string>{skipped});
+  const TRun other = RunTimbrix(dir, {"diff", dir.File("broken.bnk"), Melodic});
+  EXPECT_EQ(other.Exit, 2);
+  EXPECT_TRUE(other.Out.ends_with(" of 128 slots differ\n")) << other.Out;
+  EXPECT_EQ(Lines(other.Err), std::vector<std::string>{skipped});
 }
 
 TEST(ConvertTool, OneInstrumentThroughAnSbiFile) {

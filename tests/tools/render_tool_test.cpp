@@ -1,6 +1,7 @@
 // Tests of timbrix render: what a listener would notice in the WAV it writes, and its
 // errors. The tool runs in-process; its stderr goes to a file.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -485,6 +486,32 @@ TEST_F(RenderFixture, SeveralTimbresGoIntoFilesNamedByTheirNumbers) {
   EXPECT_TRUE(ReadWav(Dir / "b-1.wav"));
   EXPECT_EQ(bytes(Dir / "b-2.wav"), "not a WAV file");
   EXPECT_FALSE(std::filesystem::exists(Dir / "b-3.wav"));
+}
+
+// A batch's files wait for one another with their descriptors open: a batch larger than the
+// process may open still writes every file, and leaves nothing else behind.
+TEST_F(RenderFixture, ABatchLargerThanTheDescriptorsAllowWritesEveryFile) {
+  const std::string bank = Bank(SineTimbre);
+  const auto open = std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit few = old;
+  few.rlim_cur = rlim_t(open + 24);   // room for about ten waiting files
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  const int status = Render({bank, "--timbre", "0-63", "--hold", "0", "--tail", "0", "-o", Dir / "t%02d.wav"});
+  setrlimit(RLIMIT_NOFILE, &old);
+  ASSERT_EQ(status, 0) << Stderr;
+  EXPECT_EQ(Stderr, "");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 65u);   // and the bank
+  for (int t = 0; t < 64; ++t) {
+    char name[16];
+    std::snprintf(name, sizeof name, "t%02d.wav", t);
+    EXPECT_EQ(names[std::size_t(t)], name);
+    EXPECT_TRUE(ReadWav(Dir / name));
+  }
 }
 
 }  // namespace

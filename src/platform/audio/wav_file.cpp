@@ -47,7 +47,7 @@ std::array<std::uint8_t, HeaderSize> MakeHeader(int rate, int channels, std::uin
 }  // namespace
 
 TWavWriter::TWavWriter(std::unique_ptr<TOutputFile> file, int rate, int channels)
-    : File_(std::move(file)), Rate_(rate), Channels_(channels) {}
+    : File_(std::move(file)), Path_(File_->Path()), Rate_(rate), Channels_(channels) {}
 
 bool IsWavStart(std::span<const std::uint8_t> start) {
   return start.size() >= 12 && std::memcmp(start.data(), "RIFF", 4) == 0 &&
@@ -75,7 +75,7 @@ Expected<std::unique_ptr<TWavWriter>> TWavWriter::Create(std::unique_ptr<TOutput
 }
 
 Expected<void> TWavWriter::Append(std::span<const std::int16_t> samples) {
-  if (Committed_) return MakeUnexpected(-1, "Cannot write " + File_->Path() + ": already finished");
+  if (Committed_) return MakeUnexpected(-1, "Cannot write " + Path_ + ": already finished");
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(samples.data()),
                                             samples.size_bytes());
   if (const int code = File_->Write(bytes)) return MakeUnexpected(File_->ErrorFor(code));
@@ -83,7 +83,7 @@ Expected<void> TWavWriter::Append(std::span<const std::int16_t> samples) {
   return {};
 }
 
-Expected<void> TWavWriter::Commit(TDirectoryFlushes* later) {
+Expected<void> TWavWriter::Commit(TOutputBatch* batch) {
   if (Committed_) return {};
   const std::int64_t bytes = Samples_ * 2;
   if (bytes > 0xFFFFFFFFll - 36)
@@ -92,7 +92,11 @@ Expected<void> TWavWriter::Commit(TDirectoryFlushes* later) {
   // A pipe keeps the header that went first; anywhere else it gets the length.
   if (const int code = File_->WriteAt(0, header); code != 0 && !(code == ESPIPE && File_->InPlace()))
     return MakeUnexpected(File_->ErrorFor(code));
-  if (auto r = File_->Commit(later); !r) return r;
+  if (batch != nullptr) {
+    batch->Add(std::move(File_));
+  } else if (auto r = File_->Commit(); !r) {
+    return r;
+  }
   Committed_ = true;
   return {};
 }

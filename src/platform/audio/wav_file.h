@@ -31,13 +31,16 @@ class TWavWriter {
 
   // Interleaved samples; the count must be a multiple of the channel count.
   Expected<void> Append(std::span<const std::int16_t> samples);
-  // `later`: see TOutputFile::Commit.
-  Expected<void> Commit(TDirectoryFlushes* later = nullptr);
+  // Completes the header and puts the file in place (TOutputFile::Commit); with `batch`,
+  // completes the header and leaves the file to the batch, which puts it in place with the
+  // others (the writer is done with it either way).
+  Expected<void> Commit(TOutputBatch* batch = nullptr);
 
  private:
   TWavWriter(std::unique_ptr<TOutputFile> file, int rate, int channels);
 
-  std::unique_ptr<TOutputFile> File_;
+  std::unique_ptr<TOutputFile> File_;   // until Commit hands it on
+  std::string Path_;
   int Rate_, Channels_;
   std::int64_t Samples_ = 0;
   bool Committed_ = false;

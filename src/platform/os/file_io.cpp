@@ -244,20 +244,26 @@ struct TOutputPlace {
   struct stat Old {};     // what, when it exists
 };
 
-// 0 and the place of `path`, or the errno value that refuses it.
+// 0 and the place of `path`, or the errno value that refuses it. A path that is no link
+// costs one lstat, and one more check of the write permission where a file is there.
 int FindOutputPlace(const std::string& path, TOutputPlace& place) {
-  // A device or a pipe is reached through every link there is, also the system's own links
-  // such as /dev/stdout to a pipe, which name nothing that could be renamed over.
-  if (::stat(path.c_str(), &place.Old) == 0 && !S_ISREG(place.Old.st_mode)) {
-    place.Target = path;
-    place.InPlace = place.Exists = true;
-    return 0;
+  place.Target = path;
+  if (::lstat(path.c_str(), &place.Old) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISLNK(place.Old.st_mode)) {
+    // A device or a pipe is reached through every link there is, also the system's own
+    // links such as /dev/stdout to a pipe, which name nothing that could be renamed over.
+    const bool reached = ::stat(path.c_str(), &place.Old) == 0;
+    if (reached && !S_ISREG(place.Old.st_mode)) {
+      place.InPlace = place.Exists = true;
+      return 0;
+    }
+    auto followed = FollowLinks(path);
+    if (!followed) return followed.error().Code;
+    place.Target = *followed;
+    place.Exists = reached || ::stat(place.Target.c_str(), &place.Old) == 0;
+    if (!place.Exists) return errno == ENOENT ? 0 : errno;
   }
-  auto followed = FollowLinks(path);
-  if (!followed) return followed.error().Code;
-  place.Target = *followed;
-  place.Exists = ::stat(place.Target.c_str(), &place.Old) == 0;
-  if (!place.Exists) return errno == ENOENT ? 0 : errno;
+  place.Exists = true;
   place.InPlace = !S_ISREG(place.Old.st_mode);
   // A rename needs only the directory's permission; the file's own says whether it may
   // be replaced, as it would for a write in place.
@@ -272,29 +278,25 @@ int TakeOwnerAndMode(int fd, const struct stat& old) {
   return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-// The rename of a file reaches the disk with its directory.
-void FlushDirectory(const std::string& dir) {
-  if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-    (void)::fsync(dirFd);
-    ::close(dirFd);
-  }
-}
-
-// Puts the complete `file` in place of `target`: 0 or the errno value. The directory is
-// flushed now, or added to `later`. Where the file system makes no unnamed files, what
-// ended programs left beside the target goes.
-int RenameIntoPlace(TNewFile& file, const std::string& target, TDirectoryFlushes* later = nullptr) {
+// Puts the complete `file` in place of `target`: 0 or the errno value. Where the file
+// system makes no unnamed files, what ended programs left beside the target goes. The
+// directory's flush is the caller's.
+int RenameIntoPlace(TNewFile& file) {
   if (const int code = file.PutInPlace()) return code;
-  if (later) later->Add(DirectoryPart(target));
-  else (void)::fsync(file.DirFd());
   if (file.NamedFromTheStart()) RemoveStaleTemporaries(file.DirFd(), file.Name());
   return 0;
 }
 
 // Why the rules refuse to write `target` (reached from `path`), or "" when they allow it.
+// The files to keep are told by their stamps where they were found, so the target's own
+// stat in `place` is all it takes.
 std::string RuleRefusal(const TOutputRules& rules, const std::string& path, const TOutputPlace& place) {
-  for (const std::string& keep : rules.Keep)
-    if (IsSameFile(path, keep)) return rules.KeepReason;
+  for (std::size_t i = 0; i < rules.Keep.size(); ++i) {
+    const TFileStamp* found = i < rules.KeepFound.size() ? &rules.KeepFound[i] : nullptr;
+    if (found != nullptr && found->Known() ? place.Exists && found->SameFile(StampOf(place.Old))
+                                           : IsSameFile(path, rules.Keep[i]))
+      return rules.KeepReason;
+  }
   if (!rules.IsOfKind || !place.Exists || place.InPlace) return "";
   const TFileContents start = ReadFileBytes(place.Target, 64);
   if (start.Error != 0) return ErrnoText(start.Error);
@@ -408,8 +410,9 @@ Expected<void> ReplaceFile(const std::string& path, std::span<const std::uint8_t
   if (code == 0 && tail.Fd >= 0) code = CopyTail(tail.Fd, fd, off_t(bytes.size()));
   if (code == 0 && ::fsync(fd) != 0) code = errno;
   if (code == 0) TakeStamp(fd, written);
-  if (code == 0) code = RenameIntoPlace(file, place.Target);
+  if (code == 0) code = RenameIntoPlace(file);
   if (code != 0) return MakeUnexpected(SaveError(code, path));
+  (void)::fsync(file.DirFd());
   return {};
 }
 
@@ -424,15 +427,14 @@ Expected<void> ReplaceFileHead(const std::string& path, std::span<const std::uin
   return ReplaceFile(path, head, /*keepTail=*/true, written);
 }
 
-// ---- TDirectoryFlushes -------------------------------------------------------------------
+// ---- TOutputRules -------------------------------------------------------------------------
 
-void TDirectoryFlushes::Add(const std::string& directory) {
-  if (std::find(Pending_.begin(), Pending_.end(), directory) == Pending_.end()) Pending_.push_back(directory);
-}
-
-void TDirectoryFlushes::Flush() {
-  for (const std::string& dir : Pending_) FlushDirectory(dir);
-  Pending_.clear();
+void TOutputRules::FindKeep() {
+  KeepFound.clear();
+  for (const std::string& keep : Keep) {
+    struct stat st {};
+    KeepFound.push_back(::stat(keep.c_str(), &st) == 0 ? StampOf(st) : TFileStamp{});
+  }
 }
 
 // ---- TOutputFile -------------------------------------------------------------------------
@@ -440,6 +442,7 @@ void TDirectoryFlushes::Flush() {
 Expected<std::unique_ptr<TOutputFile>> TOutputFile::Create(const std::string& path, TOutputRules rules) {
   const auto fail = [&](int code) { return MakeUnexpected(MakeSystemError(code, "Cannot write " + path)); };
   if (path.empty()) return MakeUnexpected(-1, "Cannot write: no file name");
+  if (!rules.KeepIsFound()) rules.FindKeep();
   TOutputPlace place;
   if (const int code = FindOutputPlace(path, place)) return fail(code);
   if (const std::string why = RuleRefusal(rules, path, place); !why.empty())
@@ -462,8 +465,10 @@ Expected<std::unique_ptr<TOutputFile>> TOutputFile::Create(const std::string& pa
     fd = file->Fd();
   }
   const bool pipe = place.InPlace && (S_ISFIFO(place.Old.st_mode) || S_ISSOCK(place.Old.st_mode));
-  return std::unique_ptr<TOutputFile>(
+  std::unique_ptr<TOutputFile> output(
       new TOutputFile(path, place.Target, std::move(file), fd, place.InPlace, pipe, std::move(rules)));
+  if (place.Exists) output->Found_ = StampOf(place.Old);
+  return output;
 }
 
 Expected<std::unique_ptr<TOutputFile>> TOutputFile::StandardOutput(const TOutputRules& rules) {
@@ -515,7 +520,19 @@ int TOutputFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> byt
   return WriteAll(Fd_, bytes, Origin_ + off_t(offset));
 }
 
-Expected<void> TOutputFile::Commit(TDirectoryFlushes* later) {
+void TOutputFile::StartFlush() noexcept {
+  if (New_ && !Flushed_) (void)::sync_file_range(New_->Fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+Expected<void> TOutputFile::Flush() {
+  if (Committed_ || Flushed_ || InPlace_) return {};
+  if (::fsync(New_->Fd()) != 0) return MakeUnexpected(ErrorFor(errno));
+  Flushed_ = true;
+  return {};
+}
+
+Expected<void> TOutputFile::PutInPlace(int* dirFd) {
+  *dirFd = -1;
   if (Committed_) return {};
   if (Fd_ < 0) return MakeUnexpected(ErrorFor(EBADF));
   if (InPlace_) {
@@ -524,19 +541,64 @@ Expected<void> TOutputFile::Commit(TDirectoryFlushes* later) {
     Committed_ = true;
     return {};
   }
-  Fd_ = -1;   // New_'s, which closes it when it puts it in place
-  if (::fsync(New_->Fd()) != 0) return MakeUnexpected(ErrorFor(errno));
-  // What the target is now counts, not what it was when the output began.
+  if (auto flushed = Flush(); !flushed) return flushed;
+  // What the target is now counts, not what it was when the output began; the file found
+  // then, still there, was judged then.
   TOutputPlace now;
   now.Target = Target_;
   now.Exists = ::stat(Target_.c_str(), &now.Old) == 0;
   if (now.Exists && !S_ISREG(now.Old.st_mode))
     return MakeUnexpected(-1, "Cannot write " + Path_ + ": it is no longer a regular file");
-  if (const std::string why = RuleRefusal(Rules_, Path_, now); !why.empty())
-    return MakeUnexpected(-1, "Cannot write " + Path_ + ": " + why);
-  if (const int renamed = RenameIntoPlace(*New_, Target_, later)) return MakeUnexpected(ErrorFor(renamed));
+  const bool found = now.Exists ? Found_.SameFile(StampOf(now.Old)) : !Found_.Known();
+  if (!found)
+    if (const std::string why = RuleRefusal(Rules_, Path_, now); !why.empty())
+      return MakeUnexpected(-1, "Cannot write " + Path_ + ": " + why);
+  Fd_ = -1;   // New_'s, which closes it when it puts it in place
+  if (const int renamed = RenameIntoPlace(*New_)) return MakeUnexpected(ErrorFor(renamed));
   Committed_ = true;
+  *dirFd = New_->DirFd();
   return {};
+}
+
+Expected<void> TOutputFile::Commit() {
+  int dirFd = -1;
+  if (auto placed = PutInPlace(&dirFd); !placed) return placed;
+  if (dirFd >= 0) (void)::fsync(dirFd);
+  return {};
+}
+
+// ---- TOutputBatch ------------------------------------------------------------------------
+
+TOutputBatch::~TOutputBatch() = default;
+
+void TOutputBatch::Add(std::unique_ptr<TOutputFile> file) {
+  file->StartFlush();
+  Pending_.push_back(std::move(file));
+}
+
+Expected<void> TOutputBatch::Commit() {
+  // Every file's bytes reach the disk before any file takes its name.
+  Expected<void> result;
+  std::size_t flushed = 0;
+  for (; flushed < Pending_.size(); ++flushed)
+    if (result = Pending_[flushed]->Flush(); !result) break;
+  // Then each directory's flush, once a directory (by the path that led to it).
+  std::vector<std::pair<std::string, int>> directories;
+  for (std::size_t i = 0; i < flushed; ++i) {
+    int dirFd = -1;
+    if (auto placed = Pending_[i]->PutInPlace(&dirFd); !placed) {
+      result = placed;
+      break;
+    }
+    ++Placed_;
+    if (dirFd < 0) continue;
+    std::string dir = DirectoryPart(Pending_[i]->Target_);
+    if (std::none_of(directories.begin(), directories.end(), [&](const auto& d) { return d.first == dir; }))
+      directories.emplace_back(std::move(dir), dirFd);
+  }
+  for (const auto& [dir, fd] : directories) (void)::fsync(fd);
+  Pending_.clear();
+  return result;
 }
 
 TError TOutputFile::ErrorFor(int code) const { return MakeSystemError(code, "Cannot write " + Path_); }

@@ -112,27 +112,17 @@ struct TOutputRules {
   std::function<bool(std::span<const std::uint8_t>)> IsOfKind;
   // Refuse a terminal ("it is a terminal, not a file"): for a program whose screen it may be.
   bool RefuseTerminals = false;
+
+  // The files Keep names, as found by FindKeep (one stat each, in Keep's order; a stamp
+  // that is not Known() for a path that led to nothing then). A caller that makes many
+  // outputs by the same rules calls FindKeep once and hands copies on; TOutputFile::Create
+  // calls it for rules on which nobody has.
+  std::vector<TFileStamp> KeepFound;
+  void FindKeep();
+  bool KeepIsFound() const { return KeepFound.size() == Keep.size(); }
 };
 
-// The directories whose renames have yet to reach the disk, for a run that writes many
-// output files: each file's bytes are flushed before its rename as always, so every file is
-// either the old one or the complete new one whatever happens, but the directories are
-// flushed once at the end (Flush, or the destructor) instead of once a file. The caller
-// flushes before it reports anything, success or failure.
-class TDirectoryFlushes {
- public:
-  TDirectoryFlushes() = default;
-  ~TDirectoryFlushes() { Flush(); }
-  TDirectoryFlushes(const TDirectoryFlushes&) = delete;
-  TDirectoryFlushes& operator=(const TDirectoryFlushes&) = delete;
-
-  void Add(const std::string& directory);
-  // Flushes each directory added since the last Flush, once.
-  void Flush();
-
- private:
-  std::vector<std::string> Pending_;
-};
+class TOutputBatch;
 
 class TOutputFile {
  public:
@@ -159,9 +149,10 @@ class TOutputFile {
   // 0, or the errno value (ESPIPE where the output cannot seek, as a pipe).
   int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) noexcept;
   // Completes the output: for a regular file, fsync, the rules checked again on the target
-  // (a file may have appeared there meanwhile), the rename and the directory's flush (left
-  // to `later`, when given); in place, the close. Once.
-  Expected<void> Commit(TDirectoryFlushes* later = nullptr);
+  // (with one stat: only a target that is no longer the file found at Create, or that has
+  // appeared since, is judged afresh), the rename and the directory's flush; in place, the
+  // close. Once. A TOutputBatch does the same for many outputs together.
+  Expected<void> Commit();
   // "Cannot write PATH: reason" for an errno value from Write or WriteAt.
   TError ErrorFor(int code) const;
 
@@ -169,8 +160,17 @@ class TOutputFile {
   bool InPlace() const { return InPlace_; }
 
  private:
+  friend class TOutputBatch;
   TOutputFile(std::string path, std::string target, std::unique_ptr<TNewFile> file, int fd, bool inPlace,
               bool pipe, TOutputRules rules);
+
+  // Commit's steps, which a batch takes for all its outputs at once: the bytes set on their
+  // way to the disk without waiting for them; their flush, waited for; the output put in
+  // place, its directory's flush left to the caller (0 or the directory's descriptor
+  // through `dirFd`).
+  void StartFlush() noexcept;
+  Expected<void> Flush();
+  Expected<void> PutInPlace(int* dirFd);
 
   // Where WriteAt's offset 0 lies in the file, or NoOrigin where it may not seek.
   static constexpr off_t NoOrigin = -1;
@@ -181,7 +181,42 @@ class TOutputFile {
   off_t Origin_ = 0;
   bool InPlace_, Pipe_;
   TOutputRules Rules_;
+  TFileStamp Found_;   // what the target was at Create; not Known() when nothing was there
+  bool Flushed_ = false;
   bool Committed_ = false;
+};
+
+// Outputs completed one after another and put in place together, for a run that writes
+// many files (a render of a bank): written all, flushed all, then named all. As each
+// complete output is added its bytes start on their way to the disk, so its flush overlaps
+// the work on the next; Commit then waits for every file's flush, renames each over its
+// target in the order added (each judged by its rules once more, as TOutputFile::Commit
+// does), and flushes each directory once. Until Commit no target has changed, and should
+// the program end meanwhile, however it ends, nothing is left behind (the new files have
+// no name yet where the file system allows). The program's thread only; each added output
+// holds two descriptors until Commit.
+class TOutputBatch {
+ public:
+  TOutputBatch() = default;
+  // Outputs never committed are dropped: their targets stay as they were.
+  ~TOutputBatch();
+  TOutputBatch(const TOutputBatch&) = delete;
+  TOutputBatch& operator=(const TOutputBatch&) = delete;
+
+  // Takes a complete output (everything written).
+  void Add(std::unique_ptr<TOutputFile> file);
+  // Puts every output added since the last Commit in place. At the first that fails (its
+  // flush, or its rules), that one and those after it are dropped, their targets left as
+  // they were, and its error is the result; those before it are in place and flushed.
+  Expected<void> Commit();
+
+  std::size_t Pending() const { return Pending_.size(); }
+  // Outputs put in place by every Commit so far.
+  std::size_t Placed() const { return Placed_; }
+
+ private:
+  std::vector<std::unique_ptr<TOutputFile>> Pending_;
+  std::size_t Placed_ = 0;
 };
 
 // Places

@@ -57,6 +57,9 @@ class TNewFile {
   int PutInPlace();
 
  private:
+  // Create, in the directory `ownDirFd`, which it closes at its end.
+  int CreateIn(int ownDirFd, std::string name, mode_t mode);
+
   int DirFd_ = -1;
   int Fd_ = -1;
   std::string Name_;

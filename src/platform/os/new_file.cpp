@@ -71,8 +71,13 @@ TNewFile::~TNewFile() {
 }
 
 int TNewFile::Create(int dirFd, std::string name, mode_t mode) {
-  DirFd_ = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-  if (DirFd_ < 0) return errno;
+  const int own = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return errno;
+  return CreateIn(own, std::move(name), mode);
+}
+
+int TNewFile::CreateIn(int ownDirFd, std::string name, mode_t mode) {
+  DirFd_ = ownDirFd;
   Name_ = std::move(name);
   Fd_ = ::openat(DirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (Fd_ >= 0) return 0;
@@ -98,9 +103,7 @@ int TNewFile::CreateBeside(const std::string& target, mode_t mode) {
   int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0 && errno == EACCES) dirFd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return errno;
-  const int code = Create(dirFd, NamePart(target), mode);
-  ::close(dirFd);
-  return code;
+  return CreateIn(dirFd, NamePart(target), mode);
 }
 
 int TNewFile::PutInPlace() {

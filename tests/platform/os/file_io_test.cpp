@@ -333,24 +333,49 @@ TEST(OutputFile, NothingChangesBeforeCommitAndAnAbandonedOutputLeavesNothing) {
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"late.out", "old.out"}));
 }
 
-// A batch leaves the directories' flush for later: each file still takes its name at its
-// Commit, complete, and a directory gone by the time of the flush is no failure.
-TEST(OutputFile, ABatchFlushesItsDirectoriesLaterButNamesEachFileAtItsCommit) {
+// A batch changes no target before its Commit, then puts every file in place in order; at
+// the first it may not write, that one and those after it are dropped, and an abandoned
+// batch leaves everything as it was, with no file behind.
+TEST(OutputFile, ABatchPutsItsFilesInPlaceTogetherAtCommitAndStopsAtTheFirstRefusal) {
   TTempDir dir;
   std::filesystem::create_directories(dir.File("sub"));
-  TDirectoryFlushes later;
-  for (const char* name : {"one.out", "sub/two.out", "three.out"}) {
-    SCOPED_TRACE(name);
+  WriteAll(dir.File("one.out"), "OUT old");
+  const auto add = [&](TOutputBatch& batch, const std::string& name) {
     auto file = TOutputFile::Create(dir.File(name), OutRules(dir));
-    ASSERT_TRUE(file);
-    ASSERT_EQ((*file)->Write(FileBytes(std::string("OUT ") + name)), 0);
-    ASSERT_TRUE((*file)->Commit(&later));
-    EXPECT_EQ(ReadAll(dir.File(name)), FileBytes(std::string("OUT ") + name));
+    ASSERT_TRUE(file) << file.error().Message;
+    ASSERT_EQ((*file)->Write(FileBytes("OUT " + name)), 0);
+    batch.Add(std::move(*file));
+  };
+  const std::vector<std::string> names = {"one.out", "sub/two.out", "three.out", "four.out"};
+  {
+    TOutputBatch abandoned;
+    for (const std::string& name : names) add(abandoned, name);
   }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"one.out", "sub"}));
+  EXPECT_EQ(ReadAll(dir.File("one.out")), FileBytes("OUT old"));
+
+  TOutputBatch batch;
+  for (const std::string& name : names) add(batch, name);
+  EXPECT_EQ(batch.Pending(), 4u);
+  EXPECT_EQ(ReadAll(dir.File("one.out")), FileBytes("OUT old"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("sub/two.out")));
+  // Meanwhile a file of another kind turns up where the third goes.
+  WriteAll(dir.File("three.out"), "someone else's");
+  auto committed = batch.Commit();
+  ASSERT_FALSE(committed);
+  EXPECT_EQ(committed.error().Message, "Cannot write " + dir.File("three.out") + ": it exists and is not an OUT file");
+  EXPECT_EQ(batch.Placed(), 2u);
+  EXPECT_EQ(batch.Pending(), 0u);
+  EXPECT_EQ(ReadAll(dir.File("one.out")), FileBytes("OUT one.out"));
+  EXPECT_EQ(ReadAll(dir.File("sub/two.out")), FileBytes("OUT sub/two.out"));
+  EXPECT_EQ(ReadAll(dir.File("three.out")), FileBytes("someone else's"));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"one.out", "sub", "three.out"}));
-  std::filesystem::remove_all(dir.File("sub"));
-  later.Flush();
-  later.Flush();
+
+  // The same batch takes more after a Commit, and counts on.
+  add(batch, "four.out");
+  ASSERT_TRUE(batch.Commit());
+  EXPECT_EQ(batch.Placed(), 3u);
+  EXPECT_EQ(ReadAll(dir.File("four.out")), FileBytes("OUT four.out"));
 }
 
 TEST(OutputFile, DevicesAndPipesAreWrittenInPlaceNeverReplaced) {
