@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "bank/timbre.h"
 #include "app/sound_system.h"
+#include "bank/timbre.h"
 #include "chip/opl2_core.h"
 #include "paced_device.h"
 
