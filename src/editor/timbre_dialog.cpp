@@ -2,6 +2,7 @@
 #include "editor/timbre_dialog.h"
 
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include "controls/notify_clusters.h"
 #include "controls/num_input_line.h"
 #include "editor/envelope_view.h"
+#include "editor/field_keys.h"
 #include "editor/sound_button.h"
 #include "tv/button.h"
 #include "tv/data_record.h"
@@ -196,10 +198,10 @@ std::vector<TScreenText> ClusterItems(const TViewSpec& s) {
   std::vector<TScreenText> items;
   if (s.Kind == TViewKind::RadioButtons) {
     const TField& f = TTimbre::Fields[s.Fields[0]];
-    for (int v = f.Min; v <= f.Max; ++v) items.emplace_back(std::string(f.Items[std::size_t(v - f.Min)]));
+    for (int v = f.Min; v <= f.Max; ++v) items.emplace_back(MarkedText(f.Items[std::size_t(v - f.Min)]));
     return items;
   }
-  for (std::size_t k = 0; k < s.FieldCount; ++k) items.emplace_back(std::string(TTimbre::Fields[s.Fields[k]].Name));
+  for (std::size_t k = 0; k < s.FieldCount; ++k) items.emplace_back(MarkedText(TTimbre::Fields[s.Fields[k]].Name));
   return items;
 }
 
@@ -229,8 +231,8 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
         break;
       case TViewKind::Label: {
         const std::size_t linked = i - std::size_t(s.LinkBack);
-        const std::string title = !text.empty() ? text : std::string(TTimbre::Fields[Layout[linked].Fields[0]].Name);
-        view = Insert(std::make_unique<TLabel>(s.Bounds, title, Views_[linked]));
+        const std::string_view title = !text.empty() ? s.Text : TTimbre::Fields[Layout[linked].Fields[0]].Name;
+        view = Insert(std::make_unique<TLabel>(s.Bounds, MarkedText(title), Views_[linked]));
         break;
       }
       case TViewKind::Number: {
@@ -269,6 +271,7 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
     }
     Views_[i] = view;
   }
+  AddFieldKeys();
   SelectNext(false);
   Piano_ = std::make_unique<TKeyboardPiano>(
       Audition_,
@@ -294,6 +297,46 @@ TView* TTimbreDialog::FieldControl(std::size_t field) const {
     for (std::size_t k = 0; k < Layout[i].FieldCount; ++k)
       if (Layout[i].Fields[k] == field) return Views_[i];
   return nullptr;
+}
+
+void TTimbreDialog::AddFieldKeys() {
+  for (std::size_t i = 0; i < Layout.size(); ++i) {
+    const TViewSpec& s = Layout[i];
+    if (s.Kind == TViewKind::Label) {
+      const TViewSpec& linked = Layout[i - std::size_t(s.LinkBack)];
+      const std::string_view text = !s.Text.empty() ? s.Text : TTimbre::Fields[linked.Fields[0]].Name;
+      const auto op = linked.FieldCount > 0 ? TTimbre::Fields[linked.Fields[0]].Operator : std::nullopt;
+      FieldKeys_.Add(FieldLetter(text), op, Views_[i - std::size_t(s.LinkBack)]);
+    } else if (s.Kind == TViewKind::CheckBoxes) {
+      for (std::size_t k = 0; k < s.FieldCount; ++k) {
+        const TField& f = TTimbre::Fields[s.Fields[k]];
+        FieldKeys_.Add(FieldLetter(f.Name), f.Operator, Views_[i], int(k));
+      }
+    } else if (s.Kind == TViewKind::RadioButtons) {
+      const TField& f = TTimbre::Fields[s.Fields[0]];
+      for (int v = f.Min; v <= f.Max; ++v)
+        FieldKeys_.Add(FieldLetter(f.Items[std::size_t(v - f.Min)]), f.Operator, Views_[i], v - f.Min);
+    }
+  }
+}
+
+bool TTimbreDialog::ReachFieldKey(const TEvent& event) {
+  if (event.ShiftState & kbCtrlShift) return false;
+  char letter = GetAltChar(event.KeyCode);
+  if (letter == 0) {
+    const auto c = char(std::toupper(event.CharCode));
+    if ((event.ShiftState & kbAltShift) || c < 'A' || c > 'Z') return false;
+    // Only where the focused control has no use for the letter: a number field keeps
+    // letters out, a button takes only its own, a cluster its items' (which it presses).
+    if (dynamic_cast<TNumInputLine*>(Current) == nullptr && dynamic_cast<TButton*>(Current) == nullptr) {
+      const auto* cluster = dynamic_cast<TCluster*>(Current);
+      if (cluster == nullptr) return false;
+      for (const std::string& item : cluster->Strings)
+        if (HotKey(item) == c) return false;
+    }
+    letter = c;
+  }
+  return FieldKeys_.Has(letter) && FieldKeys_.Reach(letter, Current);
 }
 
 std::size_t TTimbreDialog::DataSize() const { return sizeof(TTimbreData); }
@@ -405,6 +448,7 @@ void TTimbreDialog::HandleEvent(TEvent& event) {
   if ((event.What == evKeyDown || event.What == evKeyUp) &&
       Piano_->HandleKey({event.What == evKeyUp, event.KeyCode, event.CharCode, event.ShiftState}))
     ClearEvent(event);
+  if (event.What == evKeyDown && ReachFieldKey(event)) ClearEvent(event);
   if (event.What == evMouseUp) {
     NoteButton()->MouseReleased();
     ChordButton()->MouseReleased();
@@ -415,6 +459,9 @@ void TTimbreDialog::HandleEvent(TEvent& event) {
         TimbreChanged = true;
         ClearEvent(event);
         HearTimbre();
+        break;
+      case cmReceivedFocus:
+        FieldKeys_.Focused(PayloadOf<cmReceivedFocus>(event));
         break;
       case cmReleasedFocus:
         // Typed digits are heard when their field is left. Once the dialog has closed, its

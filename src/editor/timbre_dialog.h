@@ -38,6 +38,7 @@
 #include "bank/timbre_fields.h"
 #include "controls/controls.h"
 #include "editor/editor_commands.h"
+#include "editor/field_keys.h"
 #include "fm/fm_unit.h"
 #include "play/audition.h"
 #include "play/keyboard_piano.h"
@@ -111,6 +112,10 @@ class TTimbreDialog : public TDialog {
   // UpdateTimbre, and the chip gets what differs.
   void HearTimbre();
 
+  // The letters of the fields' labels and boxes, one set per operator (field_keys.h).
+  void AddFieldKeys();
+  bool ReachFieldKey(const TEvent& event);
+
   void ShowEnvelope();
   // The sound `button` starts (cmNoteOn, cmChordOn): held while the mouse holds it, a tap
   // when a key triggered it.
@@ -123,6 +128,7 @@ class TTimbreDialog : public TDialog {
   TSoundButton* NoteButton_ = nullptr;
   TSoundButton* ChordButton_ = nullptr;
   TEnvelopeView* Envelope_ = nullptr;
+  TFieldKeys FieldKeys_;
   bool Closed_ = false;
 };
 

@@ -33,6 +33,12 @@ struct TTimedSink final : TRegisterSink {
   void Write(const TRegisterWrite& w) override { Writes.push_back(w); }
 };
 
+// A text as it shows, without the marks of its hot letter.
+std::string Unmarked(std::string text) {
+  std::erase(text, '~');
+  return text;
+}
+
 // The dialog opens centred on the 80x23 desktop below the menu bar.
 constexpr TPoint DialogAt{3, 3};
 
@@ -223,14 +229,16 @@ TEST_F(TimbreDialogTest, EveryFieldOfTheTableHasItsControlAndPacksFromItAlone) {
           return l != nullptr && l->Link == control;
         });
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(static_cast<TLabel*>(label)->Text, f.Name);
+        EXPECT_EQ(Unmarked(static_cast<TLabel*>(label)->Text), f.Name);
         number->SetValue(std::uint16_t(value));
         break;
       }
       case TFieldShow::CheckBox: {
         auto* boxes = dynamic_cast<TCheckBoxes*>(control);
         ASSERT_NE(boxes, nullptr);
-        const auto item = std::find(boxes->Strings.begin(), boxes->Strings.end(), f.Name) - boxes->Strings.begin();
+        const auto item = std::find_if(boxes->Strings.begin(), boxes->Strings.end(),
+                                       [&](const std::string& s) { return Unmarked(s) == f.Name; }) -
+                          boxes->Strings.begin();
         ASSERT_LT(item, boxes->ItemCount());
         EXPECT_EQ(int(boxes->Value >> item) & 1, shown);
         boxes->Value ^= 1u << item;
@@ -240,7 +248,9 @@ TEST_F(TimbreDialogTest, EveryFieldOfTheTableHasItsControlAndPacksFromItAlone) {
         auto* radio = dynamic_cast<TRadioButtons*>(control);
         ASSERT_NE(radio, nullptr);
         const std::vector<std::string> items(f.Items.begin(), f.Items.begin() + (f.Max - f.Min + 1));
-        EXPECT_EQ(radio->Strings, items);
+        std::vector<std::string> shownItems;
+        for (const std::string& s : radio->Strings) shownItems.push_back(Unmarked(s));
+        EXPECT_EQ(shownItems, items);
         EXPECT_EQ(int(radio->Value), shown - f.Min);
         radio->Value = std::uint32_t(value - f.Min);
         break;
@@ -331,6 +341,83 @@ TEST_F(TimbreDialogTest, TheMouseChangesValuesAtOnceAndLabelsFocusTheirControls)
   EXPECT_EQ(afterRadio[10], 0x0C);  // FM
   EXPECT_EQ(byName, Dialog->ViewAt(NameLine));
   EXPECT_EQ(byFeedback, Dialog->ViewAt(39));
+}
+
+// Alt+letter reaches the field of the operator being edited, the same key again the other
+// operator's; the plain letter does it from a number field or a button, never from the
+// name line. A check box is reached without being changed, a radio button turned on.
+TEST_F(TimbreDialogTest, TheLettersReachEachOperatorsFieldsInTwoKeysAtMost) {
+  enum : int { CarDecayF = 4, CarWave = 17, CarVibrato = 19, ModDecay = 26, ModRelease = 30,
+               ModFreqMult = 33, FB = 39, ModWave = 41 };
+  struct Case {
+    const char* name;
+    int from;                          // the focused view's order
+    std::vector<std::uint16_t> keys;
+    int to;                            // the focused view's order afterwards
+    int item = -1;                     // the cluster's cursor afterwards
+  } cases[] = {
+      {"Alt-D: the carrier's Decay", CarAttack, {kbAltD}, CarDecayF},
+      {"Alt-D twice: the modulator's", CarAttack, {kbAltD, kbAltD}, ModDecay},
+      {"Alt-A on the carrier's Attack: the modulator's", CarAttack, {kbAltA}, ModAttack},
+      {"three times: back to the carrier's", CarAttack, {kbAltW, kbAltW, kbAltW}, CarWave},
+      {"the operator being edited: the modulator's", ModRelease, {GetAltCode('Q')}, ModFreqMult},
+      {"from the name line, the operator edited last", ModRelease, {GetAltCode('I'), kbAltS}, 28},
+      {"the plain letter from a number field", CarAttack, {CharKeyCode('w'), CharKeyCode('W')}, ModWave},
+      {"the plain letter from a button", NoteButton, {CharKeyCode('d')}, CarDecayF},
+      {"a box: the cluster's cursor on it", CarAttack, {GetAltCode('U')}, CarEnvelope, 1},
+      {"a box of the other operator", CarAttack, {kbAltV, kbAltV}, 43, 0},
+      {"a box's letter on its own cluster presses it instead", CarVibrato, {CharKeyCode('m')}, CarVibrato, 1},
+      {"the voice's feedback, once", ModAttack, {kbAltF, kbAltF}, FB},
+      {"the name", CarAttack, {GetAltCode('I')}, NameLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Open(Stored);
+    TView* focused = nullptr;
+    int item = -1;
+    Term.Then([&] { Dialog->ViewAt(c.from)->Focus(); });
+    for (std::uint16_t k : c.keys) Term.Key(k);
+    Term.Then([&] {
+      focused = Dialog->Current;
+      if (auto* cluster = dynamic_cast<TCluster*>(focused)) item = cluster->Sel;
+    });
+    Term.Key(kbEnter);
+    Run();
+    EXPECT_EQ(focused, Dialog->ViewAt(c.to));
+    if (c.item >= 0) {
+      EXPECT_EQ(item, c.item);
+    }
+    std::string name;
+    TTimbre result;
+    Dialog->GetResult(name, result);
+    TTimbre expected = Stored;
+    if (c.item == 1 && c.to == CarVibrato) expected.SetTremolo(TOperator::Carrier, 1);
+    EXPECT_EQ(result, expected);   // reaching a field changes nothing
+  }
+  // The connection's AddSyn is turned on where it is reached, and heard.
+  TearDown();
+  SetUp();
+  Open(Stored);
+  std::uint8_t heard = 0;
+  Term.Key(GetAltCode('Y'));
+  Term.Then([&] { heard = Rig.Unit.TimbreBuffer()[10]; });
+  Term.Key(kbEsc);
+  Run();
+  EXPECT_EQ(heard, 0xFB);
+  // In the name line the letters are typed.
+  TearDown();
+  SetUp();
+  Open(DefaultTimbre, "");
+  Term.Then([&] { Dialog->ViewAt(NameLine)->Focus(); });
+  Term.Text("Saw");
+  Term.Key(kbEnter);
+  Run();
+  std::string name;
+  TTimbre t;
+  Dialog->GetResult(name, t);
+  EXPECT_EQ(name, "Saw");
 }
 
 TEST_F(TimbreDialogTest, TypedDigitsAreHeardWhenTheFieldIsLeftAndByNoteStraightAway) {
