@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bank/timbre_fields.h"
@@ -15,12 +16,16 @@
 #include "controls/num_input_line.h"
 #include "editor/envelope_view.h"
 #include "editor/field_keys.h"
+#include "editor/operator_tools.h"
+#include "editor/test_note.h"
+#include "editor/timbre_pictures.h"
 #include "editor/sound_button.h"
 #include "tv/button.h"
 #include "tv/data_record.h"
 #include "tv/frame.h"
 #include "tv/history.h"
 #include "tv/label.h"
+#include "tv/menu_view.h"
 #include "tv/static_text.h"
 #include "tv/view_host.h"
 
@@ -143,6 +148,19 @@ constexpr auto Layout = std::to_array<TViewSpec>({
 // A number field holds two digits and a 16-bit unsigned value.
 constexpr int NumberLength = 2;
 
+// Where the views beyond the Parts' layout go, in cells it leaves free: the waveforms
+// under the WaveForm fields' values, the routing under the connection, the test note and
+// the velocities on the row above the Note and Chord buttons (each field above its
+// button), A/B and Tools between Chord and Ok.
+constexpr TRect CarrierWaveAt{29, 11, 29 + WavePictureCells, 12};
+constexpr TRect ModulatorWaveAt{65, 11, 65 + WavePictureCells, 12};
+constexpr TRect RoutingAt{59, 14, 70, 15};
+constexpr TRect TestNoteAt{3, 14, 7, 15};
+constexpr TRect NoteVelocityLabelAt{7, 14, 11, 15}, NoteVelocityAt{11, 14, 17, 15};
+constexpr TRect ChordVelocityLabelAt{19, 14, 23, 15}, ChordVelocityAt{23, 14, 29, 15};
+constexpr TRect AbButtonAt{31, 15, 38, 17}, ToolsButtonAt{39, 15, 47, 17};
+constexpr int VelocityLength = 3;
+
 // Whether the layout shows every field of the table once, each by a control of its kind
 // (a number field within NumberLength digits, a box of a cluster, a radio cluster of its
 // own), and each label without a text names a control that shows a field.
@@ -209,10 +227,11 @@ std::vector<TScreenText> ClusterItems(const TViewSpec& s) {
 
 // --- The dialog ------------------------------------------------------------------------
 
-TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre& timbre, TAudition* audition)
+TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre& timbre, TAudition* audition,
+                             TTimbreDialogHooks hooks)
     : TDialog(TRect(2, 2, 76, 20), "EDIT TIMBRE"), Timbre(timbre),
       OwnAudition_(audition == nullptr ? std::make_unique<TAudition>(fm) : nullptr),
-      Audition_(audition != nullptr ? *audition : *OwnAudition_) {
+      Audition_(audition != nullptr ? *audition : *OwnAudition_), Hooks_(std::move(hooks)), Original_(timbre) {
   Options |= ofCentered;
   FieldData.Name.Assign(name);
   UnpackTimbre();
@@ -272,6 +291,9 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
     Views_[i] = view;
   }
   AddFieldKeys();
+  AddPictures();
+  AddTestNote();
+  AddToolButtons();
   SelectNext(false);
   Piano_ = std::make_unique<TKeyboardPiano>(
       Audition_,
@@ -279,17 +301,113 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
         HearTimbre();
         return Timbre;
       },
-      [this] {
-        Footer = Piano_ != nullptr && Piano_->On() ? Piano_->Indicator() : std::string();
-        if (Frame != nullptr) Frame->DrawView();
-      });
+      [this] { UpdateFooter(); });
 }
 
 TTimbreDialog::~TTimbreDialog() {
   Piano_.reset();
   // A shared audition outlives the buttons its taps would tell.
-  Audition_.ChordOff(NoteChord);
-  Audition_.ChordOff(ChordNotes);
+  for (const auto* sounded : {&NoteSounded_, &ChordSounded_, &AbSounded_}) Audition_.ChordOff(*sounded);
+}
+
+void TTimbreDialog::AddPictures() {
+  WavePictures_[std::size_t(TOperator::Carrier)] =
+      Insert(std::make_unique<TWavePicture>(CarrierWaveAt, TOperator::Carrier, Timbre));
+  WavePictures_[std::size_t(TOperator::Modulator)] =
+      Insert(std::make_unique<TWavePicture>(ModulatorWaveAt, TOperator::Modulator, Timbre));
+  Routing_ = Insert(std::make_unique<TRoutingView>(RoutingAt, Timbre));
+}
+
+void TTimbreDialog::AddTestNote() {
+  TestNoteView_ = Insert(std::make_unique<TTestNoteView>(TestNoteAt, TestNote_));
+  // The velocities are the dialog's, not the timbre's: they report no change of it.
+  NoteVelocity_ = Insert(std::make_unique<TNumInputLine>(NoteVelocityAt, VelocityLength, 1, 127, NoteVelocity, nfNone));
+  Insert(std::make_unique<TLabel>(NoteVelocityLabelAt, "vel", NoteVelocity_));
+  ChordVelocity_ =
+      Insert(std::make_unique<TNumInputLine>(ChordVelocityAt, VelocityLength, 1, 127, ChordVelocity, nfNone));
+  Insert(std::make_unique<TLabel>(ChordVelocityLabelAt, "vel", ChordVelocity_));
+}
+
+void TTimbreDialog::AddToolButtons() {
+  AbButton_ = Insert(std::make_unique<TSoundButton>(AbButtonAt, "A/~B~", cmAbOn, cmAbOff, bfNormal, kbAltB));
+  ToolsButton_ = Insert(std::make_unique<TButton>(ToolsButtonAt, "~T~ools", cmTimbreTools, bfNormal));
+}
+
+void TTimbreDialog::UpdateFooter() {
+  std::string footer = Piano_ != nullptr && Piano_->On() ? Piano_->Indicator() : std::string();
+  if (!AbHeard_.empty()) footer += (footer.empty() ? "" : "  ") + AbHeard_;
+  Footer = footer;
+  if (Frame != nullptr) Frame->DrawView();
+}
+
+void TTimbreDialog::SetTestNote(std::uint8_t note) {
+  TestNote_ = note & 0x7F;
+  if (TestNoteView_ != nullptr) TestNoteView_->SetNote(TestNote_);
+}
+
+std::vector<std::uint8_t> TTimbreDialog::NoteChordNow() const { return {1, TestNote_}; }
+
+std::vector<std::uint8_t> TTimbreDialog::ChordNow() const { return TransposedChord(ChordNotes, TestNote_ - TestNoteStart); }
+
+namespace {
+std::uint8_t VelocityOf(const TNumInputLine* field, std::uint8_t otherwise) {
+  if (field == nullptr) return otherwise;
+  return std::uint8_t(std::clamp<int>(field->AcceptedValue().value_or(field->LastValue), 1, 127));
+}
+}  // namespace
+
+std::uint8_t TTimbreDialog::NoteVelocityNow() const { return VelocityOf(NoteVelocity_, NoteVelocity); }
+
+std::uint8_t TTimbreDialog::ChordVelocityNow() const { return VelocityOf(ChordVelocity_, ChordVelocity); }
+
+void TTimbreDialog::SetValues(const TTimbreValues& values) {
+  TTimbreData data = GetDataAs<TTimbreData>(*this);
+  data.Values = values;
+  SetDataFrom(*this, data);
+}
+
+void TTimbreDialog::ShowTools() {
+  std::vector<TMenuItem> items = {
+      NewItem("~S~wap carrier and modulator", "", kbNoKey, cmSwapOperators),
+      NewItem("Copy ~c~arrier onto modulator", "", kbNoKey, cmCopyCarrier),
+      NewItem("Copy ~m~odulator onto carrier", "", kbNoKey, cmCopyModulator),
+      NewItem("~D~efault timbre", "", kbNoKey, cmDefaultTimbre),
+  };
+  if (Hooks_.Export) {
+    items.push_back(NewLine());
+    items.push_back(NewItem("Export ~W~AV...", "", kbNoKey, cmExportNote));
+  }
+  if (Owner == nullptr) return;
+  // Above the button, as far as the desktop lets it.
+  TPoint where = Owner->MakeLocal(ToolsButton_->MakeGlobal(TPoint(0, 0)));
+  where.Y -= TMenuBox::SizeFor(items).Y;
+  TMenuBox box(where, Owner->GetExtent(), items, nullptr);
+  UseTool(Owner->ExecView(&box));
+}
+
+void TTimbreDialog::UseTool(std::uint16_t command) {
+  const TTimbreValues values = GetDataAs<TTimbreData>(*this).Values;
+  switch (command) {
+    case cmSwapOperators:
+      SetValues(SwapOperators(values));
+      break;
+    case cmCopyCarrier:
+      SetValues(CopyOperator(values, TOperator::Carrier));
+      break;
+    case cmCopyModulator:
+      SetValues(CopyOperator(values, TOperator::Modulator));
+      break;
+    case cmDefaultTimbre:
+      SetValues(DefaultValues());
+      break;
+    case cmExportNote:
+      if (!Hooks_.Export) break;
+      HearTimbre();
+      Hooks_.Export(Timbre, FieldData.Name.Str(), TestNote_, NoteVelocityNow());
+      break;
+    default:
+      break;
+  }
 }
 
 TView* TTimbreDialog::FieldControl(std::size_t field) const {
@@ -408,7 +526,14 @@ void TTimbreDialog::UpdateTimbre() {
 void TTimbreDialog::HearTimbre() {
   UpdateTimbre();
   Audition_.ChangeTimbre(Timbre);
+  ShowTimbre();
+}
+
+void TTimbreDialog::ShowTimbre() {
   if (Envelope_ != nullptr) Envelope_->SetTimbre(Timbre);
+  for (TWavePicture* picture : WavePictures_)
+    if (picture != nullptr) picture->SetTimbre(Timbre);
+  if (Routing_ != nullptr) Routing_->SetTimbre(Timbre);
 }
 
 void TTimbreDialog::ShowEnvelope() {
@@ -432,13 +557,14 @@ std::uint16_t TTimbreDialog::Execute() {
     HearTimbre();
     return Timbre;
   });
+  Audition_.SetNotePlayed([this](std::uint8_t note, std::uint8_t) { SetTestNote(note); });
   ShowEnvelope();
   const std::uint16_t result = TDialog::Execute();
   Closed_ = true;
-  NoteButton()->Stop();
-  ChordButton()->Stop();
+  for (TSoundButton* button : {NoteButton(), ChordButton(), AbButton()}) button->Stop();
   Piano_->SetOn(false);
   Audition_.SetEditedTimbre(nullptr);
+  Audition_.SetNotePlayed(nullptr);
   if (Envelope_ != nullptr && Owner != nullptr) Owner->Destroy(Envelope_);
   Envelope_ = nullptr;
   return result;
@@ -473,40 +599,66 @@ void TTimbreDialog::HandleEvent(TEvent& event) {
         ClearEvent(event);
         break;
       case cmNoteOn:
-        StartSound(PayloadOf<cmNoteOn>(event), NoteChord, NoteVelocity);
+        // A/B plays the same note: one of the two at a time.
+        AbButton()->Stop();
+        StartSound(PayloadOf<cmNoteOn>(event), NoteChordNow(), NoteVelocityNow());
         ClearEvent(event);
-        break;
-      case cmNoteOff:
-        ClearEvent(event);
-        Audition_.ChordOff(NoteChord);
         break;
       case cmChordOn:
-        StartSound(PayloadOf<cmChordOn>(event), ChordNotes, ChordVelocity);
+        StartSound(PayloadOf<cmChordOn>(event), ChordNow(), ChordVelocityNow());
         ClearEvent(event);
         break;
-      case cmChordOff:
+      case cmAbOn: {
+        NoteButton()->Stop();
+        const bool original = std::exchange(AbOriginalNext_, !AbOriginalNext_);
+        if (original) StartSoundOf(Original_, PayloadOf<cmAbOn>(event), NoteChordNow(), NoteVelocityNow());
+        else StartSound(PayloadOf<cmAbOn>(event), NoteChordNow(), NoteVelocityNow());
+        AbHeard_ = original ? "A/B: A, as opened" : "A/B: B, as edited";
+        UpdateFooter();
         ClearEvent(event);
-        Audition_.ChordOff(ChordNotes);
+        break;
+      }
+      case cmNoteOff:
+      case cmChordOff:
+      case cmAbOff:
+        Audition_.ChordOff(Sounded(static_cast<TSoundButton*>(event.InfoPtr)));
+        ClearEvent(event);
         break;
       default:
         break;
     }
   }
+  if (event.What == evCommand && event.Command == cmTimbreTools) {
+    ClearEvent(event);
+    ShowTools();
+  }
   TDialog::HandleEvent(event);
+}
+
+std::vector<std::uint8_t>& TTimbreDialog::Sounded(const TSoundButton* button) {
+  if (button == AbButton_) return AbSounded_;
+  return button == ChordButton_ ? ChordSounded_ : NoteSounded_;
 }
 
 void TTimbreDialog::StartSound(TSoundButton* button, std::span<const std::uint8_t> chord, std::uint8_t velocity) {
   HearTimbre();
+  StartSoundOf(Timbre, button, chord, velocity);
+}
+
+void TTimbreDialog::StartSoundOf(const TTimbre& timbre, TSoundButton* button, std::span<const std::uint8_t> chord,
+                                 std::uint8_t velocity) {
+  std::vector<std::uint8_t>& sounded = Sounded(button);
+  sounded.assign(chord.begin(), chord.end());
   if (button != nullptr && button->Tapped()) {
-    Audition_.ChordTap(Timbre, chord, velocity, [button] { button->Stop(); });
+    Audition_.ChordTap(timbre, sounded, velocity, [button] { button->Stop(); });
   } else {
-    Audition_.ChordOn(Timbre, chord, velocity);
+    Audition_.ChordOn(timbre, sounded, velocity);
   }
 }
 
 std::uint16_t EditTimbreDialog(TGroup& desktop, TFmUnit& fm, std::string& name, TTimbre& timbre,
-                               TAudition* audition) {
-  TTimbreDialog dialog(fm, name, timbre, audition);
+                               TAudition* audition, TTimbreDialogHooks hooks) {
+  TTimbreDialog dialog(fm, name, timbre, audition, std::move(hooks));
   const std::uint16_t result = desktop.ExecView(&dialog);
   if (result != cmCancel) dialog.GetResult(name, timbre);
   return result;

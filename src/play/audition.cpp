@@ -59,6 +59,7 @@ void TAudition::Strike(const TTimbre& timbre, std::uint8_t note, std::uint8_t ve
 
 void TAudition::NoteOn(const TTimbre& timbre, std::uint8_t note, std::uint8_t velocity) {
   Strike(timbre, note, velocity);
+  if (NotePlayed_) NotePlayed_(note & 0x7F, velocity);
 }
 
 void TAudition::NoteOff(std::uint8_t note) {
@@ -85,6 +86,7 @@ void TAudition::Tap(const TTimbre& timbre, std::uint8_t note, std::uint8_t veloc
 
 void TAudition::KeyPressed(const TTimbre& timbre, std::uint8_t note, std::uint8_t velocity) {
   note &= 0x7F;
+  if (NotePlayed_) NotePlayed_(note, velocity);
   if (!KeyReleasesReported()) return Tap(timbre, note, velocity);
   TNote& n = Notes_[note];
   if (n.On && n.Held && Fm_.TimbreBuffer() == timbre.Bytes) return;   // a repeat

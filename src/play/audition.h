@@ -90,6 +90,13 @@ class TAudition {
   void WantKeyReleases(bool want);
   bool KeyReleasesReported() const;
 
+  // Told of each note that a key (KeyPressed: the keyboard piano) or MIDI (NoteOn) strikes,
+  // with its velocity, while set (nullptr: nobody); the EDIT TIMBRE dialog's test note
+  // follows them. Note and Chord, which sound chords, are not told.
+  void SetNotePlayed(std::function<void(std::uint8_t note, std::uint8_t velocity)> told) {
+    NotePlayed_ = std::move(told);
+  }
+
   // The timbre under edit, while the EDIT TIMBRE dialog says so (nullptr: none).
   void SetEditedTimbre(std::function<TTimbre()> timbre) { Edited_ = std::move(timbre); }
   std::optional<TTimbre> EditedTimbre() const;
@@ -120,4 +127,5 @@ class TAudition {
   std::array<TNote, 128> Notes_{};
   std::vector<TChordTap> ChordTaps_;
   std::function<TTimbre()> Edited_;
+  std::function<void(std::uint8_t, std::uint8_t)> NotePlayed_;
 };

@@ -114,6 +114,9 @@ TEST_F(TimbreDialogTest, TheDefaultTimbreShowsItsValuesAndEachBoxTheBitItsLabelN
     focused = Dialog->Current;
   });
   Run();
+  // The Parts' layout, with the additions in the cells it leaves free: the waveforms under
+  // the WaveForm values (sine, absolute sine), the routing under the connection, the test
+  // note and the velocities above Note and Chord, A/B and Tools between Chord and Ok.
   const std::vector<std::string> picture = {
       "╔═[■]═════════════════════════ EDIT TIMBRE ══════════════════════════════╗",
       "║                                                                        ║",
@@ -126,12 +129,12 @@ TEST_F(TimbreDialogTest, TheDefaultTimbreShowsItsValuesAndEachBoxTheBitItsLabelN
       "║                                                                        ║",
       "║   OutLevel      KSL      WaveForm     OutLevel KSL     FB    WaveForm  ║",
       "║    63          0           0           46      0       6       2       ║",
-      "║                                                                        ║",
+      "║                            ⠚⠓⢤⡤                                ⠚⠓⠚⠓    ║",
       "║    [ ] Vibrato     Timbre Name         [ ] Vibrato       ( ) FM        ║",
       "║    [ ] Tremolo      Piano    ▐↓▌       [ ] Tremolo       (•) AddSyn    ║",
-      "║                                                                        ║",
-      "║     Note  ▄         Chord  ▄                    Ok ▄     Cancel ▄      ║",
-      "║    ▀▀▀▀▀▀▀▀         ▀▀▀▀▀▀▀▀                    ▀▀▀▀     ▀▀▀▀▀▀▀▀      ║",
+      "║    C4 vel 100     vel 64                                 Mod+Car→Out   ║",
+      "║     Note  ▄         Chord  ▄   A/B ▄  Tools ▄   Ok ▄     Cancel ▄      ║",
+      "║    ▀▀▀▀▀▀▀▀         ▀▀▀▀▀▀▀▀   ▀▀▀▀▀   ▀▀▀▀▀▀   ▀▀▀▀     ▀▀▀▀▀▀▀▀      ║",
       "╚════════════════════════════════════════════════════════════════════════╝",
   };
   EXPECT_EQ(rows, picture);
@@ -418,6 +421,60 @@ TEST_F(TimbreDialogTest, TheLettersReachEachOperatorsFieldsInTwoKeysAtMost) {
   TTimbre t;
   Dialog->GetResult(name, t);
   EXPECT_EQ(name, "Saw");
+}
+
+// The Tools menu (Alt-T, then the item's letter): each tool changes the fields alone,
+// heard at once; the reserved bytes and the unused bits of bytes 8-10 stay as they were.
+TEST_F(TimbreDialogTest, TheOperatorToolsChangeTheFieldsAndKeepTheHiddenBits) {
+  struct Case {
+    const char* name;
+    char letter;
+    TTimbre expected;
+  } cases[] = {
+      {"swap", 's', {{0x10, 0x10, 0x80, 0x1C, 0xA1, 0x90, 0xF5, 0xF6, 0xFC, 0xFE, 0xFA, 1, 2, 3, 4, 5}}},
+      {"the carrier onto the modulator", 'c',
+       {{0x10, 0x10, 0x80, 0x80, 0xA1, 0xA1, 0xF5, 0xF5, 0xFC, 0xFC, 0xFA, 1, 2, 3, 4, 5}}},
+      {"the modulator onto the carrier", 'm',
+       {{0x10, 0x10, 0x1C, 0x1C, 0x90, 0x90, 0xF6, 0xF6, 0xFE, 0xFE, 0xFA, 1, 2, 3, 4, 5}}},
+      {"the default timbre", 'd', {{0x21, 0x11, 0x11, 0x00, 0xA3, 0xC4, 0x43, 0x22, 0xFE, 0xFC, 0xFD, 1, 2, 3, 4, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Open(Stored, "Acoustic");
+    std::array<std::uint8_t, 16> heard{};
+    std::string shown;
+    Term.Key(kbAltT);
+    Term.Text(std::string(1, c.letter));
+    Term.Then([&] {
+      heard = Rig.Unit.TimbreBuffer();
+      shown = Cells(Term.Screen(), At(0, 4), 74);
+    });
+    Term.Key(kbEnter);
+    EXPECT_EQ(Run(), cmOK);
+    std::string name;
+    TTimbre result;
+    Dialog->GetResult(name, result);
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(heard, c.expected.Bytes);
+    EXPECT_EQ(name, "Acoustic");
+    // The controls show the new values: the carrier's Attack first on the row.
+    EXPECT_NE(shown.find(" " + std::to_string(c.expected.AttackRate(TOperator::Carrier)) + " "), std::string::npos)
+        << shown;
+  }
+  // Without a way to export, the menu has no Export.
+  TearDown();
+  SetUp();
+  Open(Stored);
+  std::string menu;
+  Term.Key(kbAltT);
+  Term.Then([&] { menu = Term.Screen().Text(); });
+  Term.Key(kbEsc);
+  Term.Key(kbEsc);
+  EXPECT_EQ(Run(), cmCancel);
+  EXPECT_NE(menu.find("Swap carrier and modulator"), std::string::npos) << menu;
+  EXPECT_EQ(menu.find("Export"), std::string::npos);
 }
 
 TEST_F(TimbreDialogTest, TypedDigitsAreHeardWhenTheFieldIsLeftAndByNoteStraightAway) {
