@@ -310,23 +310,27 @@ TEST_F(DialogHearTest, TheEnvelopeViewTakesTheThreeRowsUnderTheDialogAndFollowsE
   EXPECT_EQ(before[0].substr(0, 4), "Car ");
   EXPECT_EQ(before[1].substr(0, 4), "Mod ");
   EXPECT_NE(before[2].find(" ms"), std::string::npos);
-  // The modulator (attack 10) is at full level in the first column (the first 66 ms);
-  // the carrier decays from there at once. With attack 3 it rises slowly instead.
-  EXPECT_EQ(before[1].substr(4, 3), "█");
-  EXPECT_EQ(before[0].substr(4, 3), "▇");
-  EXPECT_NE(after[0].substr(4, 3), "▇");
-  EXPECT_NE(before[0], after[0]);
+  // The axis begins at 0.1 ms: the carrier (attack 12, 0.38 ms) is rising in the first
+  // column, the modulator (attack 10, 3.7 ms) still silent there; both reach full level.
+  // With attack 3 the carrier rises much later.
+  EXPECT_EQ(before[0].substr(4, 3), "▄");
+  EXPECT_EQ(before[1].substr(4, 1), " ");
+  EXPECT_NE(before[0].find("█"), std::string::npos);
+  EXPECT_NE(before[1].find("█"), std::string::npos);
+  EXPECT_EQ(after[0].substr(4, 1), " ");
+  EXPECT_GT(after[0].find("█"), before[0].find("█"));
   EXPECT_EQ(before[1], after[1]);   // the modulator as it was
   // The view went with the dialog.
   EXPECT_EQ(App->DeskTop->FirstThat([](TView* v) { return dynamic_cast<TEnvelopeView*>(v) != nullptr; }), nullptr);
 }
 
-// The key-up mark ▲ is never hidden: for timbres whose key-up falls anywhere on the axis,
-// also on a label's place, it shows once at its column, and the labels that show are whole.
-TEST_F(DialogHearTest, TheKeyUpMarkShowsOnTheAxisWhereverItFalls) {
+// The key-up mark ▲ is never hidden, nor is a label: for timbres whose key-up falls
+// anywhere on the axis, also on a label's place, the mark shows once at its column, and
+// every decade's label shows whole, a blank away from the mark.
+TEST_F(DialogHearTest, TheKeyUpMarkAndEveryLabelShowOnTheAxisWhereverTheKeyGoesUp) {
   auto* view = App->DeskTop->Insert(std::make_unique<TEnvelopeView>(TRect(0, 20, 80, 23), DefaultTimbre));
-  const int width = 80 - TEnvelopeView::LabelWidth;
-  std::set<int> columns;
+  const int width = view->AxisWidth();
+  std::set<int> columns, labelled;
   for (int attack = 1; attack < 16; ++attack)
     for (int decay = 0; decay < 16; ++decay)
       for (int release = 0; release < 16; release += 3) {
@@ -338,23 +342,64 @@ TEST_F(DialogHearTest, TheKeyUpMarkShowsOnTheAxisWhereverItFalls) {
         view->SetTimbre(t);
         App->Repaint();
         const std::string axis = Cells(Term.Screen(), TPoint(TEnvelopeView::LabelWidth, 23), width);
-        const int keyOff = int(view->KeyOffMs() / view->SpanMs() * width);
+        const int keyOff = view->ColumnOf(view->KeyOffMs());
         SCOPED_TRACE(axis);
         ASSERT_EQ(Cells(Term.Screen(), TPoint(TEnvelopeView::LabelWidth + keyOff, 23), 1), "▲");
         ASSERT_EQ(axis.find("▲"), axis.rfind("▲"));
         columns.insert(keyOff);
-        // What is not axis or mark: the labels, each a quarter of the span, and the unit.
-        std::string words = axis;
-        for (const std::string glyph : {"─", "▲"})
-          for (std::size_t at; (at = words.find(glyph)) != std::string::npos;) words.replace(at, glyph.size(), " ");
-        std::set<std::string> labels = {"ms"};
-        for (int q = 0; q <= 4; ++q) labels.insert(std::to_string(std::lround(view->SpanMs() * q / 4)));
-        std::istringstream in(words);
-        for (std::string word; in >> word;) ASSERT_TRUE(labels.count(word)) << word;
-        ASSERT_EQ(words.substr(words.size() - 3), " ms");
+        // One label a decade, from the first to the last, each whole where it is drawn.
+        const auto labels = view->AxisLabels();
+        ASSERT_EQ(int(labels.size()), int(std::lround(std::log10(view->LastMs() / view->FirstMs()) - 0.5)) + 1);
+        for (const auto& label : labels) {
+          ASSERT_EQ(Cells(Term.Screen(), TPoint(TEnvelopeView::LabelWidth + label.X, 23), int(label.Text.size())),
+                    label.Text);
+          ASSERT_TRUE(label.X + int(label.Text.size()) < keyOff || label.X > keyOff + 1) << label.Text;
+          for (int x = label.X; x < label.X + int(label.Text.size()); ++x) labelled.insert(x - keyOff);
+        }
       }
-  // The sweep put the mark under every label's place, the first one's too.
-  for (int q = 0; q < 4; ++q) EXPECT_TRUE(columns.count(q * width / 4)) << q;
+  // The sweep put the mark under labels' places and right beside them.
+  EXPECT_GT(columns.size(), 20u);
+  EXPECT_TRUE(labelled.count(-2) && labelled.count(2));
+}
+
+// The axis fits the timbre: a quick one's attack (rate 12, under a millisecond) and a slow
+// one's (rate 2, seconds) each rise over several cells, beside their decays and releases.
+TEST_F(DialogHearTest, TheAxisShowsTheAttackOfQuickAndSlowTimbres) {
+  auto* view = App->DeskTop->Insert(std::make_unique<TEnvelopeView>(TRect(0, 20, 80, 23), DefaultTimbre));
+  struct Case {
+    const char* name;
+    int attack, decay, sustain, release;
+  } cases[] = {
+      {"quick: attack 12, a long decay", 12, 3, 8, 3},
+      {"quick and short", 12, 12, 2, 12},
+      {"slow: attack 2", 2, 2, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTimbre t = DefaultTimbre;
+    for (TOperator op : {TOperator::Carrier, TOperator::Modulator}) {
+      t.SetAttackRate(op, c.attack);
+      t.SetDecayRate(op, c.decay);
+      t.SetSustainLevel(op, c.sustain);
+      t.SetReleaseRate(op, c.release);
+      t.SetKeyScaleRate(op, 0);
+    }
+    view->SetTimbre(t);
+    App->Repaint();
+    const std::string row = Cells(Term.Screen(), TPoint(TEnvelopeView::LabelWidth, 21), view->AxisWidth());
+    SCOPED_TRACE(row);
+    // The cells from the first that shows anything to the first at full height.
+    std::vector<std::string> cells;
+    for (int x = 0; x < view->AxisWidth(); ++x)
+      cells.push_back(Cells(Term.Screen(), TPoint(TEnvelopeView::LabelWidth + x, 21), 1));
+    const auto first = std::find_if(cells.begin(), cells.end(), [](const std::string& g) { return g != " "; });
+    const auto full = std::find(cells.begin(), cells.end(), "█");
+    ASSERT_NE(full, cells.end());
+    EXPECT_GE(full - first, 3);
+    EXPECT_GE(first - cells.begin(), 1);   // silence first: the axis begins before the attack
+    // The release ends on the axis: the last cells are empty again.
+    EXPECT_EQ(cells.back(), " ");
+  }
 }
 
 // On 50 lines the graphs are taller, and the bytes and the summaries come below.
