@@ -1,11 +1,8 @@
 // tools/render_tool.cpp: timbrix render, what a timbre sounds like, as a WAV file.
 //
-// The same path as the editor's Note and Chord buttons: an emulated Sound Blaster at 220h
-// found by the FM unit's own detection, LoadTimbre, PlayNote or PlayChord, and the release
-// after the hold time, with the chip rendered by the chosen core. The clock is virtual, so
-// the driver's pauses cost nothing and the render runs as fast as the core can. The WAV
-// starts at the note-on and runs until the tail after the release has passed; it is written
-// block by block, so a render of any length needs no more memory than one block. Several
+// The note is rendered by the engine that the editor's Export WAV uses too
+// (tools/timbre_render.h): the path of the editor's Note and Chord buttons, with the chip
+// rendered by the chosen core, block by block into the WAV file. Several
 // timbres (--timbre 0-127, or a list) render in one run, each into its own file, named by
 // the number in OUT (-o OUT-%03d.wav). The output follows the output-file rules
 // (platform/os/file_io.h); each file is flushed to the disk before it takes its name, and
@@ -26,35 +23,24 @@
 
 #include "tools/progress_line.h"
 #include "tools/song_render_tool.h"
+#include "tools/timbre_render.h"
 #include "tools/tool_output.h"
 #include "tools/tools.h"
 #include "bank/bank.h"
 #include "bank/bank_format.h"
 #include "bank/timbre.h"
-#include "card/emulated_card.h"
 #include "chip/opl2_core.h"
-#include "fm/fm_unit.h"
-#include "platform/audio/wav_file.h"
-#include "platform/os/clock.h"
-#include "sound/offline_audio.h"
 
 namespace {
-
-constexpr int RenderRate = 48000;
-// The editor's chord: a count, then the notes.
-constexpr std::array<std::uint8_t, 7> EditorChord = {6, 36, 48, 58, 62, 65, 69};
-
-// A render writes its WAV in blocks of this much clock time.
-constexpr std::int64_t BlockMicros = 1'000'000;
 
 struct TRenderArgs {
   std::string Bank, Output;
   std::vector<int> Timbres;   // in the order given, each once; none given: empty
   TOp2Set Set = TOp2Set::Melodic;
-  int Note = 60;
+  int Note = TNoteRender{}.Note;
   std::optional<int> Velocity;
   bool Chord = false;
-  int HoldMs = 1000, TailMs = 1000;
+  int HoldMs = TNoteRender{}.HoldMs, TailMs = TNoteRender{}.TailMs;
 };
 
 std::optional<int> ParseInt(std::string_view text) {
@@ -213,57 +199,6 @@ constexpr std::string_view Who = "timbrix render";
 int Fail(const std::string& message) { return ToolFailure(Who, message); }
 int BadLine(const std::string& problem) { return CommandLineError(Who, problem); }
 
-// The output of one timbre: the file `out`, or the standard output for "-".
-Expected<std::unique_ptr<TWavWriter>> MakeWavOutput(const std::string& out, TOutputRules rules) {
-  // Samples on a terminal would only garble it.
-  rules.RefuseTerminals = true;
-  if (out != "-") return TWavWriter::Create(out, RenderRate, 1, std::move(rules));
-  auto file = TOutputFile::StandardOutput(rules);
-  if (!file) return MakeUnexpected(file.error());
-  return TWavWriter::Create(std::move(*file), RenderRate, 1);
-}
-
-// Renders one timbre into `out`, block by block; the error, when there is one, names the
-// problem as the user should read it.
-// `core` starts from its power-on state (Reset), as a new one would.
-Expected<void> RenderTimbre(const TRenderArgs& args, const TTimbre& timbre, const std::string& out,
-                            TOpl2Core& core, TOutputRules rules, TDirectoryFlushes& flushes) {
-  // Made first, so that an output that may not be written fails before any work; removed
-  // unless everything succeeds.
-  auto wav = MakeWavOutput(out, std::move(rules));
-  if (!wav) return MakeUnexpected(wav.error());
-
-  core.Reset();
-  TManualClock clock;
-  TOfflineAudio audio(core, 0);
-  TEmulatedCard card(clock, audio);
-  TFmUnit unit(card, clock, DefaultTimbre.Bytes);
-  if (!unit.InitFmCard(DefaultCardBase))
-    return MakeUnexpected(-1, "the emulated card did not answer");   // a fault of ours, not the user's
-
-  unit.LoadTimbre(timbre.Bytes);
-  const std::int64_t noteOn = clock.NowMicros();
-  const int velocity = args.Velocity.value_or(args.Chord ? 64 : 100);
-  if (args.Chord) unit.PlayChord(EditorChord, std::uint8_t(velocity));
-  else unit.PlayNote(std::uint8_t(args.Note), std::uint8_t(velocity));
-  clock.Advance(std::max<std::int64_t>(0, noteOn + args.HoldMs * 1000ll - clock.NowMicros()));
-  if (args.Chord) unit.PlayChord(EditorChord, 0);
-  else unit.PlayNote(std::uint8_t(args.Note), 0);
-  const std::int64_t end = clock.NowMicros() + args.TailMs * 1000ll;
-
-  // Every write is queued by now; the renderer applies each at its sample as the blocks go.
-  const std::int64_t first = std::max<std::int64_t>(0, audio.Renderer().PositionOf(noteOn));
-  for (std::int64_t until = std::min(end, noteOn + BlockMicros);; until = std::min(end, until + BlockMicros)) {
-    audio.RenderUntil(until);
-    const auto& samples = audio.Samples();
-    const std::int64_t skip = std::clamp<std::int64_t>(first - audio.FirstSample(), 0, std::int64_t(samples.size()));
-    if (auto r = (*wav)->Append(std::span(samples).subspan(std::size_t(skip))); !r) return r;
-    audio.ClearSamples();
-    if (until >= end) break;
-  }
-  return (*wav)->Commit(&flushes);
-}
-
 }  // namespace
 
 int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given) {
@@ -288,7 +223,7 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
   }
   if (args->Timbres.empty()) return BadLine("no timbre given (--timbre N, 0 to 127)");
   // One core for every timbre, each render from its power-on state.
-  auto core = MakeOpl2Core(options.Core, RenderRate);
+  auto core = MakeOpl2Core(options.Core, TimbreRenderRate);
   if (!core) return Fail(core.error().Message);
 
   std::size_t written = 0;
@@ -301,7 +236,14 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
     TOutputRules rules;
     rules.Keep = {args->Bank};
     rules.KeepReason = "it is the bank itself";
-    if (auto r = RenderTimbre(*args, bank->Image.Timbres[std::size_t(t)], out, **core, std::move(rules), flushes); !r) {
+    TNoteRender how;
+    how.Note = args->Note;
+    how.Velocity = args->Velocity.value_or(args->Chord ? 64 : 100);
+    how.Chord = args->Chord;
+    how.HoldMs = args->HoldMs;
+    how.TailMs = args->TailMs;
+    if (auto r = RenderNoteToWav(bank->Image.Timbres[std::size_t(t)], how, **core, out, std::move(rules), &flushes);
+        !r) {
       progress.Finish();
       flushes.Flush();   // the files written so far are on the disk when the failure is told
       std::string message = r.error().Message;
