@@ -7,8 +7,12 @@
 std::unique_ptr<TBankWindow> TBankWindowFactory::MakeBankWindow(TBank bank, TScreenText title) const {
   auto window = std::make_unique<TBankWindow>(Fm_, std::move(bank), std::move(title), Cascade_.NextWindowX,
                                               Cascade_.NextWindowY);
-  window->Editor = [this](int, std::string& name, TTimbre& timbre) {
-    return EditTimbreDialog(*Program_.DeskTop, Fm_, name, timbre, &Audition_);
+  window->Editor = [this](int slot, std::string& name, TTimbre& timbre) {
+    TTimbreDialogHooks hooks;
+    if (Export_ != nullptr)
+      hooks.Export = [exporter = Export_, slot](const TTimbre& t, const std::string& n, std::uint8_t note,
+                                                std::uint8_t velocity) { exporter->Export(t, n, slot, note, velocity); };
+    return EditTimbreDialog(*Program_.DeskTop, Fm_, name, timbre, &Audition_, std::move(hooks));
   };
   window->SetAudition(&Audition_);
   if (Messages_ != nullptr)

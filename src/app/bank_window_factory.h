@@ -13,6 +13,7 @@
 
 #include "app/recovery_keeper.h"
 #include "app/status_messages.h"
+#include "app/wav_export.h"
 #include "app/window_cascade.h"
 #include "bank/bank.h"
 #include "bankwin/bank_window.h"
@@ -33,6 +34,8 @@ class TBankWindowFactory {
   void SetRecovery(TRecoveryKeeper* keeper) { Recovery_ = keeper; }
   // From now on every window says on `messages` what it did (an undo); nullptr: nothing.
   void SetMessages(TStatusMessages* messages) { Messages_ = messages; }
+  // From now on EDIT TIMBRE exports through `exporter` (nullptr: it does not).
+  void SetExport(TWavExport* exporter) { Export_ = exporter; }
 
  private:
   TProgram& Program_;
@@ -41,4 +44,5 @@ class TBankWindowFactory {
   TAudition& Audition_;
   TRecoveryKeeper* Recovery_ = nullptr;
   TStatusMessages* Messages_ = nullptr;
+  TWavExport* Export_ = nullptr;
 };

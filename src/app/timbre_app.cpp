@@ -69,6 +69,7 @@ TMenu TimbreAppMenu() {
 
 TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup)
     : TApplication(terminal, clock), Settings(OpenSettings(setup.SettingsPath)), Fm(*setup.Fm),
+      WavExport(*this, OpenBanks, setup.CoreName),
       Sound_(setup.Sound), FirstFrameShown_(std::move(setup.FirstFrameShown)),
       SoundCare_(std::move(setup.SoundCare)), Midi_(setup.Midi),
       MidiPlayer_(Audition, TMidiPlayer::THooks{
@@ -90,6 +91,8 @@ TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup
   }
   Windows.SetMessages(&Messages);
   Files.Tell = [this](const std::string& text) { Messages.Say(TScreenText::Glyphs(text)); };
+  WavExport.Tell = [this](const std::string& text) { Messages.Say(text); };
+  Windows.SetExport(&WavExport);
   SetFillTerminal(setup.FillTerminal);
   // The framework built the screen, the desktop and the status line; the menu bar is ours.
   // The settings were read by the member initialiser.
@@ -189,6 +192,10 @@ void TTimbreApp::HandleEvent(TEvent& event) {
         break;
       case cmCopyTimbre:
         CopyTimbre(CurrentBankWindow());
+        ClearEvent(event);
+        break;
+      case cmExportWav:
+        ExportTimbre(CurrentBankWindow());
         ClearEvent(event);
         break;
       case cmClear:
@@ -322,6 +329,14 @@ void TTimbreApp::WarnNoCard() {
 }
 
 // --- Copy Timbre and Options --------------------------------------------------------------
+
+void TTimbreApp::ExportTimbre(TView* sourceView) {
+  auto* source = dynamic_cast<TBankWindow*>(sourceView);
+  if (source == nullptr || source->List == nullptr || source->List->Range <= 0) return;
+  const int slot = source->List->Focused;
+  WavExport.Export(source->FocusedTimbre(), source->Bank().Image().Name(slot), slot, TAudition::AuditionNote,
+                   TAudition::AuditionVelocity);
+}
 
 void TTimbreApp::CopyTimbre(TView* sourceView) {
   auto* source = dynamic_cast<TBankWindow*>(sourceView);
