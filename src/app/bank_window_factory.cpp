@@ -12,6 +12,7 @@ std::unique_ptr<TBankWindow> TBankWindowFactory::MakeBankWindow(TBank bank, TScr
     if (Export_ != nullptr)
       hooks.Export = [exporter = Export_, slot](const TTimbre& t, const std::string& n, std::uint8_t note,
                                                 std::uint8_t velocity) { exporter->Export(t, n, slot, note, velocity); };
+    hooks.Scope = Scope_;
     return EditTimbreDialog(*Program_.DeskTop, Fm_, name, timbre, &Audition_, std::move(hooks));
   };
   window->SetAudition(&Audition_);

@@ -17,6 +17,7 @@
 #include "app/window_cascade.h"
 #include "bank/bank.h"
 #include "bankwin/bank_window.h"
+#include "editor/oscilloscope_view.h"
 #include "play/audition.h"
 #include "fm/fm_unit.h"
 #include "tv/program.h"
@@ -34,8 +35,10 @@ class TBankWindowFactory {
   void SetRecovery(TRecoveryKeeper* keeper) { Recovery_ = keeper; }
   // From now on every window says on `messages` what it did (an undo); nullptr: nothing.
   void SetMessages(TStatusMessages* messages) { Messages_ = messages; }
-  // From now on EDIT TIMBRE exports through `exporter` (nullptr: it does not).
+  // From now on EDIT TIMBRE exports through `exporter` (nullptr: it does not), and shows
+  // the oscilloscope of what `scope` renders (none: no oscilloscope).
   void SetExport(TWavExport* exporter) { Export_ = exporter; }
+  void SetScope(TScopeSource scope) { Scope_ = std::move(scope); }
 
  private:
   TProgram& Program_;
@@ -45,4 +48,5 @@ class TBankWindowFactory {
   TRecoveryKeeper* Recovery_ = nullptr;
   TStatusMessages* Messages_ = nullptr;
   TWavExport* Export_ = nullptr;
+  TScopeSource Scope_;
 };

@@ -8,6 +8,7 @@
 #include "app/options_dialog.h"
 #include "app/recovery_offer.h"
 #include "app/window_list.h"
+#include "tools/timbre_render.h"
 #include "bankwin/bank_window.h"
 #include "bankwin/copy_dialog.h"
 #include "tv/data_record.h"
@@ -93,6 +94,16 @@ TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup
   Files.Tell = [this](const std::string& text) { Messages.Say(TScreenText::Glyphs(text)); };
   WavExport.Tell = [this](const std::string& text) { Messages.Say(text); };
   Windows.SetExport(&WavExport);
+  // The oscilloscope's note, rendered by the render tool's engine on a core of its own, the
+  // one the program plays with. A core that cannot be made shows no oscilloscope.
+  static_assert(ScopeRate == TimbreRenderRate);
+  if (auto core = MakeOpl2Core(setup.CoreName, TimbreRenderRate)) {
+    ScopeCore_ = std::move(*core);
+    Windows.SetScope([core = ScopeCore_.get()](const TTimbre& timbre, int note, int velocity, double fromMs,
+                                               int count) {
+      return RenderHeldNote(timbre, note, velocity, fromMs, count, *core);
+    });
+  }
   SetFillTerminal(setup.FillTerminal);
   // The framework built the screen, the desktop and the status line; the menu bar is ours.
   // The settings were read by the member initialiser.

@@ -27,6 +27,7 @@
 #include "app/status_messages.h"
 #include "app/wav_export.h"
 #include "app/window_cascade.h"
+#include "chip/opl2_core.h"
 #include "fm/fm_unit.h"
 #include "platform/midi/midi_source.h"
 #include "play/audition.h"
@@ -169,6 +170,7 @@ class TTimbreApp : public TApplication {
   TTimerId MidiTimer_ = 0;   // brings the loop back for MIDI that waits on the card
   std::string ToldStop_;
   TMidiPlayer MidiPlayer_;
+  std::unique_ptr<TOpl2Core> ScopeCore_;   // renders EDIT TIMBRE's oscilloscope
   bool KeysShown_ = false;
   std::function<bool()> CardHeard_;
 };

@@ -161,6 +161,10 @@ constexpr TRect ChordVelocityLabelAt{19, 14, 23, 15}, ChordVelocityAt{23, 14, 29
 constexpr TRect AbButtonAt{31, 15, 38, 17}, ToolsButtonAt{39, 15, 47, 17};
 constexpr int VelocityLength = 3;
 
+// Under the dialog: the envelopes with their details and graphs of two rows, then the
+// oscilloscope in what is left, at most ScopeRows.
+constexpr int EnvelopeRowsBesideScope = 8, ScopeRows = 6;
+
 // Whether the layout shows every field of the table once, each by a control of its kind
 // (a number field within NumberLength digits, a box of a cluster, a radio cluster of its
 // own), and each label without a text names a control that shows a field.
@@ -320,11 +324,12 @@ void TTimbreDialog::AddPictures() {
 
 void TTimbreDialog::AddTestNote() {
   TestNoteView_ = Insert(std::make_unique<TTestNoteView>(TestNoteAt, TestNote_));
-  // The velocities are the dialog's, not the timbre's: they report no change of it.
-  NoteVelocity_ = Insert(std::make_unique<TNumInputLine>(NoteVelocityAt, VelocityLength, 1, 127, NoteVelocity, nfNone));
+  // The velocities are the dialog's, not the timbre's; their reports reach the
+  // oscilloscope, and pack the timbre unchanged.
+  NoteVelocity_ = Insert(std::make_unique<TNumInputLine>(NoteVelocityAt, VelocityLength, 1, 127, NoteVelocity, nfNotify));
   Insert(std::make_unique<TLabel>(NoteVelocityLabelAt, "vel", NoteVelocity_));
   ChordVelocity_ =
-      Insert(std::make_unique<TNumInputLine>(ChordVelocityAt, VelocityLength, 1, 127, ChordVelocity, nfNone));
+      Insert(std::make_unique<TNumInputLine>(ChordVelocityAt, VelocityLength, 1, 127, ChordVelocity, nfNotify));
   Insert(std::make_unique<TLabel>(ChordVelocityLabelAt, "vel", ChordVelocity_));
 }
 
@@ -343,6 +348,7 @@ void TTimbreDialog::UpdateFooter() {
 void TTimbreDialog::SetTestNote(std::uint8_t note) {
   TestNote_ = note & 0x7F;
   if (TestNoteView_ != nullptr) TestNoteView_->SetNote(TestNote_);
+  if (Scope_ != nullptr) Scope_->SetNote(TestNote_, NoteVelocityNow());
 }
 
 std::vector<std::uint8_t> TTimbreDialog::NoteChordNow() const { return {1, TestNote_}; }
@@ -531,6 +537,10 @@ void TTimbreDialog::HearTimbre() {
 
 void TTimbreDialog::ShowTimbre() {
   if (Envelope_ != nullptr) Envelope_->SetTimbre(Timbre);
+  if (Scope_ != nullptr) {
+    Scope_->SetTimbre(Timbre);
+    Scope_->SetNote(TestNote_, NoteVelocityNow());
+  }
   for (TWavePicture* picture : WavePictures_)
     if (picture != nullptr) picture->SetTimbre(Timbre);
   if (Routing_ != nullptr) Routing_->SetTimbre(Timbre);
@@ -540,7 +550,17 @@ void TTimbreDialog::ShowEnvelope() {
   if (Owner == nullptr || Envelope_ != nullptr) return;
   const TRect room(0, Origin.Y + Size.Y, Owner->Size.X, Owner->Size.Y);
   if (room.Height() < TEnvelopeView::MinHeight) return;
-  Envelope_ = Owner->Insert(std::make_unique<TEnvelopeView>(room, Timbre));
+  // The envelopes keep the rows of their details (TEnvelopeView::ShowsDetails) with graphs
+  // of two rows; the oscilloscope takes what is left below, up to ScopeRows.
+  int scopeRows = Hooks_.Scope ? std::min(room.Height() - EnvelopeRowsBesideScope, ScopeRows) : 0;
+  if (scopeRows < TOscilloscopeView::MinHeight) scopeRows = 0;
+  TRect envelope = room;
+  envelope.B.Y -= scopeRows;
+  Envelope_ = Owner->Insert(std::make_unique<TEnvelopeView>(envelope, Timbre));
+  if (scopeRows == 0) return;
+  TRect scope = room;
+  scope.A.Y = envelope.B.Y;
+  Scope_ = Owner->Insert(std::make_unique<TOscilloscopeView>(scope, Hooks_.Scope, Timbre, TestNote_, NoteVelocityNow()));
 }
 
 void TTimbreDialog::GetResult(std::string& name, TTimbre& dest) {
@@ -565,8 +585,10 @@ std::uint16_t TTimbreDialog::Execute() {
   Piano_->SetOn(false);
   Audition_.SetEditedTimbre(nullptr);
   Audition_.SetNotePlayed(nullptr);
-  if (Envelope_ != nullptr && Owner != nullptr) Owner->Destroy(Envelope_);
+  for (TView* view : {static_cast<TView*>(Envelope_), static_cast<TView*>(Scope_)})
+    if (view != nullptr && Owner != nullptr) Owner->Destroy(view);
   Envelope_ = nullptr;
+  Scope_ = nullptr;
   return result;
 }
 

@@ -50,6 +50,7 @@
 #include "controls/controls.h"
 #include "editor/editor_commands.h"
 #include "editor/field_keys.h"
+#include "editor/oscilloscope_view.h"
 #include "fm/fm_unit.h"
 #include "play/audition.h"
 #include "play/keyboard_piano.h"
@@ -70,6 +71,10 @@ struct TTimbreDialogHooks {
   // velocity) into a WAV file that the user names. None: the Tools menu has no Export.
   std::function<void(const TTimbre& timbre, const std::string& name, std::uint8_t note, std::uint8_t velocity)>
       Export;
+  // The samples of the test note as the program's chip core renders them: the dialog then
+  // shows one cycle of it under the envelopes where there is room (43/50 lines). None: no
+  // oscilloscope.
+  TScopeSource Scope;
 };
 
 // What Note and Chord play: note numbers as the FM unit counts them (60 is middle C), each
@@ -140,8 +145,10 @@ class TTimbreDialog : public TDialog {
   // Puts `values` into the controls: the operator tools do (editor/operator_tools.h).
   void SetValues(const TTimbreValues& values);
   TKeyboardPiano& Piano() { return *Piano_; }
-  // The envelope view while the dialog runs on a desktop with room below it, else nullptr.
+  // The envelope view while the dialog runs on a desktop with room below it, else nullptr;
+  // the oscilloscope under it where there is room for both and a scope source.
   TEnvelopeView* Envelope() const { return Envelope_; }
+  TOscilloscopeView* Scope() const { return Scope_; }
 
   TTimbreData FieldData{};   // the controls' values as last read (or unpacked)
   TTimbre Timbre;            // the working copy: what the chip sounds and GetResult gives
@@ -189,6 +196,7 @@ class TTimbreDialog : public TDialog {
   TSoundButton* AbButton_ = nullptr;
   TButton* ToolsButton_ = nullptr;
   TEnvelopeView* Envelope_ = nullptr;
+  TOscilloscopeView* Scope_ = nullptr;
   std::array<TWavePicture*, 2> WavePictures_{};   // by TOperator
   TRoutingView* Routing_ = nullptr;
   TTestNoteView* TestNoteView_ = nullptr;

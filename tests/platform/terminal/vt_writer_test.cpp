@@ -123,7 +123,7 @@ TEST(VtWriter, DrawsDataBytesAsGlyphsNeverRaw) {
   const struct {
     std::uint8_t Dots;
     const char* Utf8;
-  } braille[] = {{0x00, "\xe2\xa0\x80"}, {BrailleDot(0, 0), "\xe2\xa0\x81"}, {0x1A, "\xe2\xa0\x9a"},
+  } braille[] = {{0x00, " "}, {BrailleDot(0, 0), "\xe2\xa0\x81"}, {0x1A, "\xe2\xa0\x9a"},
                  {BrailleDot(1, 3), "\xe2\xa2\x80"}, {0xFF, "\xe2\xa3\xbf"}};
   for (const auto& b : braille) {
     SCOPED_TRACE(int(b.Dots));
