@@ -269,7 +269,9 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
         std::unique_ptr<TCluster> cluster;
         if (s.Kind == TViewKind::CheckBoxes) cluster = std::make_unique<TNotifyCheckBoxes>(s.Bounds, ClusterItems(s));
         else cluster = std::make_unique<TNotifyRadioButtons>(s.Bounds, ClusterItems(s));
-        cluster->Value = ClusterValue(s, FieldData.Values);
+        // Through SetData, so that a radio cluster's cursor is on the item that is on.
+        const std::uint16_t value = ClusterValue(s, FieldData.Values);
+        cluster->SetData(&value);
         view = Insert(std::move(cluster));
         break;
       }

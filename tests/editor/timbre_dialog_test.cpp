@@ -13,6 +13,7 @@
 
 #include "controls/num_input_line.h"
 #include "editor/sound_button.h"
+#include "editor/timbre_pictures.h"
 #include "fm/fm_test_support.h"
 #include "platform/terminal/headless_terminal.h"
 #include "support/screen_text.h"
@@ -475,6 +476,96 @@ TEST_F(TimbreDialogTest, TheOperatorToolsChangeTheFieldsAndKeepTheHiddenBits) {
   EXPECT_EQ(Run(), cmCancel);
   EXPECT_NE(menu.find("Swap carrier and modulator"), std::string::npos) << menu;
   EXPECT_EQ(menu.find("Export"), std::string::npos);
+}
+
+// Up, Down and the wheel on every number field of the timbre: one step within the row's
+// range, heard at once, and nothing past its ends; from a typed number OK would refuse,
+// Up changes nothing and the chip keeps the last good value.
+TEST_F(TimbreDialogTest, UpDownAndTheWheelStepEveryNumberFieldWithinItsRange) {
+  for (std::size_t row = 0; row < std::size(TTimbre::Fields); ++row) {
+    const TField& f = TTimbre::Fields[row];
+    if (f.Show != TFieldShow::Number) continue;
+    SCOPED_TRACE(std::string(f.Name) + (!f.Operator ? "" : *f.Operator == TOperator::Carrier ? " carrier" : " modulator"));
+    TearDown();
+    SetUp();
+    Open(Stored);
+    auto* field = static_cast<TNumInputLine*>(Dialog->FieldControl(row));
+    std::vector<int> heard;
+    const auto hear = [&] { Term.Then([&] { heard.push_back(f.Value(Rig.Unit.TimbreBuffer())); }); };
+    const auto wheel = [&](int turn) {
+      Term.Then([&, turn] {
+        TEvent e;
+        e.What = evMouseWheel;
+        e.Where = field->MakeGlobal(TPoint(1, 0));
+        e.Wheel = turn;
+        Dialog->HandleEvent(e);
+      });
+    };
+    Term.Then([&] {
+      field->Focus();
+      field->SetValue(std::uint16_t(f.Max));
+    });
+    Term.Key(kbUp);     // at the top: stays
+    hear();
+    Term.Key(kbDown);
+    hear();
+    wheel(-1);          // up again
+    hear();
+    Term.Then([&] { field->SetValue(std::uint16_t(f.Min)); });
+    Term.Key(kbDown);   // at the bottom: stays
+    hear();
+    wheel(1);
+    hear();
+    wheel(-1);
+    hear();
+    // "99" is beyond every range but OutLevel's (0-63), "$FF" beyond that one too.
+    Term.Text(f.Max < 63 ? "99" : "$FF");
+    Term.Key(kbUp);
+    hear();
+    Term.Key(kbEsc);
+    Run();
+    const std::vector<int> expected = {f.Max, f.Max - 1, f.Max, f.Min, f.Min, f.Min + 1, f.Min + 1};
+    EXPECT_EQ(heard, expected);
+  }
+}
+
+// The waveform's picture and the routing, for every value, follow the fields at once.
+TEST_F(TimbreDialogTest, ThePicturesShowEachWaveformAndTheRoutingAndFollowTheFields) {
+  // Sine, half sine, absolute sine, quarter sine: one cycle in four cells of braille.
+  const char* waves[] = {"⠚⠓⢤⡤", "⠚⠓  ", "⠚⠓⠚⠓", "⠚ ⠚ "};
+  for (int wave = 0; wave < 4; ++wave) {
+    std::string cells;
+    for (std::uint8_t dots : WaveDots(wave)) cells += CellToUtf8(BrailleCell(dots, 0x07));
+    EXPECT_EQ(cells, waves[wave]) << wave;
+  }
+  EXPECT_EQ(RoutingText(0), "Mod\x1A" "Car\x1A" "Out");
+  EXPECT_EQ(RoutingText(1), "Mod+Car\x1A" "Out");
+  Open(DefaultTimbre);   // carrier wave 0, modulator wave 2, AddSyn
+  std::vector<std::string> carrier, modulator, routing;
+  const auto look = [&] {
+    Term.Then([&] {
+      carrier.push_back(Cells(Term.Screen(), At(29, 11), 4));
+      modulator.push_back(Cells(Term.Screen(), At(65, 11), 4));
+      routing.push_back(Cells(Term.Screen(), At(59, 14), 11));
+    });
+  };
+  look();
+  Term.Key(kbAltW);   // the carrier's WaveForm: 1, 2, 3
+  for (int i = 0; i < 3; ++i) {
+    Term.Key(kbUp);
+    look();
+  }
+  Term.Key(kbAltW);
+  Term.Key(kbDown);   // the modulator's: 1
+  Term.Then([&] { Dialog->FieldControl(TTimbre::Field("connection"))->Focus(); });
+  Term.Key(kbUp);     // FM
+  look();
+  Term.Key(kbEsc);
+  Run();
+  EXPECT_EQ(carrier, (std::vector<std::string>{waves[0], waves[1], waves[2], waves[3], waves[3]}));
+  EXPECT_EQ(modulator, (std::vector<std::string>{waves[2], waves[2], waves[2], waves[2], waves[1]}));
+  EXPECT_EQ(routing, (std::vector<std::string>{"Mod+Car→Out", "Mod+Car→Out", "Mod+Car→Out", "Mod+Car→Out",
+                                               "Mod→Car→Out"}));
 }
 
 TEST_F(TimbreDialogTest, TypedDigitsAreHeardWhenTheFieldIsLeftAndByNoteStraightAway) {
