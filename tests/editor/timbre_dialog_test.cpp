@@ -568,6 +568,54 @@ TEST_F(TimbreDialogTest, ThePicturesShowEachWaveformAndTheRoutingAndFollowTheFie
                                                "Mod→Car→Out"}));
 }
 
+// A newcomer's eight changes to the default timbre (carrier Attack 15, Decay 6, WaveForm 1,
+// Vibrato on; modulator Attack 8, OutLevel 40, WaveForm 1; FB 4), typed as fast as the
+// Parts' keys allow (Tab from field to field, digits, Space) and with the fields' letters:
+// the same timbre in 30 keys and in 18.
+TEST_F(TimbreDialogTest, TheNewcomersEightChangesTakeEighteenKeysWithTheLetters) {
+  const auto tabs = [](int n) { return std::vector<std::uint16_t>(std::size_t(n), kbTab); };
+  const auto text = [](const char* digits) {
+    std::vector<std::uint16_t> keys;
+    for (const char* c = digits; *c; ++c) keys.push_back(CharKeyCode(*c));
+    return keys;
+  };
+  const auto join = [](std::initializer_list<std::vector<std::uint16_t>> parts) {
+    std::vector<std::uint16_t> keys;
+    for (const auto& p : parts) keys.insert(keys.end(), p.begin(), p.end());
+    return keys;
+  };
+  const std::vector<std::uint16_t> byTab = join({text("15"), tabs(1), text("6"), tabs(7), text("1"), tabs(1),
+                                                 {kbSpace}, tabs(2), text("8"), tabs(6), text("40"), tabs(2),
+                                                 text("4"), tabs(1), text("1")});
+  const std::vector<std::uint16_t> byLetter = join({text("15"), {kbAltD}, text("6"), {kbAltW}, text("1"), {kbAltV, kbSpace},
+                                                    {kbAltA, kbAltA}, text("8"), {GetAltCode('L')}, text("40"),
+                                                    {kbAltF}, text("4"), {kbAltW}, text("1")});
+  EXPECT_EQ(byTab.size(), 30u);
+  EXPECT_EQ(byLetter.size(), 18u);
+  TTimbre expected = DefaultTimbre;
+  expected.SetAttackRate(TOperator::Carrier, 15);
+  expected.SetDecayRate(TOperator::Carrier, 6);
+  expected.SetWaveSelect(TOperator::Carrier, 1);
+  expected.SetVibrato(TOperator::Carrier, 1);
+  expected.SetAttackRate(TOperator::Modulator, 8);
+  expected.SetTotalLevel(TOperator::Modulator, 63 - 40);
+  expected.SetWaveSelect(TOperator::Modulator, 1);
+  expected.SetFeedback(4);
+  for (const auto* keys : {&byTab, &byLetter}) {
+    SCOPED_TRACE(keys == &byTab ? "by Tab" : "by letter");
+    TearDown();
+    SetUp();
+    Open(DefaultTimbre);
+    for (std::uint16_t k : *keys) Term.Key(k);
+    Term.Key(kbEnter);
+    EXPECT_EQ(Run(), cmOK);
+    std::string name;
+    TTimbre result;
+    Dialog->GetResult(name, result);
+    EXPECT_EQ(result, expected);
+  }
+}
+
 TEST_F(TimbreDialogTest, TypedDigitsAreHeardWhenTheFieldIsLeftAndByNoteStraightAway) {
   Open(DefaultTimbre);
   std::uint8_t afterTyping = 0, afterTab = 0, atNote = 0;
