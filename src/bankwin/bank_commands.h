@@ -13,7 +13,7 @@
 #include "tv/payload.h"
 
 class TBankWindow;
-class TTimbreSearch;
+struct TTimbreSearch;
 
 // Commands (evCommand).
 constexpr std::uint16_t cmSaveBank = 102;        // the bank window to save, or none for the current one

@@ -643,9 +643,15 @@ void TTimbreDialog::HandleEvent(TEvent& event) {
         break;
       }
       case cmNoteOff:
+        Audition_.ChordOff(Sounded(PayloadOf<cmNoteOff>(event)));
+        ClearEvent(event);
+        break;
       case cmChordOff:
+        Audition_.ChordOff(Sounded(PayloadOf<cmChordOff>(event)));
+        ClearEvent(event);
+        break;
       case cmAbOff:
-        Audition_.ChordOff(Sounded(static_cast<TSoundButton*>(event.InfoPtr)));
+        Audition_.ChordOff(Sounded(PayloadOf<cmAbOff>(event)));
         ClearEvent(event);
         break;
       default:

@@ -51,6 +51,7 @@
 #include "editor/editor_commands.h"
 #include "editor/field_keys.h"
 #include "editor/oscilloscope_view.h"
+#include "editor/test_note.h"
 #include "fm/fm_unit.h"
 #include "play/audition.h"
 #include "play/keyboard_piano.h"
@@ -205,7 +206,7 @@ class TTimbreDialog : public TDialog {
   TFieldKeys FieldKeys_;
   TTimbreDialogHooks Hooks_;
   const TTimbre Original_;
-  std::uint8_t TestNote_ = 60;
+  std::uint8_t TestNote_ = TestNoteStart;
   bool AbOriginalNext_ = true;   // the next A/B press plays A
   std::string AbHeard_;          // what the last A/B press played, for the bottom edge
   std::vector<std::uint8_t> NoteSounded_, ChordSounded_, AbSounded_;
