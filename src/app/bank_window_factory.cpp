@@ -5,14 +5,23 @@
 #include "editor/timbre_dialog.h"
 #include "tv/desktop.h"
 
+TTimbreDialogHooks TBankWindowFactory::DialogHooks(int slot) const {
+  TTimbreDialogHooks hooks;
+  if (Export_ != nullptr)
+    hooks.Export = [exporter = Export_, slot](const TSound& sound, const std::string& name, std::uint8_t note,
+                                              std::uint8_t velocity) { exporter->Export(sound, name, slot, note, velocity); };
+  hooks.Scope = Scope_;
+  return hooks;
+}
+
 std::unique_ptr<TBankWindow> TBankWindowFactory::MakeBankWindow(TBank bank, TScreenText title) const {
   auto window = std::make_unique<TBankWindow>(Fm_, std::move(bank), std::move(title), Cascade_.NextWindowX,
                                               Cascade_.NextWindowY);
-  window->Editor = [this](int, std::string& name, TTimbre& timbre) {
-    return EditTimbreDialog(*Program_.DeskTop, Fm_, name, timbre, &Audition_);
+  window->Editor = [this](int slot, std::string& name, TTimbre& timbre) {
+    return EditTimbreDialog(*Program_.DeskTop, Fm_, name, timbre, &Audition_, DialogHooks(slot));
   };
-  window->InstrumentEditor = [this](const TSlotPlace&, TOplInstrument& instrument) {
-    return EditInstrumentDialog(*Program_.DeskTop, Fm_, instrument, &Audition_);
+  window->InstrumentEditor = [this](const TSlotPlace& place, TOplInstrument& instrument) {
+    return EditInstrumentDialog(*Program_.DeskTop, Fm_, instrument, &Audition_, DialogHooks(place.Number));
   };
   window->SetAudition(&Audition_);
   if (Messages_ != nullptr)

@@ -14,11 +14,14 @@
 
 #include "app/recovery_keeper.h"
 #include "app/status_messages.h"
+#include "app/wav_export.h"
 #include "app/window_cascade.h"
 #include "bank/bank.h"
 #include "bankwin/bank_window.h"
-#include "play/audition.h"
+#include "editor/oscilloscope_view.h"
+#include "editor/timbre_dialog.h"
 #include "fm/fm_unit.h"
+#include "play/audition.h"
 #include "tv/program.h"
 
 class TBankWindowFactory {
@@ -34,12 +37,21 @@ class TBankWindowFactory {
   void SetRecovery(TRecoveryKeeper* keeper) { Recovery_ = keeper; }
   // From now on every window says on `messages` what it did (an undo); nullptr: nothing.
   void SetMessages(TStatusMessages* messages) { Messages_ = messages; }
+  // From now on EDIT TIMBRE exports through `exporter` (nullptr: it does not), and shows
+  // the oscilloscope of what `scope` renders (none: no oscilloscope).
+  void SetExport(TWavExport* exporter) { Export_ = exporter; }
+  void SetScope(TScopeSource scope) { Scope_ = std::move(scope); }
 
  private:
+  // What EDIT TIMBRE of the timbre in `slot` can do beyond the chip.
+  TTimbreDialogHooks DialogHooks(int slot) const;
+
   TProgram& Program_;
   TFmUnit& Fm_;
   const TWindowCascade& Cascade_;
   TAudition& Audition_;
   TRecoveryKeeper* Recovery_ = nullptr;
   TStatusMessages* Messages_ = nullptr;
+  TWavExport* Export_ = nullptr;
+  TScopeSource Scope_;
 };

@@ -63,6 +63,7 @@ int RunDesktop(const TOptions& options) {
     setup.FirstFrameShown = [&] { (*sound)->StartDevice(); };
     setup.SoundCare = [&] { return (*sound)->Care(); };
     setup.FillTerminal = true;
+    setup.CoreName = options.Core;
     TTimbreApp app(**terminal, SystemClock(), std::move(setup));
     (*sound)->StartDevice();   // should no frame have been shown
     if (!(*sound)->NoSoundReason().empty() && !app.Terminated()) {

@@ -8,6 +8,7 @@
 #include "app/options_dialog.h"
 #include "app/recovery_offer.h"
 #include "app/window_list.h"
+#include "tools/timbre_render.h"
 #include "bankwin/bank_window.h"
 #include "bankwin/copy_dialog.h"
 #include "bankwin/timbre_lines.h"
@@ -71,6 +72,7 @@ TMenu TimbreAppMenu() {
 
 TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup)
     : TApplication(terminal, clock), Settings(OpenSettings(setup.SettingsPath)), Fm(*setup.Fm),
+      WavExport(*this, OpenBanks, setup.CoreName),
       Sound_(setup.Sound), FirstFrameShown_(std::move(setup.FirstFrameShown)),
       SoundCare_(std::move(setup.SoundCare)), Midi_(setup.Midi),
       MidiPlayer_(Audition, TMidiPlayer::THooks{
@@ -92,6 +94,18 @@ TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup
   }
   Windows.SetMessages(&Messages);
   Files.Tell = [this](const std::string& text) { Messages.Say(TScreenText::Glyphs(text)); };
+  WavExport.Tell = [this](const std::string& text) { Messages.Say(text); };
+  Windows.SetExport(&WavExport);
+  // The oscilloscope's note, rendered by the render tool's engine on a core of its own, the
+  // one the program plays with. A core that cannot be made shows no oscilloscope.
+  static_assert(ScopeRate == TimbreRenderRate);
+  if (auto core = MakeOpl2Core(setup.CoreName, TimbreRenderRate)) {
+    ScopeCore_ = std::move(*core);
+    Windows.SetScope([core = ScopeCore_.get()](const TTimbre& timbre, int note, int velocity, double fromMs,
+                                               int count) {
+      return RenderHeldNote(timbre, note, velocity, fromMs, count, *core);
+    });
+  }
   SetFillTerminal(setup.FillTerminal);
   // The framework built the screen, the desktop and the status line; the menu bar is ours.
   // The settings were read by the member initialiser.
@@ -191,6 +205,10 @@ void TTimbreApp::HandleEvent(TEvent& event) {
         break;
       case cmCopyTimbre:
         CopyTimbre(CurrentBankWindow());
+        ClearEvent(event);
+        break;
+      case cmExportWav:
+        ExportTimbre(CurrentBankWindow());
         ClearEvent(event);
         break;
       case cmClear:
@@ -324,6 +342,14 @@ void TTimbreApp::WarnNoCard() {
 }
 
 // --- Copy Timbre and Options --------------------------------------------------------------
+
+void TTimbreApp::ExportTimbre(TView* sourceView) {
+  auto* source = dynamic_cast<TBankWindow*>(sourceView);
+  if (source == nullptr || source->List == nullptr || source->List->Range <= 0) return;
+  const int slot = source->List->Focused;
+  WavExport.Export(source->FocusedSound(), source->Bank().Image().Name(slot), slot, TAudition::AuditionNote,
+                   TAudition::AuditionVelocity);
+}
 
 void TTimbreApp::CopyTimbre(TView* sourceView) {
   auto* source = dynamic_cast<TBankWindow*>(sourceView);

@@ -25,7 +25,9 @@
 #include "app/open_banks.h"
 #include "app/recovery_keeper.h"
 #include "app/status_messages.h"
+#include "app/wav_export.h"
 #include "app/window_cascade.h"
+#include "chip/opl2_core.h"
 #include "fm/fm_unit.h"
 #include "platform/midi/midi_source.h"
 #include "play/audition.h"
@@ -68,6 +70,8 @@ struct TTimbreAppSetup {
   // Whether the screen takes the terminal's whole size (the program does); false: the
   // screen mode's 80 columns by 25, 43 or 50 lines alone, whatever the terminal's size.
   bool FillTerminal = false;
+  // The OPL2 core that renders Export WAV and the oscilloscope (--core).
+  std::string CoreName = "nuked";
 };
 
 class TTimbreApp : public TApplication {
@@ -127,6 +131,8 @@ class TTimbreApp : public TApplication {
   TWindowCascade Cascade;        // where the next bank window goes
   TBankWindowFactory Windows{*this, Fm, Cascade, Audition};
   TFileCommands Files{*this, OpenBanks, Cascade, Windows};
+  // Export WAV, from the bank windows and EDIT TIMBRE.
+  TWavExport WavExport;
   // Keeps every modified bank in a recovery file; nullptr without a recovery directory.
   std::unique_ptr<TRecoveryKeeper> Recovery;
 
@@ -137,6 +143,9 @@ class TTimbreApp : public TApplication {
   void ShowAbout();
   // "Sound Blaster/Adlib FM Card Not Found at %X (hex)" with the FM unit's port.
   void WarnNoCard();
+  // Export WAV of the timbre focused in `source` (a bank window; anything else does
+  // nothing), at middle C.
+  void ExportTimbre(TView* source);
   // Copy Timbre: copies the timbre focused in `source` (a bank window; anything else does
   // nothing) with its name into the bank and slot that the user picks, which then shows it
   // focused and is marked modified. Cancel copies nothing.
@@ -161,6 +170,7 @@ class TTimbreApp : public TApplication {
   TTimerId MidiTimer_ = 0;   // brings the loop back for MIDI that waits on the card
   std::string ToldStop_;
   TMidiPlayer MidiPlayer_;
+  std::unique_ptr<TOpl2Core> ScopeCore_;   // renders EDIT TIMBRE's oscilloscope
   bool KeysShown_ = false;
   std::function<bool()> CardHeard_;
 };

@@ -21,6 +21,7 @@ constexpr std::uint16_t cmEditTimbre = 110;      // Edit button → its bank win
 constexpr std::uint16_t cmCopyTimbre = 111;      // Copy button → application
 constexpr std::uint16_t cmBankClosing = 114;     // a bank window's destructor → application: the window
 constexpr std::uint16_t cmListItemChosen = 116;  // queued by a timbre or bank list on a double-click
+constexpr std::uint16_t cmExportWav = 119;       // WAV button → application: the focused timbre's note into a file
 
 // Broadcasts (evBroadcast).
 constexpr std::uint16_t cmFindBank = 113;    // a file name; the window holding that file answers

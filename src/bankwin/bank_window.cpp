@@ -39,7 +39,10 @@ TBankWindow::TBankWindow(TFmUnit& fm, TBank bank, TScreenText title, int x, int 
   TButton* buttons[] = {
       Insert(std::make_unique<TButton>(TRect(33, 2, 43, 4), "~E~dit", cmEditTimbre, bfDefault)),
       Insert(std::make_unique<TButton>(TRect(33, 4, 43, 6), "~C~opy", cmCopyTimbre, bfNormal)),
-      Insert(std::make_unique<TButton>(TRect(33, 8, 43, 10), "C~l~ose", cmClose, bfNormal))};
+      Insert(std::make_unique<TButton>(TRect(33, 8, 43, 10), "C~l~ose", cmClose, bfNormal)),
+      // In the row that Copy and Close leave free; after them in the order of Tab, which
+      // keeps the three where they were.
+      Insert(std::make_unique<TButton>(TRect(33, 6, 43, 8), "~W~AV...", cmExportWav, bfNormal))};
   // The buttons keep to the right edge as the window grows.
   for (TButton* button : buttons) button->GrowMode = gfGrowLoX | gfGrowHiX;
   // After the controls, so that Tab and the data records never meet them; the search line

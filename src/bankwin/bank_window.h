@@ -3,7 +3,8 @@
 // The window owns its bank, one that opened (or a new one): it is made only once there is a
 // bank to show. It shows the bank's slots (the 128 timbres of an IBK bank; every instrument
 // of an OP2 or WOPL file, numbered as timbre_lines.h says) in a two-column list beside the
-// buttons Edit, Copy and Close. It is not modal: several can be open, the front-most is the
+// buttons Edit, Copy, WAV (the focused timbre's note into a WAV file, which the application
+// does on cmExportWav) and Close. It is not modal: several can be open, the front-most is the
 // current one. It talks to the application only by events: it sends cmSaveBank (the save
 // prompt's Yes) and cmBankClosing (from its destructor) to its top view, leaves
 // cmCopyTimbre to the application, and answers the broadcasts cmActiveBank (every bank

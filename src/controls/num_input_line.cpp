@@ -24,7 +24,7 @@ TNumInputLine::TNumInputLine(const TRect& bounds, int maxLen, std::uint16_t minV
     : TInputLine(bounds, maxLen), LastValue(value), MinValue(minValue), MaxValue(maxValue) {
   SetData(&LastValue);
   NotifyFlags = flags;
-  EventMask |= evMouseAuto | evBroadcast;
+  EventMask |= evMouseAuto | evMouseWheel | evBroadcast;
 }
 
 std::size_t TNumInputLine::DataSize() const { return sizeof(TDataRecord); }
@@ -107,6 +107,13 @@ void TNumInputLine::Step(TEvent& event, int delta) {
 }
 
 void TNumInputLine::HandleEvent(TEvent& event) {
+  if (event.What == evMouseWheel) {
+    // Over the field, selected or not: a turn up raises the value, as the up arrow does.
+    if (event.Wheel < 0) Increment(event);
+    else if (event.Wheel > 0) Decrement(event);
+    DrawView();
+    return;
+  }
   if ((event.What & (evMouseDown | evMouseAuto)) && GetState(sfSelected)) {
     const TPoint p = MakeLocal(event.Where);
     if (p.Y == 0 && p.X == Size.X - 2) {
@@ -117,9 +124,9 @@ void TNumInputLine::HandleEvent(TEvent& event) {
       return;   // held elsewhere: nothing to repeat
     }
   } else if (event.What == evKeyDown && GetState(sfSelected)) {
-    if (event.CharCode == '+') {
+    if (event.CharCode == '+' || event.KeyCode == kbUp) {
       Increment(event);
-    } else if (event.CharCode == '-') {
+    } else if (event.CharCode == '-' || event.KeyCode == kbDown) {
       Decrement(event);
     } else if (event.KeyCode == kbPgUp) {
       Step(event, PageStep);

@@ -1,9 +1,12 @@
 // controls/num_input_line.h: TNumInputLine, a field for a whole number within a range.
 //
 // While selected it shows an up and a down arrow (0x1E, 0x1F) at its right end; a click on
-// them, or "+" and "-", steps the value within MinValue..MaxValue, repeating while the
-// button is held. Page Up and Page Down step by PageStep, stopping at the range's ends. Letters are not typed: they stay unhandled, so the dialog's buttons get
-// them as plain hot keys. The broadcast cmSetNumber sets the value, selected or not.
+// them, "+" and "-", or Up and Down step the value by one within MinValue..MaxValue,
+// repeating while the button is held; the mouse wheel over the field, selected or not,
+// steps it too (a turn up raises it). Page Up and Page Down step by PageStep, stopping at
+// the range's ends. A step from a text that is no number goes from 0; one from a number
+// beyond 16 bits is refused with the range message. Letters are not typed: they stay
+// unhandled, so the dialog's buttons get them as plain hot keys. The broadcast cmSetNumber sets the value, selected or not.
 // Valid (for any command but cmCancel and cmValid) refuses an empty text ("This field
 // cannot be empty.") and a text that is not a number within the range ("Number must be from
 // %d to %d."): the field takes the focus and goes back to LastValue. With nfNotify, every

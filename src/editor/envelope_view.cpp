@@ -2,6 +2,7 @@
 #include "editor/envelope_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -15,13 +16,32 @@ constexpr TColorAttr ModulatorColor = 0x1B;  // light cyan on blue
 constexpr TColorAttr AxisColor = 0x17;
 constexpr TColorAttr TextColor = 0x1F;
 
-// The spans the axis can have: the first that holds the whole course.
-constexpr double Spans[] = {100, 200, 300, 500, 1000, 2000, 3000, 5000, 10000, 20000, 30000, 60000};
-
 // The longest the key is shown down, and the least: a note as long as the Note button's.
 constexpr double MinKeyDownMs = 300, MaxKeyDownMs = 20000;
 
+// Where the axis may begin: a decade from 0.1 ms to 100 ms. It spans three decades at
+// least, so that a course of a few milliseconds is not spread over the whole width.
+constexpr double EarliestMs = 0.1, LatestStartMs = 100;
+constexpr double LeastDecades = 3;
+
 double Finite(double ms, double otherwise) { return std::isinf(ms) ? otherwise : ms; }
+
+// The first of 1, 2 and 5 times a power of ten that is at least `ms`.
+double RoundUp(double ms) {
+  const double decade = std::pow(10.0, std::floor(std::log10(ms)));
+  for (double step : {1.0, 2.0, 5.0, 10.0})
+    if (decade * step >= ms * (1 - 1e-9)) return decade * step;
+  return decade * 10;
+}
+
+// A decade's label: "0.1 ms", "10 ms", "1 s".
+std::string DecadeText(double ms) {
+  char text[16];
+  if (ms < 1) std::snprintf(text, sizeof text, "%g ms", ms);
+  else if (ms < 1000) std::snprintf(text, sizeof text, "%.0f ms", ms);
+  else std::snprintf(text, sizeof text, "%.0f s", ms / 1000);
+  return text;
+}
 
 }  // namespace
 
@@ -55,15 +75,56 @@ void TEnvelopeView::Measure() {
     release = std::max(release, Finite(s->ReleaseMs, MaxKeyDownMs));
   }
   KeyOffMs_ = std::clamp(rise * 1.25, MinKeyDownMs, MaxKeyDownMs);
-  const double total = KeyOffMs_ + release;
-  SpanMs_ = Spans[std::size(Spans) - 1];
-  for (double span : Spans) {
-    if (span >= total) {
-      SpanMs_ = span;
-      break;
-    }
+  // From a decade before the quicker attack rises to where the slower release ends.
+  double quicker = NeverMs;
+  for (const TEnvelopeShape* s : {&Carrier_, &Modulator_}) quicker = std::min(quicker, s->AttackMs);
+  const double start = std::isinf(quicker) || quicker <= 0 ? EarliestMs : quicker / 10;
+  FirstMs_ = std::clamp(std::pow(10.0, std::floor(std::log10(start) + 1e-9)), EarliestMs, LatestStartMs);
+  LastMs_ = std::max(RoundUp(KeyOffMs_ + std::max(release, 1.0)), FirstMs_ * std::pow(10.0, LeastDecades));
+}
+
+double TEnvelopeView::TimeAt(double column) const {
+  return FirstMs_ * std::pow(LastMs_ / FirstMs_, column / std::max(1, AxisWidth()));
+}
+
+int TEnvelopeView::ColumnOf(double ms) const {
+  if (ms <= FirstMs_) return 0;
+  return int(std::floor(AxisWidth() * std::log(ms / FirstMs_) / std::log(LastMs_ / FirstMs_) + 1e-9));
+}
+
+std::vector<TEnvelopeView::TAxisLabel> TEnvelopeView::AxisLabels() const {
+  const int width = AxisWidth();
+  std::vector<TAxisLabel> labels;
+  for (double decade = FirstMs_; decade <= LastMs_ * (1 + 1e-9); decade *= 10) {
+    TAxisLabel label{DecadeText(decade), 0};
+    const int length = int(label.Text.size());
+    // Centred on its decade's column; the first from the axis's start.
+    label.X = decade == FirstMs_ ? 0 : std::clamp(ColumnOf(decade) - length / 2, 0, std::max(0, width - length));
+    labels.push_back(std::move(label));
   }
-  KeyOffMs_ = std::min(KeyOffMs_, SpanMs_ * 0.75);
+  // A label that would cover the key-up's triangle, or stand right against it, moves to the
+  // nearer side where it keeps a blank from the triangle and from its neighbours.
+  const int keyOff = ColumnOf(KeyOffMs_);
+  if (keyOff < 0 || keyOff >= width) return labels;
+  const auto clear = [&](std::size_t i, int x) {
+    const int length = int(labels[i].Text.size());
+    if (x < 0 || x + length > width || (x <= keyOff + 1 && x + length >= keyOff)) return false;
+    for (std::size_t j = 0; j < labels.size(); ++j)
+      if (j != i && x <= labels[j].X + int(labels[j].Text.size()) && labels[j].X <= x + length) return false;
+    return true;
+  };
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (clear(i, labels[i].X)) continue;
+    const int length = int(labels[i].Text.size());
+    const int left = keyOff - 1 - length, right = keyOff + 2;
+    const bool leftFirst = labels[i].X - left <= right - labels[i].X;
+    for (const int x : leftFirst ? std::array{left, right} : std::array{right, left})
+      if (clear(i, x)) {
+        labels[i].X = x;
+        break;
+      }
+  }
+  return labels;
 }
 
 int TEnvelopeView::GraphRows() const {
@@ -96,7 +157,7 @@ void TEnvelopeView::Draw() {
     // Eighths of the graph's height reached by each column.
     std::vector<int> eighths(std::size_t(std::max(0, width)));
     for (int x = 0; x < width; ++x) {
-      const double ms = (x + 0.5) * SpanMs_ / width;
+      const double ms = TimeAt(x + 0.5);
       const double db = EnvelopeLevelDb(shape, ms, KeyOffMs_);
       const double share = std::clamp((db + RangeDb) / RangeDb, 0.0, 1.0);
       eighths[std::size_t(x)] = int(std::lround(share * rows * 8));
@@ -111,25 +172,12 @@ void TEnvelopeView::Draw() {
       WriteLine(0, y, Size.X, 1, b);
     }
   }
-  // The axis: labelled in milliseconds every quarter of the span, with a triangle where the
-  // key goes up. The triangle always shows: a label that would cover it, or stand right
-  // against it, is left out (the key goes up at most three quarters along, so the last
-  // label, with the unit, always stays).
+  // The axis: its decades' labels, and the triangle where the key goes up.
   std::string axis(std::size_t(std::max(0, width)), char(0xC4));
-  const int keyOff = int(KeyOffMs_ / SpanMs_ * width);
-  const bool keyOffShown = keyOff >= 0 && keyOff < width;
-  for (int mark = 0; mark <= 4; ++mark) {
-    char label[16];
-    std::snprintf(label, sizeof label, "%.0f", SpanMs_ * mark / 4);
-    const std::string text = mark == 4 ? std::string(label) + " ms" : label;
-    int x = mark * width / 4;
-    if (mark == 4) x = width - int(text.size());
-    else if (mark > 0) x -= int(text.size()) / 2;
-    if (keyOffShown && keyOff >= x - 1 && keyOff <= x + int(text.size())) continue;
-    for (std::size_t i = 0; i < text.size() && x + int(i) < width; ++i)
-      if (x + int(i) >= 0) axis[std::size_t(x) + i] = text[i];
-  }
-  if (keyOffShown) axis[std::size_t(keyOff)] = char(0x1E);
+  for (const TAxisLabel& label : AxisLabels())
+    for (std::size_t i = 0; i < label.Text.size(); ++i)
+      if (label.X + int(i) >= 0 && label.X + int(i) < width) axis[std::size_t(label.X) + i] = label.Text[i];
+  if (const int keyOff = ColumnOf(KeyOffMs_); keyOff >= 0 && keyOff < width) axis[std::size_t(keyOff)] = char(0x1E);
   b.MoveChar(0, ' ', AxisColor, Size.X);
   b.MoveStr(LabelWidth, axis, AxisColor);
   WriteLine(0, y++, Size.X, 1, b);

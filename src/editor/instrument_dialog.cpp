@@ -54,8 +54,9 @@ constexpr bool ShowsEveryExtraOnce() {
 }
 static_assert(ShowsEveryExtraOnce(), "every row of TInstrumentExtras::Fields needs its one place in INSTRUMENT");
 
-// Where EDIT TIMBRE's button to INSTRUMENT goes: between Chord and OK.
-constexpr TRect InstrumentButtonAt(32, 15, 46, 17);
+// Where EDIT TIMBRE's button to INSTRUMENT goes: in the top right corner, beside the
+// MODULATOR heading, since the row of Note, Chord, A/B, Tools, OK and Cancel is full.
+constexpr TRect InstrumentButtonAt(59, 1, 73, 3);
 
 std::vector<TScreenText> BoxItems() {
   std::vector<TScreenText> items;
@@ -226,9 +227,13 @@ void TInstrumentDialog::HandleEvent(TEvent& event) {
 
 // --- EDIT TIMBRE of the first voice -------------------------------------------------------
 
-TInstrumentTimbreDialog::TInstrumentTimbreDialog(TFmUnit& fm, const TOplInstrument& instrument, TAudition* audition)
-    : TTimbreDialog(fm, instrument.Name(), instrument.Voices[0].Timbre, audition), Fm_(fm), Instrument_(instrument) {
+TInstrumentTimbreDialog::TInstrumentTimbreDialog(TFmUnit& fm, const TOplInstrument& instrument, TAudition* audition,
+                                                 TTimbreDialogHooks hooks)
+    : TTimbreDialog(fm, instrument.Name(), instrument.Voices[0].Timbre, audition, std::move(hooks)),
+      Fm_(fm),
+      Instrument_(instrument) {
   TakeLongName(instrument.Name());
+  LeaveNameLetter();   // Alt-I is the Instrument button's
   Whole = [this](const TTimbre& timbre) {
     TOplInstrument whole = Instrument_;
     whole.Voices[0].Timbre = timbre;
@@ -267,8 +272,9 @@ void TInstrumentTimbreDialog::HandleEvent(TEvent& event) {
   TTimbreDialog::HandleEvent(event);
 }
 
-std::uint16_t EditInstrumentDialog(TGroup& desktop, TFmUnit& fm, TOplInstrument& instrument, TAudition* audition) {
-  TInstrumentTimbreDialog dialog(fm, instrument, audition);
+std::uint16_t EditInstrumentDialog(TGroup& desktop, TFmUnit& fm, TOplInstrument& instrument, TAudition* audition,
+                                   TTimbreDialogHooks hooks) {
+  TInstrumentTimbreDialog dialog(fm, instrument, audition, std::move(hooks));
   const std::uint16_t result = desktop.ExecView(&dialog);
   if (result != cmCancel) instrument = dialog.GetInstrument();
   return result;

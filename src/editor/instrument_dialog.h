@@ -80,7 +80,8 @@ class TInstrumentDialog : public TDialog {
 // EDIT TIMBRE on the first voice of an instrument, with the button to its INSTRUMENT.
 class TInstrumentTimbreDialog : public TTimbreDialog {
  public:
-  TInstrumentTimbreDialog(TFmUnit& fm, const TOplInstrument& instrument, TAudition* audition = nullptr);
+  TInstrumentTimbreDialog(TFmUnit& fm, const TOplInstrument& instrument, TAudition* audition = nullptr,
+                          TTimbreDialogHooks hooks = {});
 
   void HandleEvent(TEvent& event) override;
   // After a result other than cmCancel: the whole instrument, its first voice and name as
@@ -105,4 +106,4 @@ TSound SoundOf(const TOplInstrument& instrument);
 // Runs EDIT TIMBRE for `instrument` on `desktop`, as a bank window's instrument editor
 // does: `instrument` gets the result unless it is cmCancel, which is returned as it is.
 std::uint16_t EditInstrumentDialog(TGroup& desktop, TFmUnit& fm, TOplInstrument& instrument,
-                                   TAudition* audition = nullptr);
+                                   TAudition* audition = nullptr, TTimbreDialogHooks hooks = {});

@@ -3,23 +3,30 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bank/timbre_fields.h"
 #include "controls/notify_clusters.h"
 #include "controls/num_input_line.h"
 #include "editor/envelope_view.h"
+#include "editor/field_keys.h"
+#include "editor/operator_tools.h"
+#include "editor/test_note.h"
+#include "editor/timbre_pictures.h"
 #include "editor/sound_button.h"
 #include "tv/button.h"
 #include "tv/data_record.h"
 #include "tv/frame.h"
 #include "tv/history.h"
 #include "tv/label.h"
+#include "tv/menu_view.h"
 #include "tv/static_text.h"
 #include "tv/view_host.h"
 
@@ -142,6 +149,23 @@ constexpr auto Layout = std::to_array<TViewSpec>({
 // A number field holds two digits and a 16-bit unsigned value.
 constexpr int NumberLength = 2;
 
+// Where the views beyond the Parts' layout go, in cells it leaves free: the waveforms
+// under the WaveForm fields' values, the routing under the connection, the test note and
+// the velocities on the row above the Note and Chord buttons (each field above its
+// button), A/B and Tools between Chord and Ok.
+constexpr TRect CarrierWaveAt{29, 11, 29 + WavePictureCells, 12};
+constexpr TRect ModulatorWaveAt{65, 11, 65 + WavePictureCells, 12};
+constexpr TRect RoutingAt{59, 14, 70, 15};
+constexpr TRect TestNoteAt{3, 14, 7, 15};
+constexpr TRect NoteVelocityLabelAt{7, 14, 11, 15}, NoteVelocityAt{11, 14, 17, 15};
+constexpr TRect ChordVelocityLabelAt{19, 14, 23, 15}, ChordVelocityAt{23, 14, 29, 15};
+constexpr TRect AbButtonAt{31, 15, 38, 17}, ToolsButtonAt{39, 15, 47, 17};
+constexpr int VelocityLength = 3;
+
+// Under the dialog: the envelopes with their details and graphs of two rows, then the
+// oscilloscope in what is left, at most ScopeRows.
+constexpr int EnvelopeRowsBesideScope = 8, ScopeRows = 6;
+
 // Whether the layout shows every field of the table once, each by a control of its kind
 // (a number field within NumberLength digits, a box of a cluster, a radio cluster of its
 // own), and each label without a text names a control that shows a field.
@@ -197,10 +221,10 @@ std::vector<TScreenText> ClusterItems(const TViewSpec& s) {
   std::vector<TScreenText> items;
   if (s.Kind == TViewKind::RadioButtons) {
     const TField& f = TTimbre::Fields[s.Fields[0]];
-    for (int v = f.Min; v <= f.Max; ++v) items.emplace_back(std::string(f.Items[std::size_t(v - f.Min)]));
+    for (int v = f.Min; v <= f.Max; ++v) items.emplace_back(MarkedText(f.Items[std::size_t(v - f.Min)]));
     return items;
   }
-  for (std::size_t k = 0; k < s.FieldCount; ++k) items.emplace_back(std::string(TTimbre::Fields[s.Fields[k]].Name));
+  for (std::size_t k = 0; k < s.FieldCount; ++k) items.emplace_back(MarkedText(TTimbre::Fields[s.Fields[k]].Name));
   return items;
 }
 
@@ -208,10 +232,11 @@ std::vector<TScreenText> ClusterItems(const TViewSpec& s) {
 
 // --- The dialog ------------------------------------------------------------------------
 
-TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre& timbre, TAudition* audition)
+TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre& timbre, TAudition* audition,
+                             TTimbreDialogHooks hooks)
     : TDialog(TRect(2, 2, 76, 20), "EDIT TIMBRE"), Timbre(timbre),
       OwnAudition_(audition == nullptr ? std::make_unique<TAudition>(fm) : nullptr),
-      Audition_(audition != nullptr ? *audition : *OwnAudition_) {
+      Audition_(audition != nullptr ? *audition : *OwnAudition_), Hooks_(std::move(hooks)), Original_(timbre) {
   Options |= ofCentered;
   FieldData.Name.Assign(name.substr(0, TimbreNameLength));
   UnpackTimbre();
@@ -230,8 +255,8 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
         break;
       case TViewKind::Label: {
         const std::size_t linked = i - std::size_t(s.LinkBack);
-        const std::string title = !text.empty() ? text : std::string(TTimbre::Fields[Layout[linked].Fields[0]].Name);
-        view = Insert(std::make_unique<TLabel>(s.Bounds, title, Views_[linked]));
+        const std::string_view title = !text.empty() ? s.Text : TTimbre::Fields[Layout[linked].Fields[0]].Name;
+        view = Insert(std::make_unique<TLabel>(s.Bounds, MarkedText(title), Views_[linked]));
         break;
       }
       case TViewKind::Number: {
@@ -245,7 +270,9 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
         std::unique_ptr<TCluster> cluster;
         if (s.Kind == TViewKind::CheckBoxes) cluster = std::make_unique<TNotifyCheckBoxes>(s.Bounds, ClusterItems(s));
         else cluster = std::make_unique<TNotifyRadioButtons>(s.Bounds, ClusterItems(s));
-        cluster->Value = ClusterValue(s, FieldData.Values);
+        // Through SetData, so that a radio cluster's cursor is on the item that is on.
+        const std::uint16_t value = ClusterValue(s, FieldData.Values);
+        cluster->SetData(&value);
         view = Insert(std::move(cluster));
         break;
       }
@@ -270,6 +297,10 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
     }
     Views_[i] = view;
   }
+  AddFieldKeys();
+  AddPictures();
+  AddTestNote();
+  AddToolButtons();
   SelectNext(false);
   Piano_ = std::make_unique<TKeyboardPiano>(
       Audition_,
@@ -277,17 +308,116 @@ TTimbreDialog::TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre
         HearTimbre();
         return Sound();
       },
-      [this] {
-        Footer = Piano_ != nullptr && Piano_->On() ? Piano_->Indicator() : std::string();
-        if (Frame != nullptr) Frame->DrawView();
-      });
+      [this] { UpdateFooter(); });
 }
 
 TTimbreDialog::~TTimbreDialog() {
   Piano_.reset();
   // A shared audition outlives the buttons its taps would tell.
-  Audition_.ChordOff(NoteChord);
-  Audition_.ChordOff(ChordNotes);
+  for (const auto* sounded : {&NoteSounded_, &ChordSounded_, &AbSounded_}) Audition_.ChordOff(*sounded);
+}
+
+void TTimbreDialog::AddPictures() {
+  WavePictures_[std::size_t(TOperator::Carrier)] =
+      Insert(std::make_unique<TWavePicture>(CarrierWaveAt, TOperator::Carrier, Timbre));
+  WavePictures_[std::size_t(TOperator::Modulator)] =
+      Insert(std::make_unique<TWavePicture>(ModulatorWaveAt, TOperator::Modulator, Timbre));
+  Routing_ = Insert(std::make_unique<TRoutingView>(RoutingAt, Timbre));
+}
+
+void TTimbreDialog::AddTestNote() {
+  TestNoteView_ = Insert(std::make_unique<TTestNoteView>(TestNoteAt, TestNote_));
+  // The velocities are the dialog's, not the timbre's; their reports reach the
+  // oscilloscope, and pack the timbre unchanged.
+  NoteVelocity_ = Insert(std::make_unique<TNumInputLine>(NoteVelocityAt, VelocityLength, 1, 127, NoteVelocity, nfNotify));
+  Insert(std::make_unique<TLabel>(NoteVelocityLabelAt, "vel", NoteVelocity_));
+  ChordVelocity_ =
+      Insert(std::make_unique<TNumInputLine>(ChordVelocityAt, VelocityLength, 1, 127, ChordVelocity, nfNotify));
+  Insert(std::make_unique<TLabel>(ChordVelocityLabelAt, "vel", ChordVelocity_));
+}
+
+void TTimbreDialog::AddToolButtons() {
+  AbButton_ = Insert(std::make_unique<TSoundButton>(AbButtonAt, "A/~B~", cmAbOn, cmAbOff, bfNormal, kbAltB));
+  ToolsButton_ = Insert(std::make_unique<TButton>(ToolsButtonAt, "~T~ools", cmTimbreTools, bfNormal));
+}
+
+void TTimbreDialog::UpdateFooter() {
+  std::string footer = Piano_ != nullptr && Piano_->On() ? Piano_->Indicator() : std::string();
+  if (!AbHeard_.empty()) footer += (footer.empty() ? "" : "  ") + AbHeard_;
+  Footer = footer;
+  if (Frame != nullptr) Frame->DrawView();
+}
+
+void TTimbreDialog::SetTestNote(std::uint8_t note) {
+  TestNote_ = note & 0x7F;
+  if (TestNoteView_ != nullptr) TestNoteView_->SetNote(TestNote_);
+  if (Scope_ != nullptr) Scope_->SetNote(TestNote_, NoteVelocityNow());
+  FollowInEnvelope(Sound());
+}
+
+std::vector<std::uint8_t> TTimbreDialog::NoteChordNow() const { return {1, TestNote_}; }
+
+std::vector<std::uint8_t> TTimbreDialog::ChordNow() const { return TransposedChord(ChordNotes, TestNote_ - TestNoteStart); }
+
+namespace {
+std::uint8_t VelocityOf(const TNumInputLine* field, std::uint8_t otherwise) {
+  if (field == nullptr) return otherwise;
+  return std::uint8_t(std::clamp<int>(field->AcceptedValue().value_or(field->LastValue), 1, 127));
+}
+}  // namespace
+
+std::uint8_t TTimbreDialog::NoteVelocityNow() const { return VelocityOf(NoteVelocity_, NoteVelocity); }
+
+std::uint8_t TTimbreDialog::ChordVelocityNow() const { return VelocityOf(ChordVelocity_, ChordVelocity); }
+
+void TTimbreDialog::SetValues(const TTimbreValues& values) {
+  TTimbreData data = GetDataAs<TTimbreData>(*this);
+  data.Values = values;
+  SetDataFrom(*this, data);
+}
+
+void TTimbreDialog::ShowTools() {
+  std::vector<TMenuItem> items = {
+      NewItem("~S~wap carrier and modulator", "", kbNoKey, cmSwapOperators),
+      NewItem("Copy ~c~arrier onto modulator", "", kbNoKey, cmCopyCarrier),
+      NewItem("Copy ~m~odulator onto carrier", "", kbNoKey, cmCopyModulator),
+      NewItem("~D~efault timbre", "", kbNoKey, cmDefaultTimbre),
+  };
+  if (Hooks_.Export) {
+    items.push_back(NewLine());
+    items.push_back(NewItem("Export ~W~AV...", "", kbNoKey, cmExportNote));
+  }
+  if (Owner == nullptr) return;
+  // Above the button, as far as the desktop lets it.
+  TPoint where = Owner->MakeLocal(ToolsButton_->MakeGlobal(TPoint(0, 0)));
+  where.Y -= TMenuBox::SizeFor(items).Y;
+  TMenuBox box(where, Owner->GetExtent(), items, nullptr);
+  UseTool(Owner->ExecView(&box));
+}
+
+void TTimbreDialog::UseTool(std::uint16_t command) {
+  const TTimbreValues values = GetDataAs<TTimbreData>(*this).Values;
+  switch (command) {
+    case cmSwapOperators:
+      SetValues(SwapOperators(values));
+      break;
+    case cmCopyCarrier:
+      SetValues(CopyOperator(values, TOperator::Carrier));
+      break;
+    case cmCopyModulator:
+      SetValues(CopyOperator(values, TOperator::Modulator));
+      break;
+    case cmDefaultTimbre:
+      SetValues(DefaultValues());
+      break;
+    case cmExportNote:
+      if (!Hooks_.Export) break;
+      HearTimbre();
+      Hooks_.Export(Sound(), FieldData.Name.Str(), TestNote_, NoteVelocityNow());
+      break;
+    default:
+      break;
+  }
 }
 
 TInputLine* TTimbreDialog::NameLine() const {
@@ -301,6 +431,17 @@ void TTimbreDialog::TakeLongName(const std::string& name) {
   line->MaxLen = LongTimbreNameLength;
   FieldData.Name.Assign(name);
   line->SetData(&FieldData.Name);
+}
+
+void TTimbreDialog::LeaveNameLetter() {
+  TInputLine* line = NameLine();
+  FieldKeys_.Remove(line);
+  for (std::size_t i = 0; i < Layout.size(); ++i)
+    if (Layout[i].Kind == TViewKind::Label && Views_[i - std::size_t(Layout[i].LinkBack)] == line) {
+      auto* label = static_cast<TLabel*>(Views_[i]);
+      std::erase(label->Text, '~');
+      label->DrawView();
+    }
 }
 
 void TTimbreDialog::HideName() {
@@ -317,6 +458,46 @@ TView* TTimbreDialog::FieldControl(std::size_t field) const {
     for (std::size_t k = 0; k < Layout[i].FieldCount; ++k)
       if (Layout[i].Fields[k] == field) return Views_[i];
   return nullptr;
+}
+
+void TTimbreDialog::AddFieldKeys() {
+  for (std::size_t i = 0; i < Layout.size(); ++i) {
+    const TViewSpec& s = Layout[i];
+    if (s.Kind == TViewKind::Label) {
+      const TViewSpec& linked = Layout[i - std::size_t(s.LinkBack)];
+      const std::string_view text = !s.Text.empty() ? s.Text : TTimbre::Fields[linked.Fields[0]].Name;
+      const auto op = linked.FieldCount > 0 ? TTimbre::Fields[linked.Fields[0]].Operator : std::nullopt;
+      FieldKeys_.Add(FieldLetter(text), op, Views_[i - std::size_t(s.LinkBack)]);
+    } else if (s.Kind == TViewKind::CheckBoxes) {
+      for (std::size_t k = 0; k < s.FieldCount; ++k) {
+        const TField& f = TTimbre::Fields[s.Fields[k]];
+        FieldKeys_.Add(FieldLetter(f.Name), f.Operator, Views_[i], int(k));
+      }
+    } else if (s.Kind == TViewKind::RadioButtons) {
+      const TField& f = TTimbre::Fields[s.Fields[0]];
+      for (int v = f.Min; v <= f.Max; ++v)
+        FieldKeys_.Add(FieldLetter(f.Items[std::size_t(v - f.Min)]), f.Operator, Views_[i], v - f.Min);
+    }
+  }
+}
+
+bool TTimbreDialog::ReachFieldKey(const TEvent& event) {
+  if (event.ShiftState & kbCtrlShift) return false;
+  char letter = GetAltChar(event.KeyCode);
+  if (letter == 0) {
+    const auto c = char(std::toupper(event.CharCode));
+    if ((event.ShiftState & kbAltShift) || c < 'A' || c > 'Z') return false;
+    // Only where the focused control has no use for the letter: a number field keeps
+    // letters out, a button takes only its own, a cluster its items' (which it presses).
+    if (dynamic_cast<TNumInputLine*>(Current) == nullptr && dynamic_cast<TButton*>(Current) == nullptr) {
+      const auto* cluster = dynamic_cast<TCluster*>(Current);
+      if (cluster == nullptr) return false;
+      for (const std::string& item : cluster->Strings)
+        if (HotKey(item) == c) return false;
+    }
+    letter = c;
+  }
+  return FieldKeys_.Has(letter) && FieldKeys_.Reach(letter, Current);
 }
 
 std::size_t TTimbreDialog::DataSize() const { return sizeof(TTimbreData); }
@@ -389,9 +570,19 @@ TSound TTimbreDialog::Sound() const { return Whole ? Whole(Timbre) : TSound(Timb
 
 void TTimbreDialog::HearTimbre() {
   UpdateTimbre();
-  const TSound sound = Sound();
-  Audition_.ChangeTimbre(sound);
-  FollowInEnvelope(sound);
+  Audition_.ChangeTimbre(Sound());
+  ShowTimbre();
+}
+
+void TTimbreDialog::ShowTimbre() {
+  FollowInEnvelope(Sound());
+  if (Scope_ != nullptr) {
+    Scope_->SetTimbre(Timbre);
+    Scope_->SetNote(TestNote_, NoteVelocityNow());
+  }
+  for (TWavePicture* picture : WavePictures_)
+    if (picture != nullptr) picture->SetTimbre(Timbre);
+  if (Routing_ != nullptr) Routing_->SetTimbre(Timbre);
 }
 
 void TTimbreDialog::FollowInEnvelope(const TSound& sound) {
@@ -400,15 +591,25 @@ void TTimbreDialog::FollowInEnvelope(const TSound& sound) {
   // The note the voice sounds at, as the game plays it.
   const TSongInstrument& whole = sound.Instrument();
   const std::size_t voice = std::size_t(std::clamp(WholeVoice, 0, whole.VoiceCount - 1));
-  Envelope_->SetNote(sound.Whole() ? whole.FixedNote.value_or(NoteNote) + whole.Voices[voice].NoteOffset : NoteNote);
+  Envelope_->SetNote(sound.Whole() ? whole.FixedNote.value_or(TestNote_) + whole.Voices[voice].NoteOffset : TestNote_);
 }
 
 void TTimbreDialog::ShowEnvelope() {
   if (Owner == nullptr || Envelope_ != nullptr) return;
   const TRect room(0, Origin.Y + Size.Y, Owner->Size.X, Owner->Size.Y);
   if (room.Height() < TEnvelopeView::MinHeight) return;
-  Envelope_ = Owner->Insert(std::make_unique<TEnvelopeView>(room, Timbre));
+  // The envelopes keep the rows of their details (TEnvelopeView::ShowsDetails) with graphs
+  // of two rows; the oscilloscope takes what is left below, up to ScopeRows.
+  int scopeRows = Hooks_.Scope ? std::min(room.Height() - EnvelopeRowsBesideScope, ScopeRows) : 0;
+  if (scopeRows < TOscilloscopeView::MinHeight) scopeRows = 0;
+  TRect envelope = room;
+  envelope.B.Y -= scopeRows;
+  Envelope_ = Owner->Insert(std::make_unique<TEnvelopeView>(envelope, Timbre));
   FollowInEnvelope(Sound());
+  if (scopeRows == 0) return;
+  TRect scope = room;
+  scope.A.Y = envelope.B.Y;
+  Scope_ = Owner->Insert(std::make_unique<TOscilloscopeView>(scope, Hooks_.Scope, Timbre, TestNote_, NoteVelocityNow()));
 }
 
 void TTimbreDialog::GetResult(std::string& name, TTimbre& dest) {
@@ -427,15 +628,18 @@ std::uint16_t TTimbreDialog::Execute() {
     HearTimbre();
     return Sound();
   });
+  auto belowPlayed = Audition_.SetNotePlayed([this](std::uint8_t note, std::uint8_t) { SetTestNote(note); });
   ShowEnvelope();
   const std::uint16_t result = TDialog::Execute();
   Closed_ = true;
-  NoteButton()->Stop();
-  ChordButton()->Stop();
+  for (TSoundButton* button : {NoteButton(), ChordButton(), AbButton()}) button->Stop();
   Piano_->SetOn(false);
   Audition_.SetEditedTimbre(std::move(below));
-  if (Envelope_ != nullptr && Owner != nullptr) Owner->Destroy(Envelope_);
+  Audition_.SetNotePlayed(std::move(belowPlayed));
+  for (TView* view : {static_cast<TView*>(Envelope_), static_cast<TView*>(Scope_)})
+    if (view != nullptr && Owner != nullptr) Owner->Destroy(view);
   Envelope_ = nullptr;
+  Scope_ = nullptr;
   return result;
 }
 
@@ -443,6 +647,7 @@ void TTimbreDialog::HandleEvent(TEvent& event) {
   if ((event.What == evKeyDown || event.What == evKeyUp) &&
       Piano_->HandleKey({event.What == evKeyUp, event.KeyCode, event.CharCode, event.ShiftState}))
     ClearEvent(event);
+  if (event.What == evKeyDown && ReachFieldKey(event)) ClearEvent(event);
   if (event.What == evMouseUp) {
     NoteButton()->MouseReleased();
     ChordButton()->MouseReleased();
@@ -454,6 +659,9 @@ void TTimbreDialog::HandleEvent(TEvent& event) {
         ClearEvent(event);
         HearTimbre();
         break;
+      case cmReceivedFocus:
+        FieldKeys_.Focused(PayloadOf<cmReceivedFocus>(event));
+        break;
       case cmReleasedFocus:
         // Typed digits are heard when their field is left. Once the dialog has closed, its
         // focus going away is no change. The event stays for the name line's history.
@@ -464,40 +672,72 @@ void TTimbreDialog::HandleEvent(TEvent& event) {
         ClearEvent(event);
         break;
       case cmNoteOn:
-        StartSound(PayloadOf<cmNoteOn>(event), NoteChord, NoteVelocity);
+        // A/B plays the same note: one of the two at a time.
+        AbButton()->Stop();
+        StartSound(PayloadOf<cmNoteOn>(event), NoteChordNow(), NoteVelocityNow());
         ClearEvent(event);
-        break;
-      case cmNoteOff:
-        ClearEvent(event);
-        Audition_.ChordOff(NoteChord);
         break;
       case cmChordOn:
-        StartSound(PayloadOf<cmChordOn>(event), ChordNotes, ChordVelocity);
+        StartSound(PayloadOf<cmChordOn>(event), ChordNow(), ChordVelocityNow());
+        ClearEvent(event);
+        break;
+      case cmAbOn: {
+        NoteButton()->Stop();
+        const bool original = std::exchange(AbOriginalNext_, !AbOriginalNext_);
+        if (original) StartSoundOf(Whole ? Whole(Original_) : TSound(Original_), PayloadOf<cmAbOn>(event), NoteChordNow(), NoteVelocityNow());
+        else StartSound(PayloadOf<cmAbOn>(event), NoteChordNow(), NoteVelocityNow());
+        AbHeard_ = original ? "A/B: A, as opened" : "A/B: B, as edited";
+        UpdateFooter();
+        ClearEvent(event);
+        break;
+      }
+      case cmNoteOff:
+        Audition_.ChordOff(Sounded(PayloadOf<cmNoteOff>(event)));
         ClearEvent(event);
         break;
       case cmChordOff:
+        Audition_.ChordOff(Sounded(PayloadOf<cmChordOff>(event)));
         ClearEvent(event);
-        Audition_.ChordOff(ChordNotes);
+        break;
+      case cmAbOff:
+        Audition_.ChordOff(Sounded(PayloadOf<cmAbOff>(event)));
+        ClearEvent(event);
         break;
       default:
         break;
     }
   }
+  if (event.What == evCommand && event.Command == cmTimbreTools) {
+    ClearEvent(event);
+    ShowTools();
+  }
   TDialog::HandleEvent(event);
+}
+
+std::vector<std::uint8_t>& TTimbreDialog::Sounded(const TSoundButton* button) {
+  if (button == AbButton_) return AbSounded_;
+  return button == ChordButton_ ? ChordSounded_ : NoteSounded_;
 }
 
 void TTimbreDialog::StartSound(TSoundButton* button, std::span<const std::uint8_t> chord, std::uint8_t velocity) {
   HearTimbre();
+  StartSoundOf(Sound(), button, chord, velocity);
+}
+
+void TTimbreDialog::StartSoundOf(const TSound& sound, TSoundButton* button, std::span<const std::uint8_t> chord,
+                                 std::uint8_t velocity) {
+  std::vector<std::uint8_t>& sounded = Sounded(button);
+  sounded.assign(chord.begin(), chord.end());
   if (button != nullptr && button->Tapped()) {
-    Audition_.ChordTap(Sound(), chord, velocity, [button] { button->Stop(); });
+    Audition_.ChordTap(sound, sounded, velocity, [button] { button->Stop(); });
   } else {
-    Audition_.ChordOn(Sound(), chord, velocity);
+    Audition_.ChordOn(sound, sounded, velocity);
   }
 }
 
 std::uint16_t EditTimbreDialog(TGroup& desktop, TFmUnit& fm, std::string& name, TTimbre& timbre,
-                               TAudition* audition) {
-  TTimbreDialog dialog(fm, name, timbre, audition);
+                               TAudition* audition, TTimbreDialogHooks hooks) {
+  TTimbreDialog dialog(fm, name, timbre, audition, std::move(hooks));
   const std::uint16_t result = desktop.ExecView(&dialog);
   if (result != cmCancel) dialog.GetResult(name, timbre);
   return result;

@@ -30,6 +30,16 @@
 // For a voice of an OP2 or WOPL instrument (editor/instrument_dialog.h) the owner gives it
 // the name whole (TakeLongName), or none (HideName), and Whole: what sounds is then that
 // instrument with this voice as edited, as its game plays it.
+//
+// Added to the layout of the Parts, in rows and cells it leaves free, and after its views
+// in the Tab order: each field's hot letter (editor/field_keys.h); a picture of each
+// operator's waveform under its WaveForm field and the routing under the connection
+// (editor/timbre_pictures.h); the test note (editor/test_note.h), which Note, Chord and
+// A/B sound, and the velocities of Note and Chord, on the row above their buttons; the A/B
+// button (Alt-B), which plays the timbre as it was when the dialog opened and, at the next
+// press, as edited, at the test note; and the Tools button (Alt-T), whose menu swaps the
+// operators, copies one onto the other, puts the default timbre's fields in, or exports
+// the note as heard into a WAV file (where the program gives the dialog a way to).
 #pragma once
 
 #include <array>
@@ -43,6 +53,9 @@
 #include "bank/timbre_fields.h"
 #include "controls/controls.h"
 #include "editor/editor_commands.h"
+#include "editor/field_keys.h"
+#include "editor/oscilloscope_view.h"
+#include "editor/test_note.h"
 #include "fm/fm_unit.h"
 #include "play/audition.h"
 #include "play/keyboard_piano.h"
@@ -51,6 +64,24 @@
 
 class TSoundButton;
 class TEnvelopeView;
+class TNumInputLine;
+class TButton;
+class TWavePicture;
+class TRoutingView;
+class TTestNoteView;
+
+// What the dialog can do beyond the chip, given by the program that runs it.
+struct TTimbreDialogHooks {
+  // Writes the note as heard (the timbre as edited, or the instrument it is a voice of; its
+  // name, the test note and the Note velocity) into a WAV file that the user names. None:
+  // the Tools menu has no Export.
+  std::function<void(const TSound& sound, const std::string& name, std::uint8_t note, std::uint8_t velocity)>
+      Export;
+  // The samples of the test note as the program's chip core renders them: the dialog then
+  // shows one cycle of it under the envelopes where there is room (43/50 lines). None: no
+  // oscilloscope.
+  TScopeSource Scope;
+};
 
 // What Note and Chord play: note numbers as the FM unit counts them (60 is middle C), each
 // a chord as the audition takes it: a count, then the notes.
@@ -79,7 +110,8 @@ class TTimbreDialog : public TDialog {
  public:
   // The dialog on copies of `name` (cut to 8 characters) and `timbre`; the chip is made to
   // sound the timbre at once (loaded when it sounds another).
-  TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre& timbre, TAudition* audition = nullptr);
+  TTimbreDialog(TFmUnit& fm, const std::string& name, const TTimbre& timbre, TAudition* audition = nullptr,
+                TTimbreDialogHooks hooks = {});
   ~TTimbreDialog() override;
 
   // After a result other than cmCancel: reads the controls, packs them, and gives back the
@@ -88,6 +120,9 @@ class TTimbreDialog : public TDialog {
   // For a voice of an instrument whose file keeps longer names (OP2, WOPL): the name line
   // takes up to LongTimbreNameLength characters, and holds `name` whole.
   void TakeLongName(const std::string& name);
+  // The name's letter (Alt-I) is left to a button of the owner's: the name is reached by
+  // Tab or the mouse.
+  void LeaveNameLetter();
   // For a voice without a name of its own (an instrument's second voice): the name line,
   // its history and its label are hidden, and GetResult gives the name as it came.
   void HideName();
@@ -109,11 +144,31 @@ class TTimbreDialog : public TDialog {
   TView* FieldControl(std::size_t field) const;
   TSoundButton* NoteButton() const { return NoteButton_; }
   TSoundButton* ChordButton() const { return ChordButton_; }
+  TSoundButton* AbButton() const { return AbButton_; }
+  TButton* ToolsButton() const { return ToolsButton_; }
+  // The views added to the layout.
+  TWavePicture* WavePicture(TOperator op) const { return WavePictures_[std::size_t(op)]; }
+  TRoutingView* Routing() const { return Routing_; }
+  TNumInputLine* NoteVelocityField() const { return NoteVelocity_; }
+  TNumInputLine* ChordVelocityField() const { return ChordVelocity_; }
+  // The test note, and what Note, Chord and A/B play: their chords (a count, then the
+  // notes) and velocities.
+  std::uint8_t TestNote() const { return TestNote_; }
+  std::vector<std::uint8_t> NoteChordNow() const;
+  std::vector<std::uint8_t> ChordNow() const;
+  std::uint8_t NoteVelocityNow() const;
+  std::uint8_t ChordVelocityNow() const;
+  // The timbre as the dialog opened it (A of A/B).
+  const TTimbre& Original() const { return Original_; }
+  // Puts `values` into the controls: the operator tools do (editor/operator_tools.h).
+  void SetValues(const TTimbreValues& values);
   TKeyboardPiano& Piano() { return *Piano_; }
   // What it sounds through: the program's audition, or its own.
   TAudition& Audition() { return Audition_; }
-  // The envelope view while the dialog runs on a desktop with room below it, else nullptr.
+  // The envelope view while the dialog runs on a desktop with room below it, else nullptr;
+  // the oscilloscope under it where there is room for both and a scope source.
   TEnvelopeView* Envelope() const { return Envelope_; }
+  TOscilloscopeView* Scope() const { return Scope_; }
 
   // Where the timbre is a voice of an instrument (OP2, WOPL): the whole instrument as it
   // sounds with the timbre as given. Note, Chord, the piano and MIDI then play that, as
@@ -137,12 +192,32 @@ class TTimbreDialog : public TDialog {
   // What sounds: the timbre, or the instrument Whole makes of it.
   TSound Sound() const;
 
+  // The letters of the fields' labels and boxes, one set per operator (field_keys.h).
+  void AddFieldKeys();
+  bool ReachFieldKey(const TEvent& event);
+  // The views beyond the Parts' layout.
+  void AddPictures();
+  void AddTestNote();
+  void AddToolButtons();
+  // The Tools menu, and what it chose.
+  void ShowTools();
+  void UseTool(std::uint16_t command);
+  // The pictures, the envelopes and whatever else shows the timbre, after a change.
+  void ShowTimbre();
+  void SetTestNote(std::uint8_t note);
+  void UpdateFooter();
+
   void ShowEnvelope();
   // The envelope view, when there is one, shows `sound`'s voice under edit.
   void FollowInEnvelope(const TSound& sound);
   // The sound `button` starts (cmNoteOn, cmChordOn): held while the mouse holds it, a tap
   // when a key triggered it.
   void StartSound(TSoundButton* button, std::span<const std::uint8_t> chord, std::uint8_t velocity);
+  // The same with `timbre` as it is (A of A/B), the chip loaded with it.
+  void StartSoundOf(const TSound& sound, TSoundButton* button, std::span<const std::uint8_t> chord,
+                    std::uint8_t velocity);
+  // What a button sounds until it stops, so that its stop ends what it started.
+  std::vector<std::uint8_t>& Sounded(const TSoundButton* button);
 
   std::unique_ptr<TAudition> OwnAudition_;
   TAudition& Audition_;
@@ -150,11 +225,26 @@ class TTimbreDialog : public TDialog {
   std::vector<TView*> Views_;
   TSoundButton* NoteButton_ = nullptr;
   TSoundButton* ChordButton_ = nullptr;
+  TSoundButton* AbButton_ = nullptr;
+  TButton* ToolsButton_ = nullptr;
   TEnvelopeView* Envelope_ = nullptr;
+  TOscilloscopeView* Scope_ = nullptr;
+  std::array<TWavePicture*, 2> WavePictures_{};   // by TOperator
+  TRoutingView* Routing_ = nullptr;
+  TTestNoteView* TestNoteView_ = nullptr;
+  TNumInputLine* NoteVelocity_ = nullptr;
+  TNumInputLine* ChordVelocity_ = nullptr;
+  TFieldKeys FieldKeys_;
+  TTimbreDialogHooks Hooks_;
+  const TTimbre Original_;
+  std::uint8_t TestNote_ = TestNoteStart;
+  bool AbOriginalNext_ = true;   // the next A/B press plays A
+  std::string AbHeard_;          // what the last A/B press played, for the bottom edge
+  std::vector<std::uint8_t> NoteSounded_, ChordSounded_, AbSounded_;
   bool Closed_ = false;
 };
 
 // Runs the dialog on `desktop` for one timbre, as the bank window's editor hook does:
 // `name` and `timbre` get the result unless it is cmCancel, which is returned as it is.
 std::uint16_t EditTimbreDialog(TGroup& desktop, TFmUnit& fm, std::string& name, TTimbre& timbre,
-                               TAudition* audition = nullptr);
+                               TAudition* audition = nullptr, TTimbreDialogHooks hooks = {});

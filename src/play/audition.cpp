@@ -90,6 +90,7 @@ void TAudition::Strike(const TSound& sound, std::uint8_t note, std::uint8_t velo
 
 void TAudition::NoteOn(const TSound& sound, std::uint8_t note, std::uint8_t velocity) {
   Strike(sound, note, velocity);
+  if (NotePlayed_) NotePlayed_(note & 0x7F, velocity);
 }
 
 void TAudition::NoteOff(std::uint8_t note) {
@@ -117,6 +118,7 @@ void TAudition::Tap(const TSound& sound, std::uint8_t note, std::uint8_t velocit
 
 void TAudition::KeyPressed(const TSound& sound, std::uint8_t note, std::uint8_t velocity) {
   note &= 0x7F;
+  if (NotePlayed_) NotePlayed_(note, velocity);
   if (!KeyReleasesReported()) return Tap(sound, note, velocity);
   TNote& n = Notes_[note];
   if (n.On && n.Held && Holds(sound, note)) return;   // a repeat

@@ -115,6 +115,13 @@ class TAudition {
   void WantKeyReleases(bool want);
   bool KeyReleasesReported() const;
 
+  // Told of each note that a key (KeyPressed: the keyboard piano) or MIDI (NoteOn) strikes,
+  // with its velocity, while set (nullptr: nobody); the EDIT TIMBRE dialog's test note
+  // follows them. Note and Chord, which sound chords, are not told. Gives back whom it
+  // replaces, for a dialog over another to put back when it closes.
+  using TNotePlayed = std::function<void(std::uint8_t note, std::uint8_t velocity)>;
+  TNotePlayed SetNotePlayed(TNotePlayed told) { return std::exchange(NotePlayed_, std::move(told)); }
+
   // The timbre under edit, while the EDIT TIMBRE dialog says so (nullptr: none); the
   // instrument it is a voice of, where it is one. Gives back what it replaces, for a dialog
   // over another to put back when it closes.
@@ -151,4 +158,5 @@ class TAudition {
   std::vector<TChordTap> ChordTaps_;
   std::function<TSound()> Edited_;
   TInstrumentPlayer Player_;
+  TNotePlayed NotePlayed_;
 };

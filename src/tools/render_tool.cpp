@@ -1,11 +1,8 @@
 // tools/render_tool.cpp: timbrix render, what a timbre sounds like, as a WAV file.
 //
-// The same path as the editor's Note and Chord buttons: an emulated Sound Blaster at 220h
-// found by the FM unit's own detection, LoadTimbre, PlayNote or PlayChord, and the release
-// after the hold time, with the chip rendered by the chosen core. The clock is virtual, so
-// the driver's pauses cost nothing and the render runs as fast as the core can. The WAV
-// starts at the note-on and runs until the tail after the release has passed; it is written
-// block by block, so a render of any length needs no more memory than one block. Several
+// The note is rendered by the engine that the editor's Export WAV uses too
+// (tools/timbre_render.h): the path of the editor's Note and Chord buttons, with the chip
+// rendered by the chosen core, block by block into the WAV file. Several
 // timbres (--timbre 0-127, or a list) render in one run, each into its own file, named by
 // the number in OUT (-o OUT-%03d.wav). The output follows the output-file rules
 // (platform/os/file_io.h). A run's files are put in place together, as a TOutputBatch:
@@ -30,37 +27,25 @@
 
 #include "tools/progress_line.h"
 #include "tools/song_render_tool.h"
+#include "tools/timbre_render.h"
 #include "tools/tool_output.h"
 #include "tools/tools.h"
 #include "bank/bank.h"
 #include "bank/bank_format.h"
 #include "bank/timbre.h"
-#include "card/emulated_card.h"
 #include "chip/opl2_core.h"
-#include "fm/fm_unit.h"
-#include "platform/audio/wav_file.h"
-#include "platform/os/clock.h"
-#include "play/instrument_player.h"
 #include "play/song_instruments.h"
-#include "sound/offline_audio.h"
 
 namespace {
-
-constexpr int RenderRate = 48000;
-// The editor's chord: a count, then the notes.
-constexpr std::array<std::uint8_t, 7> EditorChord = {6, 36, 48, 58, 62, 65, 69};
-
-// A render writes its WAV in blocks of this much clock time.
-constexpr std::int64_t BlockMicros = 1'000'000;
 
 struct TRenderArgs {
   std::string Bank, Output;
   std::vector<int> Timbres;   // in the order given, each once; none given: empty
   TOp2Set Set = TOp2Set::Melodic;
-  int Note = 60;
+  int Note = TNoteRender{}.Note;
   std::optional<int> Velocity;
   bool Chord = false;
-  int HoldMs = 1000, TailMs = 1000;
+  int HoldMs = TNoteRender{}.HoldMs, TailMs = TNoteRender{}.TailMs;
 };
 
 std::optional<int> ParseInt(std::string_view text) {
@@ -219,71 +204,6 @@ constexpr std::string_view Who = "timbrix render";
 int Fail(const std::string& message) { return ToolFailure(Who, message); }
 int BadLine(const std::string& problem) { return CommandLineError(Who, problem); }
 
-// The output of one timbre: the file `out`, or the standard output for "-".
-Expected<std::unique_ptr<TWavWriter>> MakeWavOutput(const std::string& out, TOutputRules rules) {
-  // Samples on a terminal would only garble it.
-  rules.RefuseTerminals = true;
-  if (out != "-") return TWavWriter::Create(out, RenderRate, 1, std::move(rules));
-  auto file = TOutputFile::StandardOutput(rules);
-  if (!file) return MakeUnexpected(file.error());
-  return TWavWriter::Create(std::move(*file), RenderRate, 1);
-}
-
-// Renders one timbre into `out`, block by block; the error, when there is one, names the
-// problem as the user should read it.
-// `core` starts from its power-on state (Reset), as a new one would.
-// The file, complete, goes to `batch`.
-Expected<void> RenderTimbre(const TRenderArgs& args, const TSongInstrument& instrument, const std::string& out,
-                            TOpl2Core& core, TOutputRules rules, TOutputBatch& batch) {
-  // Made first, so that an output that may not be written fails before any work; removed
-  // unless everything succeeds.
-  auto wav = MakeWavOutput(out, std::move(rules));
-  if (!wav) return MakeUnexpected(wav.error());
-
-  core.Reset();
-  TManualClock clock;
-  TOfflineAudio audio(core, 0);
-  TEmulatedCard card(clock, audio);
-  TFmUnit unit(card, clock, DefaultTimbre.Bytes);
-  if (!unit.InitFmCard(DefaultCardBase))
-    return MakeUnexpected(-1, "the emulated card did not answer");   // a fault of ours, not the user's
-
-  // A timbre of one voice at the key played goes the editor's own way; an instrument of
-  // more, as its game plays it.
-  const bool plain = IsPlain(instrument);
-  TInstrumentPlayer player(unit.Driver());
-  const std::span<const std::uint8_t> notes =
-      args.Chord ? std::span<const std::uint8_t>(EditorChord).subspan(1) : std::span<const std::uint8_t>();
-  const auto sound = [&](std::uint8_t velocity) {
-    if (plain && args.Chord) return unit.PlayChord(EditorChord, velocity);
-    if (plain) return unit.PlayNote(std::uint8_t(args.Note), velocity);
-    const std::uint8_t key = std::uint8_t(args.Note);
-    for (const std::uint8_t note : args.Chord ? notes : std::span<const std::uint8_t>(&key, 1)) {
-      if (velocity == 0) player.NoteOff(note);
-      else player.NoteOn(instrument, note, velocity);
-    }
-  };
-  if (plain) unit.LoadTimbre(instrument.Voices[0].Timbre.Bytes);
-  const std::int64_t noteOn = clock.NowMicros();
-  const int velocity = args.Velocity.value_or(args.Chord ? 64 : 100);
-  sound(std::uint8_t(velocity));
-  clock.Advance(std::max<std::int64_t>(0, noteOn + args.HoldMs * 1000ll - clock.NowMicros()));
-  sound(0);
-  const std::int64_t end = clock.NowMicros() + args.TailMs * 1000ll;
-
-  // Every write is queued by now; the renderer applies each at its sample as the blocks go.
-  const std::int64_t first = std::max<std::int64_t>(0, audio.Renderer().PositionOf(noteOn));
-  for (std::int64_t until = std::min(end, noteOn + BlockMicros);; until = std::min(end, until + BlockMicros)) {
-    audio.RenderUntil(until);
-    const auto& samples = audio.Samples();
-    const std::int64_t skip = std::clamp<std::int64_t>(first - audio.FirstSample(), 0, std::int64_t(samples.size()));
-    if (auto r = (*wav)->Append(std::span(samples).subspan(std::size_t(skip))); !r) return r;
-    audio.ClearSamples();
-    if (until >= end) break;
-  }
-  return (*wav)->Commit(&batch);
-}
-
 }  // namespace
 
 int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given) {
@@ -312,7 +232,7 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
   }
   if (args->Timbres.empty()) return BadLine("no timbre given (--timbre N, 0 to 127)");
   // One core for every timbre, each render from its power-on state.
-  auto core = MakeOpl2Core(options.Core, RenderRate);
+  auto core = MakeOpl2Core(options.Core, TimbreRenderRate);
   if (!core) return Fail(core.error().Message);
 
   // The bank itself, by any path, is never replaced, nor is a file that is not a WAV
@@ -321,6 +241,13 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
   rules.Keep = {args->Bank};
   rules.KeepReason = "it is the bank itself";
   rules.FindKeep();
+
+  TNoteRender how;
+  how.Note = args->Note;
+  how.Velocity = args->Velocity.value_or(args->Chord ? 64 : 100);
+  how.Chord = args->Chord;
+  how.HoldMs = args->HoldMs;
+  how.TailMs = args->TailMs;
 
   TOutputBatch batch;
   const std::size_t count = args->Timbres.size();
@@ -344,7 +271,7 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
       if (const TOplInstrument* whole = set->At((drums ? ImageFirstKey : 0) + t))
         instrument = SongInstrumentOf(*whole);
     if (!instrument) instrument = SongInstrumentOf(InstrumentOfSlot({image.Image.Timbres[std::size_t(t)], {}}));
-    auto r = RenderTimbre(*args, *instrument, out, **core, rules, batch);
+    auto r = RenderNoteToWav(*instrument, how, **core, out, rules, &batch);
     // Each file waiting in the batch holds its descriptors: where they run out, the files
     // so far go in place first.
     if (!r && (r.error().Code == EMFILE || r.error().Code == ENFILE) && batch.Pending() > 0) {
@@ -352,7 +279,7 @@ int RunRenderTool(const std::vector<std::string>& argList, const TOptions& given
         progress.Finish();
         return failed(batch.Placed(), placed.error().Message);
       }
-      r = RenderTimbre(*args, *instrument, out, **core, rules, batch);
+      r = RenderNoteToWav(*instrument, how, **core, out, rules, &batch);
     }
     if (!r) {
       progress.Finish();

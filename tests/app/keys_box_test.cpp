@@ -84,7 +84,7 @@ TEST_F(KeysBoxTest, TwoColumnsNameEveryKeyAndFitTheScreen) {
   EXPECT_EQ(Cells(shot, TPoint(2, 0), 1), "≡");
   EXPECT_EQ(Cells(shot, TPoint(1, 24), 10), "Alt-X Exit");
   for (const char* key : {"F10", "F3, F2", "Alt-X", "F6, Shift-F6", "Alt-F3", "Ctrl-F5", "Enter, E", "Space",
-                          "Alt-U, Alt-Bksp", "Alt-R", "Tab, Shift-Tab", "Alt-N, Alt-H", "PgUp, PgDn", "F8",
+                          "Alt-U, Alt-R", "Alt-B", "Alt-T", "Same Alt+letter", "Tab, Shift-Tab", "Alt-N, Alt-H", "PgUp, PgDn", "F8",
                           "Z S X D C V G B H N J M , L . ;", "Q 2 W 3 E R 5 T 6 Y 7 U I 9 O 0 P", "-, + (=)"})
     EXPECT_NE(testing_support::Find(shot, key).X, -1) << key;
   // Every line fits its column: a blank, the keys' field of 16, the meaning.
@@ -241,12 +241,6 @@ TEST_F(KeysWorkTest, EveryKeyTheBoxNamesDoesWhatItSays) {
       // The terminal's own: the tty stops the program, and the terminal tests (the pty and
       // the end-to-end suspend) show it come back.
       {"Ctrl-Z|suspend (fg resumes)", [&](auto& ok) { ok.assign(1, true); }},
-      {"F1|these keys", [&](auto& ok) {
-         ok.resize(1);
-         Term().Key(kbF1);
-         See(ok[0], [&] { return BoxShown(); });
-         Term().Key(kbEsc);
-       }},
       {"Arrows, PgUp/Dn|pick a timbre", [&](auto& ok) {
          ok.resize(4);
          const int at[] = {1, 0, 16, 0};   // a page is both columns: 16 lines
@@ -265,37 +259,10 @@ TEST_F(KeysWorkTest, EveryKeyTheBoxNamesDoesWhatItSays) {
          See(ok[1], [&] { return Editor() != nullptr; });
          Term().Key(kbEsc);
        }},
-      {"C|copy it to a slot", [&](auto& ok) {
-         ok.resize(1);
-         Term().Text("c");
-         See(ok[0], [&] { return Shows(" Copy Timbre "); });
-         Term().Key(kbEsc);
-       }},
-      {"L|close the window", [&](auto& ok) {
-         ok.resize(1);
-         Term().Text("l");
-         See(ok[0], [&] { return App->OpenBanks.Count() == 0; });
-       }},
       {"Space|hear the timbre", [&](auto& ok) {
          ok.resize(1);
          Term().Text(" ");
          See(ok[0], [&] { return Sounding() == std::vector<int>{60}; });
-       }},
-      {"Alt-U, Alt-Bksp|undo the last change", [&](auto& ok) {
-         ok.resize(2);
-         Edit();
-         Term().Key(kbAltU);
-         See(ok[0], [&] { return !Modified(); });
-         Edit();
-         Term().Key(kbAltBack);
-         See(ok[1], [&] { return !Modified(); });
-       }},
-      {"Alt-R|redo what was undone", [&](auto& ok) {
-         ok.resize(1);
-         Edit();
-         Term().Key(kbAltU);
-         Term().Key(kbAltR);
-         See(ok[0], [&] { return Modified(); });
        }},
       {"Tab, Shift-Tab|next, previous field", [&](auto& ok) {
          ok.resize(2);
@@ -312,27 +279,86 @@ TEST_F(KeysWorkTest, EveryKeyTheBoxNamesDoesWhatItSays) {
          Term().Key(kbAltO);   // "~O~k"
          See(ok[0], [&] { return Editor() == nullptr && Modified(); });
        }},
-      {"Enter|the default button", [&](auto& ok) {
-         ok.resize(1);
-         Term().Key(kbEnter);
-         Term().Key(kbEnter);
-         See(ok[0], [&] { return Editor() == nullptr && Modified(); });
-       }},
-      {"Esc|cancel", [&](auto& ok) {
-         ok.resize(1);
+      {"Enter, Esc|accept, cancel", [&](auto& ok) {
+         ok.resize(2);
          Term().Key(kbEnter);
          Term().Text("+");
          Term().Key(kbEsc);
          See(ok[0], [&] { return Editor() == nullptr && !Modified(); });
+         Term().Key(kbEnter);
+         Term().Key(kbEnter);
+         See(ok[1], [&] { return Editor() == nullptr && Modified(); });
        }},
-      {"+, -|number up, down by 1", [&](auto& ok) {
+      {"C, L|copy it; close window", [&](auto& ok) {
          ok.resize(2);
+         Term().Text("c");
+         See(ok[0], [&] { return Shows(" Copy Timbre "); });
+         Term().Key(kbEsc);
+         Term().Text("l");
+         See(ok[1], [&] { return App->OpenBanks.Count() == 0; });
+       }},
+      {"W|its note into a WAV", [&](auto& ok) {
+         ok.resize(1);
+         Term().Text("w");
+         See(ok[0], [&] { return Shows(" Export WAV "); });
+         Term().Key(kbEsc);
+       }},
+      {"Alt-U, Alt-R|undo, redo a change", [&](auto& ok) {
+         ok.resize(2);
+         Edit();
+         Term().Key(kbAltU);
+         See(ok[0], [&] { return !Modified(); });
+         Term().Key(kbAltR);
+         See(ok[1], [&] { return Modified(); });
+       }},
+      {"+, -, Up, Down|number up, down by 1", [&](auto& ok) {
+         ok.resize(4);
          Term().Key(kbEnter);   // the default timbre: carrier Attack 12
          Term().Text("-");
          See(ok[0], [&] { return FieldText(2) == "11"; });
          Term().Text("+");
          See(ok[1], [&] { return FieldText(2) == "12"; });
+         Term().Key(kbDown);
+         See(ok[2], [&] { return FieldText(2) == "11"; });
+         Term().Key(kbUp);
+         See(ok[3], [&] { return FieldText(2) == "12"; });
          Term().Key(kbEsc);
+       }},
+      {"Same Alt+letter|the other operator's", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbEnter);
+         Term().Key(kbAltD);
+         See(ok[0], [&] { return Editor()->Current == Editor()->ViewAt(4); });    // the carrier's Decay
+         Term().Key(kbAltD);
+         See(ok[1], [&] { return Editor()->Current == Editor()->ViewAt(26); });   // the modulator's
+         Term().Key(kbEsc);
+       }},
+      {"Alt-B|A/B: as opened, edit", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbEnter);
+         Term().Text("+");   // carrier Attack 12 -> 13
+         Term().Key(kbAltB);
+         See(ok[0], [&] { return Fm->TimbreBuffer() == DefaultTimbre.Bytes && Shows("A/B: A, as opened"); });
+         Term().Wait(400);
+         Term().Key(kbAltB);
+         See(ok[1], [&] { return Fm->TimbreBuffer()[5] >> 4 == 13 && Shows("A/B: B, as edited"); });
+         Term().Wait(400);
+         Term().Key(kbEsc);
+       }},
+      {"Alt-T|operator tools, WAV", [&](auto& ok) {
+         ok.resize(1);
+         Term().Key(kbEnter);
+         Term().Key(kbAltT);
+         See(ok[0], [&] { return Shows("Swap carrier and modulator") && Shows("Export WAV..."); });
+         Term().Key(kbEsc);
+         Term().Key(kbEsc);
+       }},
+      {"F1, Esc|show, close this box", [&](auto& ok) {
+         ok.resize(2);
+         Term().Key(kbF1);
+         See(ok[0], [&] { return BoxShown(); });
+         Term().Key(kbEsc);
+         See(ok[1], [&] { return !Shows(" Keys "); });
        }},
       {"PgUp, PgDn|up, down by 4", [&](auto& ok) {
          ok.resize(2);
@@ -394,15 +420,6 @@ TEST_F(KeysWorkTest, EveryKeyTheBoxNamesDoesWhatItSays) {
          Term().Key(kbF8);
          Term().Key(kbEsc);
          See(ok[0], [&] { return !Shows(" Piano ") && App->OpenBanks.Count() == 1; });
-       }},
-      {"Esc, Enter|close it", [&](auto& ok) {
-         ok.resize(2);
-         Term().Key(kbF1);
-         Term().Key(kbEsc);
-         See(ok[0], [&] { return !Shows(" Keys "); });
-         Term().Key(kbF1);
-         Term().Key(kbEnter);
-         See(ok[1], [&] { return !Shows(" Keys "); });
        }},
   };
   for (const auto* column : {&KeysLeftColumn(), &KeysRightColumn()})

@@ -29,8 +29,8 @@ TEST_F(BankWinTest, WindowLayoutOnTheScreen) {
       "║    1 BASS     │   9          ■   ▀▀▀▀▀▀▀▀  ║",
       "║    2          │  10          ▒    Copy  ▄  ║",
       "║    3 Strings1 │  11          ▒   ▀▀▀▀▀▀▀▀  ║",
-      "║    4          │  12          ▒             ║",
-      "║    5          │  13          ▒             ║",
+      "║    4          │  12          ▒   WAV... ▄  ║",
+      "║    5          │  13          ▒   ▀▀▀▀▀▀▀▀  ║",
       "║    6          │  14          ▒   Close  ▄  ║",
       "║    7          │  15          ▼   ▀▀▀▀▀▀▀▀  ║",
       "║                                            ║",
@@ -54,8 +54,9 @@ TEST_F(BankWinTest, WindowLayoutOnTheScreen) {
     std::uint8_t Flags;
   } buttons[] = {{TRect(33, 2, 43, 4), "~E~dit", cmEditTimbre, bfDefault},
                  {TRect(33, 4, 43, 6), "~C~opy", cmCopyTimbre, bfNormal},
-                 {TRect(33, 8, 43, 10), "C~l~ose", cmClose, bfNormal}};
-  for (int i = 0; i < 3; ++i) {
+                 {TRect(33, 8, 43, 10), "C~l~ose", cmClose, bfNormal},
+                 {TRect(33, 6, 43, 8), "~W~AV...", cmExportWav, bfNormal}};
+  for (int i = 0; i < 4; ++i) {
     auto* b = dynamic_cast<TButton*>(w->At(3 + i));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->GetBounds(), buttons[i].Bounds);
@@ -89,12 +90,12 @@ TEST_F(BankWinTest, ListHasTheFocusOnOpenAndTabGoesRoundTheControls) {
   EXPECT_EQ(w->Current, w->List);
   EXPECT_TRUE(w->List->GetState(sfFocused));
   std::vector<TView*> seen;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 5; ++i) {
     Term.Key(kbTab);
     Term.Then([&] { seen.push_back(w->Current); });
   }
   App->Run();
-  const std::vector<TView*> order{w->At(3), w->At(4), w->At(5), w->List};
+  const std::vector<TView*> order{w->At(3), w->At(4), w->At(5), w->At(6), w->List};
   EXPECT_EQ(seen, order);
 }
 

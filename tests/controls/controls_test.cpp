@@ -209,6 +209,61 @@ TEST_F(ControlsTest, PageUpAndPageDownStepByFourToTheRangesEnds) {
   EXPECT_EQ(n->Data, "95");
 }
 
+// Up and Down step as "+" and "-" do; the wheel over the field steps it whether it is
+// selected or not (a turn up raises it), and neither moves the focus.
+TEST_F(ControlsTest, UpDownAndTheWheelStepLikePlusAndMinus) {
+  struct Case {
+    const char* name;
+    std::uint16_t start;
+    bool focused;
+    std::vector<int> steps;   // a key code, or a wheel turn (-1 up, +1 down)
+    const char* text;
+    std::size_t reports;
+  } cases[] = {
+      {"Up", 5, true, {kbUp}, "6", 1},
+      {"Down twice", 5, true, {kbDown, kbDown}, "3", 2},
+      {"Up at MaxValue", 15, true, {kbUp}, "15", 0},
+      {"Down at MinValue", 0, true, {kbDown}, "0", 0},
+      {"the wheel up over the selected field", 5, true, {-1, -1}, "7", 2},
+      {"the wheel down while another field has the focus", 5, false, {1}, "4", 1},
+      {"the wheel at the range's ends", 15, false, {-1, 1, 1}, "13", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    TNumInputLine* n = Num(c.start);
+    auto* other = Num(3, nfNone, TRect(14, 4, 20, 5));
+    (c.focused ? static_cast<TView*>(n) : other)->Focus();
+    for (int step : c.steps) {
+      TEvent e;
+      if (step == kbUp || step == kbDown) {
+        e = MakeKeyEvent(std::uint16_t(step));
+      } else {
+        e.What = evMouseWheel;
+        e.Where = At(n, 1, 0);
+        e.Wheel = step;
+      }
+      EXPECT_TRUE(Send(e));
+    }
+    EXPECT_EQ(n->Data, c.text);
+    EXPECT_EQ(Listener->Reports.size(), c.reports);
+    EXPECT_EQ(n->GetState(sfFocused), c.focused);
+    EXPECT_EQ(other->Data, "3");
+    TearDown();
+  }
+  // From a typed number beyond the range, as "-": the step is taken and refused at once.
+  SetUp();
+  TNumInputLine* n = Num(5);
+  n->Focus();
+  Type("99");
+  Key(kbUp);
+  EXPECT_EQ(n->Data, "99");
+  ExpectBox("Number must be from 0 to 15.");
+  Key(kbDown);
+  EXPECT_EQ(Boxes, 1);
+  EXPECT_EQ(n->Data, "98");
+}
+
 TEST_F(ControlsTest, NumbersBeyondSixteenBitsAreRefusedNotWrapped) {
   TNumInputLine* n = Num(5, nfNotify, TRect(4, 4, 12, 5), 15, 6);
   n->Focus();

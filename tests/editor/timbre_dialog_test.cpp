@@ -13,6 +13,7 @@
 
 #include "controls/num_input_line.h"
 #include "editor/sound_button.h"
+#include "editor/timbre_pictures.h"
 #include "fm/fm_test_support.h"
 #include "platform/terminal/headless_terminal.h"
 #include "support/screen_text.h"
@@ -32,6 +33,12 @@ struct TTimedSink final : TRegisterSink {
   std::vector<TRegisterWrite> Writes;
   void Write(const TRegisterWrite& w) override { Writes.push_back(w); }
 };
+
+// A text as it shows, without the marks of its hot letter.
+std::string Unmarked(std::string text) {
+  std::erase(text, '~');
+  return text;
+}
 
 // The dialog opens centred on the 80x23 desktop below the menu bar.
 constexpr TPoint DialogAt{3, 3};
@@ -108,6 +115,9 @@ TEST_F(TimbreDialogTest, TheDefaultTimbreShowsItsValuesAndEachBoxTheBitItsLabelN
     focused = Dialog->Current;
   });
   Run();
+  // The Parts' layout, with the additions in the cells it leaves free: the waveforms under
+  // the WaveForm values (sine, absolute sine), the routing under the connection, the test
+  // note and the velocities above Note and Chord, A/B and Tools between Chord and Ok.
   const std::vector<std::string> picture = {
       "╔═[■]═════════════════════════ EDIT TIMBRE ══════════════════════════════╗",
       "║                                                                        ║",
@@ -120,12 +130,12 @@ TEST_F(TimbreDialogTest, TheDefaultTimbreShowsItsValuesAndEachBoxTheBitItsLabelN
       "║                                                                        ║",
       "║   OutLevel      KSL      WaveForm     OutLevel KSL     FB    WaveForm  ║",
       "║    63          0           0           46      0       6       2       ║",
-      "║                                                                        ║",
+      "║                            ⠚⠓⢤⡤                                ⠚⠓⠚⠓    ║",
       "║    [ ] Vibrato     Timbre Name         [ ] Vibrato       ( ) FM        ║",
       "║    [ ] Tremolo      Piano    ▐↓▌       [ ] Tremolo       (•) AddSyn    ║",
-      "║                                                                        ║",
-      "║     Note  ▄         Chord  ▄                    Ok ▄     Cancel ▄      ║",
-      "║    ▀▀▀▀▀▀▀▀         ▀▀▀▀▀▀▀▀                    ▀▀▀▀     ▀▀▀▀▀▀▀▀      ║",
+      "║    C4 vel 100     vel 64                                 Mod+Car→Out   ║",
+      "║     Note  ▄         Chord  ▄   A/B ▄  Tools ▄   Ok ▄     Cancel ▄      ║",
+      "║    ▀▀▀▀▀▀▀▀         ▀▀▀▀▀▀▀▀   ▀▀▀▀▀   ▀▀▀▀▀▀   ▀▀▀▀     ▀▀▀▀▀▀▀▀      ║",
       "╚════════════════════════════════════════════════════════════════════════╝",
   };
   EXPECT_EQ(rows, picture);
@@ -223,14 +233,16 @@ TEST_F(TimbreDialogTest, EveryFieldOfTheTableHasItsControlAndPacksFromItAlone) {
           return l != nullptr && l->Link == control;
         });
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(static_cast<TLabel*>(label)->Text, f.Name);
+        EXPECT_EQ(Unmarked(static_cast<TLabel*>(label)->Text), f.Name);
         number->SetValue(std::uint16_t(value));
         break;
       }
       case TFieldShow::CheckBox: {
         auto* boxes = dynamic_cast<TCheckBoxes*>(control);
         ASSERT_NE(boxes, nullptr);
-        const auto item = std::find(boxes->Strings.begin(), boxes->Strings.end(), f.Name) - boxes->Strings.begin();
+        const auto item = std::find_if(boxes->Strings.begin(), boxes->Strings.end(),
+                                       [&](const std::string& s) { return Unmarked(s) == f.Name; }) -
+                          boxes->Strings.begin();
         ASSERT_LT(item, boxes->ItemCount());
         EXPECT_EQ(int(boxes->Value >> item) & 1, shown);
         boxes->Value ^= 1u << item;
@@ -240,7 +252,9 @@ TEST_F(TimbreDialogTest, EveryFieldOfTheTableHasItsControlAndPacksFromItAlone) {
         auto* radio = dynamic_cast<TRadioButtons*>(control);
         ASSERT_NE(radio, nullptr);
         const std::vector<std::string> items(f.Items.begin(), f.Items.begin() + (f.Max - f.Min + 1));
-        EXPECT_EQ(radio->Strings, items);
+        std::vector<std::string> shownItems;
+        for (const std::string& s : radio->Strings) shownItems.push_back(Unmarked(s));
+        EXPECT_EQ(shownItems, items);
         EXPECT_EQ(int(radio->Value), shown - f.Min);
         radio->Value = std::uint32_t(value - f.Min);
         break;
@@ -331,6 +345,275 @@ TEST_F(TimbreDialogTest, TheMouseChangesValuesAtOnceAndLabelsFocusTheirControls)
   EXPECT_EQ(afterRadio[10], 0x0C);  // FM
   EXPECT_EQ(byName, Dialog->ViewAt(NameLine));
   EXPECT_EQ(byFeedback, Dialog->ViewAt(39));
+}
+
+// Alt+letter reaches the field of the operator being edited, the same key again the other
+// operator's; the plain letter does it from a number field or a button, never from the
+// name line. A check box is reached without being changed, a radio button turned on.
+TEST_F(TimbreDialogTest, TheLettersReachEachOperatorsFieldsInTwoKeysAtMost) {
+  enum : int { CarDecayF = 4, CarWave = 17, CarVibrato = 19, ModDecay = 26, ModRelease = 30,
+               ModFreqMult = 33, FB = 39, ModWave = 41 };
+  struct Case {
+    const char* name;
+    int from;                          // the focused view's order
+    std::vector<std::uint16_t> keys;
+    int to;                            // the focused view's order afterwards
+    int item = -1;                     // the cluster's cursor afterwards
+  } cases[] = {
+      {"Alt-D: the carrier's Decay", CarAttack, {kbAltD}, CarDecayF},
+      {"Alt-D twice: the modulator's", CarAttack, {kbAltD, kbAltD}, ModDecay},
+      {"Alt-A on the carrier's Attack: the modulator's", CarAttack, {kbAltA}, ModAttack},
+      {"three times: back to the carrier's", CarAttack, {kbAltW, kbAltW, kbAltW}, CarWave},
+      {"the operator being edited: the modulator's", ModRelease, {GetAltCode('Q')}, ModFreqMult},
+      {"from the name line, the operator edited last", ModRelease, {GetAltCode('I'), kbAltS}, 28},
+      {"the plain letter from a number field", CarAttack, {CharKeyCode('w'), CharKeyCode('W')}, ModWave},
+      {"the plain letter from a button", NoteButton, {CharKeyCode('d')}, CarDecayF},
+      {"a box: the cluster's cursor on it", CarAttack, {GetAltCode('U')}, CarEnvelope, 1},
+      {"a box of the other operator", CarAttack, {kbAltV, kbAltV}, 43, 0},
+      {"a box's letter on its own cluster presses it instead", CarVibrato, {CharKeyCode('m')}, CarVibrato, 1},
+      {"the voice's feedback, once", ModAttack, {kbAltF, kbAltF}, FB},
+      {"the name", CarAttack, {GetAltCode('I')}, NameLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Open(Stored);
+    TView* focused = nullptr;
+    int item = -1;
+    Term.Then([&] { Dialog->ViewAt(c.from)->Focus(); });
+    for (std::uint16_t k : c.keys) Term.Key(k);
+    Term.Then([&] {
+      focused = Dialog->Current;
+      if (auto* cluster = dynamic_cast<TCluster*>(focused)) item = cluster->Sel;
+    });
+    Term.Key(kbEnter);
+    Run();
+    EXPECT_EQ(focused, Dialog->ViewAt(c.to));
+    if (c.item >= 0) {
+      EXPECT_EQ(item, c.item);
+    }
+    std::string name;
+    TTimbre result;
+    Dialog->GetResult(name, result);
+    TTimbre expected = Stored;
+    if (c.item == 1 && c.to == CarVibrato) expected.SetTremolo(TOperator::Carrier, 1);
+    EXPECT_EQ(result, expected);   // reaching a field changes nothing
+  }
+  // The connection's AddSyn is turned on where it is reached, and heard.
+  TearDown();
+  SetUp();
+  Open(Stored);
+  std::uint8_t heard = 0;
+  Term.Key(GetAltCode('Y'));
+  Term.Then([&] { heard = Rig.Unit.TimbreBuffer()[10]; });
+  Term.Key(kbEsc);
+  Run();
+  EXPECT_EQ(heard, 0xFB);
+  // In the name line the letters are typed.
+  TearDown();
+  SetUp();
+  Open(DefaultTimbre, "");
+  Term.Then([&] { Dialog->ViewAt(NameLine)->Focus(); });
+  Term.Text("Saw");
+  Term.Key(kbEnter);
+  Run();
+  std::string name;
+  TTimbre t;
+  Dialog->GetResult(name, t);
+  EXPECT_EQ(name, "Saw");
+}
+
+// The Tools menu (Alt-T, then the item's letter): each tool changes the fields alone,
+// heard at once; the reserved bytes and the unused bits of bytes 8-10 stay as they were.
+TEST_F(TimbreDialogTest, TheOperatorToolsChangeTheFieldsAndKeepTheHiddenBits) {
+  struct Case {
+    const char* name;
+    char letter;
+    TTimbre expected;
+  } cases[] = {
+      {"swap", 's', {{0x10, 0x10, 0x80, 0x1C, 0xA1, 0x90, 0xF5, 0xF6, 0xFC, 0xFE, 0xFA, 1, 2, 3, 4, 5}}},
+      {"the carrier onto the modulator", 'c',
+       {{0x10, 0x10, 0x80, 0x80, 0xA1, 0xA1, 0xF5, 0xF5, 0xFC, 0xFC, 0xFA, 1, 2, 3, 4, 5}}},
+      {"the modulator onto the carrier", 'm',
+       {{0x10, 0x10, 0x1C, 0x1C, 0x90, 0x90, 0xF6, 0xF6, 0xFE, 0xFE, 0xFA, 1, 2, 3, 4, 5}}},
+      {"the default timbre", 'd', {{0x21, 0x11, 0x11, 0x00, 0xA3, 0xC4, 0x43, 0x22, 0xFE, 0xFC, 0xFD, 1, 2, 3, 4, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Open(Stored, "Acoustic");
+    std::array<std::uint8_t, 16> heard{};
+    std::string shown;
+    Term.Key(kbAltT);
+    Term.Text(std::string(1, c.letter));
+    Term.Then([&] {
+      heard = Rig.Unit.TimbreBuffer();
+      shown = Cells(Term.Screen(), At(0, 4), 74);
+    });
+    Term.Key(kbEnter);
+    EXPECT_EQ(Run(), cmOK);
+    std::string name;
+    TTimbre result;
+    Dialog->GetResult(name, result);
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(heard, c.expected.Bytes);
+    EXPECT_EQ(name, "Acoustic");
+    // The controls show the new values: the carrier's Attack first on the row.
+    EXPECT_NE(shown.find(" " + std::to_string(c.expected.AttackRate(TOperator::Carrier)) + " "), std::string::npos)
+        << shown;
+  }
+  // Without a way to export, the menu has no Export.
+  TearDown();
+  SetUp();
+  Open(Stored);
+  std::string menu;
+  Term.Key(kbAltT);
+  Term.Then([&] { menu = Term.Screen().Text(); });
+  Term.Key(kbEsc);
+  Term.Key(kbEsc);
+  EXPECT_EQ(Run(), cmCancel);
+  EXPECT_NE(menu.find("Swap carrier and modulator"), std::string::npos) << menu;
+  EXPECT_EQ(menu.find("Export"), std::string::npos);
+}
+
+// Up, Down and the wheel on every number field of the timbre: one step within the row's
+// range, heard at once, and nothing past its ends; from a typed number OK would refuse,
+// Up changes nothing and the chip keeps the last good value.
+TEST_F(TimbreDialogTest, UpDownAndTheWheelStepEveryNumberFieldWithinItsRange) {
+  for (std::size_t row = 0; row < std::size(TTimbre::Fields); ++row) {
+    const TField& f = TTimbre::Fields[row];
+    if (f.Show != TFieldShow::Number) continue;
+    SCOPED_TRACE(std::string(f.Name) + (!f.Operator ? "" : *f.Operator == TOperator::Carrier ? " carrier" : " modulator"));
+    TearDown();
+    SetUp();
+    Open(Stored);
+    auto* field = static_cast<TNumInputLine*>(Dialog->FieldControl(row));
+    std::vector<int> heard;
+    const auto hear = [&] { Term.Then([&] { heard.push_back(f.Value(Rig.Unit.TimbreBuffer())); }); };
+    const auto wheel = [&](int turn) {
+      Term.Then([&, turn] {
+        TEvent e;
+        e.What = evMouseWheel;
+        e.Where = field->MakeGlobal(TPoint(1, 0));
+        e.Wheel = turn;
+        Dialog->HandleEvent(e);
+      });
+    };
+    Term.Then([&] {
+      field->Focus();
+      field->SetValue(std::uint16_t(f.Max));
+    });
+    Term.Key(kbUp);     // at the top: stays
+    hear();
+    Term.Key(kbDown);
+    hear();
+    wheel(-1);          // up again
+    hear();
+    Term.Then([&] { field->SetValue(std::uint16_t(f.Min)); });
+    Term.Key(kbDown);   // at the bottom: stays
+    hear();
+    wheel(1);
+    hear();
+    wheel(-1);
+    hear();
+    // "99" is beyond every range but OutLevel's (0-63), "$FF" beyond that one too.
+    Term.Text(f.Max < 63 ? "99" : "$FF");
+    Term.Key(kbUp);
+    hear();
+    Term.Key(kbEsc);
+    Run();
+    const std::vector<int> expected = {f.Max, f.Max - 1, f.Max, f.Min, f.Min, f.Min + 1, f.Min + 1};
+    EXPECT_EQ(heard, expected);
+  }
+}
+
+// The waveform's picture and the routing, for every value, follow the fields at once.
+TEST_F(TimbreDialogTest, ThePicturesShowEachWaveformAndTheRoutingAndFollowTheFields) {
+  // Sine, half sine, absolute sine, quarter sine: one cycle in four cells of braille.
+  const char* waves[] = {"⠚⠓⢤⡤", "⠚⠓  ", "⠚⠓⠚⠓", "⠚ ⠚ "};
+  for (int wave = 0; wave < 4; ++wave) {
+    std::string cells;
+    for (std::uint8_t dots : WaveDots(wave)) cells += CellToUtf8(BrailleCell(dots, 0x07));
+    EXPECT_EQ(cells, waves[wave]) << wave;
+  }
+  EXPECT_EQ(RoutingText(0), "Mod\x1A" "Car\x1A" "Out");
+  EXPECT_EQ(RoutingText(1), "Mod+Car\x1A" "Out");
+  Open(DefaultTimbre);   // carrier wave 0, modulator wave 2, AddSyn
+  std::vector<std::string> carrier, modulator, routing;
+  const auto look = [&] {
+    Term.Then([&] {
+      carrier.push_back(Cells(Term.Screen(), At(29, 11), 4));
+      modulator.push_back(Cells(Term.Screen(), At(65, 11), 4));
+      routing.push_back(Cells(Term.Screen(), At(59, 14), 11));
+    });
+  };
+  look();
+  Term.Key(kbAltW);   // the carrier's WaveForm: 1, 2, 3
+  for (int i = 0; i < 3; ++i) {
+    Term.Key(kbUp);
+    look();
+  }
+  Term.Key(kbAltW);
+  Term.Key(kbDown);   // the modulator's: 1
+  Term.Then([&] { Dialog->FieldControl(TTimbre::Field("connection"))->Focus(); });
+  Term.Key(kbUp);     // FM
+  look();
+  Term.Key(kbEsc);
+  Run();
+  EXPECT_EQ(carrier, (std::vector<std::string>{waves[0], waves[1], waves[2], waves[3], waves[3]}));
+  EXPECT_EQ(modulator, (std::vector<std::string>{waves[2], waves[2], waves[2], waves[2], waves[1]}));
+  EXPECT_EQ(routing, (std::vector<std::string>{"Mod+Car→Out", "Mod+Car→Out", "Mod+Car→Out", "Mod+Car→Out",
+                                               "Mod→Car→Out"}));
+}
+
+// A newcomer's eight changes to the default timbre (carrier Attack 15, Decay 6, WaveForm 1,
+// Vibrato on; modulator Attack 8, OutLevel 40, WaveForm 1; FB 4), typed as fast as the
+// Parts' keys allow (Tab from field to field, digits, Space) and with the fields' letters:
+// the same timbre in 30 keys and in 18.
+TEST_F(TimbreDialogTest, TheNewcomersEightChangesTakeEighteenKeysWithTheLetters) {
+  const auto tabs = [](int n) { return std::vector<std::uint16_t>(std::size_t(n), kbTab); };
+  const auto text = [](const char* digits) {
+    std::vector<std::uint16_t> keys;
+    for (const char* c = digits; *c; ++c) keys.push_back(CharKeyCode(*c));
+    return keys;
+  };
+  const auto join = [](std::initializer_list<std::vector<std::uint16_t>> parts) {
+    std::vector<std::uint16_t> keys;
+    for (const auto& p : parts) keys.insert(keys.end(), p.begin(), p.end());
+    return keys;
+  };
+  const std::vector<std::uint16_t> byTab = join({text("15"), tabs(1), text("6"), tabs(7), text("1"), tabs(1),
+                                                 {kbSpace}, tabs(2), text("8"), tabs(6), text("40"), tabs(2),
+                                                 text("4"), tabs(1), text("1")});
+  const std::vector<std::uint16_t> byLetter = join({text("15"), {kbAltD}, text("6"), {kbAltW}, text("1"), {kbAltV, kbSpace},
+                                                    {kbAltA, kbAltA}, text("8"), {GetAltCode('L')}, text("40"),
+                                                    {kbAltF}, text("4"), {kbAltW}, text("1")});
+  EXPECT_EQ(byTab.size(), 30u);
+  EXPECT_EQ(byLetter.size(), 18u);
+  TTimbre expected = DefaultTimbre;
+  expected.SetAttackRate(TOperator::Carrier, 15);
+  expected.SetDecayRate(TOperator::Carrier, 6);
+  expected.SetWaveSelect(TOperator::Carrier, 1);
+  expected.SetVibrato(TOperator::Carrier, 1);
+  expected.SetAttackRate(TOperator::Modulator, 8);
+  expected.SetTotalLevel(TOperator::Modulator, 63 - 40);
+  expected.SetWaveSelect(TOperator::Modulator, 1);
+  expected.SetFeedback(4);
+  for (const auto* keys : {&byTab, &byLetter}) {
+    SCOPED_TRACE(keys == &byTab ? "by Tab" : "by letter");
+    TearDown();
+    SetUp();
+    Open(DefaultTimbre);
+    for (std::uint16_t k : *keys) Term.Key(k);
+    Term.Key(kbEnter);
+    EXPECT_EQ(Run(), cmOK);
+    std::string name;
+    TTimbre result;
+    Dialog->GetResult(name, result);
+    EXPECT_EQ(result, expected);
+  }
 }
 
 TEST_F(TimbreDialogTest, TypedDigitsAreHeardWhenTheFieldIsLeftAndByNoteStraightAway) {

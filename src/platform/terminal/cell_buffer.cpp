@@ -73,6 +73,14 @@ const char* Cp437ToUtf8(std::uint8_t glyph) { return Utf8Table().Text[glyph].dat
 
 const char* CellToUtf8(const TCell& cell) {
   static constexpr const char* Eighths[] = {"\u2581", "\u2582", "\u2583", "\u2584", "\u2585", "\u2586", "\u2587"};
+  // U+2800 + dots: E2, A0 + the top two bits, 80 + the other six.
+  static const std::array<std::array<char, 4>, 256> Braille = [] {
+    std::array<std::array<char, 4>, 256> table{};
+    for (int dots = 0; dots < 256; ++dots)
+      table[std::size_t(dots)] = {char(0xE2), char(0xA0 | (dots >> 6)), char(0x80 | (dots & 0x3F)), 0};
+    return table;
+  }();
+  if (cell.Extra == ExtraBraille) return Braille[cell.Glyph].data();
   const int extra = cell.Extra - ExtraLowerEighths;
   if (cell.Extra != 0 && extra >= 0 && extra < 7) return Eighths[extra];
   return Cp437ToUtf8(cell.Glyph);

@@ -27,6 +27,19 @@ constexpr TCell LowerEighths(int eighths, std::uint8_t attr) {
   if (eighths >= 8) return TCell{0xDB, attr};
   return TCell{' ', attr, std::uint8_t(ExtraLowerEighths + eighths - 1)};
 }
+// And the braille patterns (U+2800 to U+28FF), for drawing curves two dots wide and four
+// high a cell: the Glyph byte holds the dots, bit n for dot n + 1 of the braille cell
+// (dots 1-3 down the left column, 4-6 down the right, 7 and 8 below them, left and right).
+constexpr std::uint8_t ExtraBraille = 8;
+// No dots at all is a blank, which every font shows as one.
+constexpr TCell BrailleCell(std::uint8_t dots, std::uint8_t attr) {
+  return dots == 0 ? TCell{' ', attr} : TCell{dots, attr, ExtraBraille};
+}
+// The dot bit of braille cell column `column` (0 left, 1 right) and row `row` (0 top to 3).
+constexpr std::uint8_t BrailleDot(int column, int row) {
+  constexpr std::uint8_t left[4] = {0x01, 0x02, 0x04, 0x40}, right[4] = {0x08, 0x10, 0x20, 0x80};
+  return (column == 0 ? left : right)[row & 3];
+}
 
 class TCellBuffer {
  public:

@@ -119,6 +119,18 @@ TEST(VtWriter, DrawsDataBytesAsGlyphsNeverRaw) {
     const std::string sent = w.Change(3, 0, LowerEighths(n, 0x1F));
     EXPECT_NE(sent.find(eighths[n]), std::string::npos) << sent;
   }
+  // Braille patterns: U+2800 plus the dots, dot 1 the top left and dot 8 the bottom right.
+  const struct {
+    std::uint8_t Dots;
+    const char* Utf8;
+  } braille[] = {{0x00, " "}, {BrailleDot(0, 0), "\xe2\xa0\x81"}, {0x1A, "\xe2\xa0\x9a"},
+                 {BrailleDot(1, 3), "\xe2\xa2\x80"}, {0xFF, "\xe2\xa3\xbf"}};
+  for (const auto& b : braille) {
+    SCOPED_TRACE(int(b.Dots));
+    TWriterAfterFirstFrame w;
+    const std::string sent = w.Change(3, 0, BrailleCell(b.Dots, 0x1F));
+    EXPECT_NE(sent.find(b.Utf8), std::string::npos) << sent;
+  }
 }
 
 TEST(VtWriter, ShowsTheCursorOnlyWhereAnInputLineWantsIt) {
