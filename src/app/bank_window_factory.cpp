@@ -7,9 +7,18 @@
 std::unique_ptr<TBankWindow> TBankWindowFactory::MakeBankWindow(TBank bank, TScreenText title) const {
   auto window = std::make_unique<TBankWindow>(Fm_, std::move(bank), std::move(title), Cascade_.NextWindowX,
                                               Cascade_.NextWindowY);
-  window->Editor = [this](int, std::string& name, TTimbre& timbre) {
-    return EditTimbreDialog(*Program_.DeskTop, Fm_, name, timbre, &Audition_);
+  TBankWindow* made = window.get();
+  window->Editor = [this, made](int slot, std::string& name, TTimbre& timbre) {
+    // The song plays the slot as the dialog has it, from its first change to its end.
+    if (Songs_ != nullptr) Songs_->EditStarted(*made, slot, timbre);
+    const std::uint16_t result = EditTimbreDialog(*Program_.DeskTop, Fm_, name, timbre, &Audition_);
+    if (Songs_ != nullptr) Songs_->EditEnded(result != cmCancel);
+    return result;
   };
+  if (Songs_ != nullptr)
+    window->Bank().AddListener([songs = Songs_, made](const TBankChange& change) {
+      if (change.Slot >= 0) songs->SlotChanged(*made, change.Slot);
+    });
   window->SetAudition(&Audition_);
   if (Messages_ != nullptr)
     window->Tell = [messages = Messages_](const std::string& text) { messages->Say(TScreenText::Glyphs(text)); };

@@ -5,13 +5,14 @@
 // recovered bank) is made here, at the cascade's position, with what the window needs from
 // the application attached: Edit runs the EDIT TIMBRE dialog on the card, the window hears
 // its timbres (Space, the keyboard piano) through the program's audition object, and
-// recovery follows its bank. Whatever else a bank window is to be wired to goes here too,
+// recovery follows its bank, and the song hears its edits and its bank's changes. Whatever else a bank window is to be wired to goes here too,
 // so that every way of opening one gets it.
 #pragma once
 
 #include <memory>
 
 #include "app/recovery_keeper.h"
+#include "app/song_commands.h"
 #include "app/status_messages.h"
 #include "app/window_cascade.h"
 #include "bank/bank.h"
@@ -33,6 +34,9 @@ class TBankWindowFactory {
   void SetRecovery(TRecoveryKeeper* keeper) { Recovery_ = keeper; }
   // From now on every window says on `messages` what it did (an undo); nullptr: nothing.
   void SetMessages(TStatusMessages* messages) { Messages_ = messages; }
+  // From now on every window plays in `songs`' song: its edits and the changes of its bank
+  // are heard there (nullptr: nowhere).
+  void SetSongs(TSongCommands* songs) { Songs_ = songs; }
 
  private:
   TProgram& Program_;
@@ -41,4 +45,5 @@ class TBankWindowFactory {
   TAudition& Audition_;
   TRecoveryKeeper* Recovery_ = nullptr;
   TStatusMessages* Messages_ = nullptr;
+  TSongCommands* Songs_ = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "bankwin/bank_window.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "bankwin/bank_commands.h"
 #include "platform/os/directory.h"
@@ -76,9 +77,18 @@ TKeyboardPiano& TBankWindow::Piano() {
   return *Piano_;
 }
 
-const TTimbre& TBankWindow::FocusedTimbre() const {
-  const int n = List != nullptr && List->Focused >= 0 && List->Focused < BankTimbreCount ? List->Focused : 0;
-  return Bank_.Image().Timbres[std::size_t(n)];
+int TBankWindow::FocusedSlot() const {
+  return List != nullptr && List->Focused >= 0 && List->Focused < BankTimbreCount ? List->Focused : 0;
+}
+
+const TTimbre& TBankWindow::FocusedTimbre() const { return Bank_.Image().Timbres[std::size_t(FocusedSlot())]; }
+
+void TBankWindow::SetSongMarks(const TSongMarks& marks) {
+  if (marks == Marks_) return;
+  Marks_ = marks;
+  if (List == nullptr) return;
+  if (!List->LineMark) List->LineMark = [this](int n) { return SongMark(Marks_, n); };
+  List->DrawView();
 }
 
 // Space on the list, and the piano's keys.
@@ -118,7 +128,14 @@ void TBankWindow::HandleEvent(TEvent& event) {
   const bool finding = Find_ != nullptr && Find_->IsOpen();
   if (!finding && (event.What == evKeyDown || event.What == evKeyUp) && HearKey(event)) ClearEvent(event);
   if (event.What == evKeyDown) {
-    const bool slash = event.CharCode == '/' && !(event.ShiftState & (kbAltShift | kbCtrlShift));
+    const bool plain = !(event.ShiftState & (kbAltShift | kbCtrlShift));
+    const bool slash = event.CharCode == '/' && plain;
+    const char letter = plain ? char(std::toupper(static_cast<unsigned char>(event.CharCode))) : 0;
+    if (!finding && List != nullptr && Current == List && (letter == 'S' || letter == 'M')) {
+      if (letter == 'S') Message<cmSoloTimbre>(TopView(), evCommand, this);
+      else Message<cmMuteTimbre>(TopView(), evCommand, this);
+      ClearEvent(event);
+    }
     // Whatever has the focus in the window: the keys are the window's (the piano leaves
     // Alt keys alone).
     if (Find_ != nullptr && !finding && List != nullptr && (slash || event.KeyCode == GetCtrlCode('f'))) {

@@ -22,6 +22,11 @@
 // of that size: no zoom icon and no resize corner on the frame (the keys still work). A
 // modified bank has a mark beside its title. "/" or Ctrl-F finds a timbre by name, here
 // and in the other open banks (find_line.h).
+//
+// The song: while the window's bank plays in a song, its lines show which timbres sound,
+// which are muted and which one is soloed (SetSongMarks, timbre_lines.h); S and M on the
+// list (the piano off) ask the application to solo or mute the focused timbre in the song
+// (cmSoloTimbre, cmMuteTimbre to the top view).
 #pragma once
 
 #include <cstdint>
@@ -127,6 +132,13 @@ class TBankWindow : public TDialog {
   TKeyboardPiano& Piano();
   // The timbre the list's focus is on.
   const TTimbre& FocusedTimbre() const;
+  // The slot the list's focus is on (0 when there is no list).
+  int FocusedSlot() const;
+
+  // What the lines show of the song (nothing by default); the list is drawn again only
+  // when the marks change.
+  void SetSongMarks(const TSongMarks& marks);
+  const TSongMarks& SongMarks() const { return Marks_; }
 
  private:
   void EditTimbre();
@@ -148,6 +160,7 @@ class TBankWindow : public TDialog {
   TListHeading* Heading_ = nullptr;
   std::string LastFind_;
   std::optional<TBankChange> LastChange_;   // the last change of a slot, as the bank told it
+  TSongMarks Marks_;
 };
 
 // The widest desktop on which a bank window of the first size keeps its plain look.

@@ -14,6 +14,7 @@
 // carrier's attack, decay, sustain and release.
 #pragma once
 
+#include <bitset>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,18 @@ struct TTimbreListLayout {
   int NameWidth = 8;   // the names' field: the longest name, at least 8
   bool operator==(const TTimbreListLayout&) const = default;
 };
+
+// What a line shows of the song that plays the window's bank, in the blank between its
+// number and its name: the timbre muted, sounding now (♪), or the one soloed; nothing else
+// of the line moves.
+struct TSongMarks {
+  std::bitset<BankTimbreCount> Sounding, Muted, Solo;
+  bool operator==(const TSongMarks&) const = default;
+};
+inline constexpr char MutedMark = 'M', SoundingMark = '\x0D', SoloMark = 'S';
+inline constexpr std::size_t MarkColumn = 3;   // after "%3d"
+// The mark of slot `n`, or 0 for none.
+char SongMark(const TSongMarks& marks, int n);
 
 // The size of the list in a bank window of the first size.
 inline constexpr TPoint ClassicListSize{29, 8};

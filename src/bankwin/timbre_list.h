@@ -42,6 +42,9 @@ class TTimbreListBox : public TListBox {
   // The line of item n where the window shows other lines than the items' own (a larger
   // bank window: timbre_lines.h); empty: the items' Text.
   std::function<std::string(int item)> LineText;
+  // A mark put in column MarkColumn of item n's line (the blank after its number), or 0;
+  // empty: none (timbre_lines.h).
+  std::function<char(int item)> LineMark;
 };
 
 // A heading over each column of a timbre list, on the line above it (where a bank window

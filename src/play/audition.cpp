@@ -40,6 +40,7 @@ void TAudition::LoadTimbre(const TTimbre& timbre) {
 
 void TAudition::ChangeTimbre(const TTimbre& timbre) {
   if (Fm_.TimbreBuffer() != timbre.Bytes) Fm_.ChangeTimbre(timbre.Bytes);
+  if (TimbreChanged) TimbreChanged(timbre);
 }
 
 void TAudition::Strike(const TTimbre& timbre, std::uint8_t note, std::uint8_t velocity) {

@@ -56,6 +56,9 @@ class TAudition {
   // that what sounds or still rings takes the change uncut (TFmUnit::ChangeTimbre).
   void LoadTimbre(const TTimbre& timbre);
   void ChangeTimbre(const TTimbre& timbre);
+  // Told of every ChangeTimbre, with the timbre as it now is, whatever the chip sounds: a
+  // song that plays the timbre under edit follows it so (nullptr: nobody).
+  std::function<void(const TTimbre&)> TimbreChanged;
 
   // Sounds `note` with `timbre` until NoteOff.
   void NoteOn(const TTimbre& timbre, std::uint8_t note, std::uint8_t velocity);

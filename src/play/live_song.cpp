@@ -1,0 +1,78 @@
+// play/live_song.cpp: the song on the loop's timer.
+#include "play/live_song.h"
+
+#include <algorithm>
+
+#include "play/song_file.h"
+
+namespace {
+
+constexpr std::int64_t Second = 1'000'000;
+
+}  // namespace
+
+TLiveSong::TLiveSong(TFmUnit& fm, TTimerQueue& timers, const TInstrumentSource& instruments)
+    : Fm_(fm), Timers_(timers), Synth_(fm.Driver(), instruments), Player_(Synth_, fm.Driver().PauseClock()) {}
+
+TLiveSong::~TLiveSong() {
+  Disarm();
+  if (Open_) Player_.Stop();
+}
+
+Expected<void> TLiveSong::Open(const std::string& path) {
+  Expected<TSong> song = ReadSong(path);
+  if (!song) return MakeUnexpected(song.error());
+  Disarm();
+  // Without a card nothing of the song ever sounded, so the stop inside writes nothing.
+  Player_.Load(std::move(*song));
+  Open_ = true;
+  Path_ = path;
+  return {};
+}
+
+bool TLiveSong::Play() {
+  if (!Open_ || !Fm_.FmCardPresent()) return false;
+  Player_.Play();
+  Service();
+  return true;
+}
+
+void TLiveSong::Pause() {
+  if (!Open_) return;
+  Disarm();
+  Player_.Pause();
+}
+
+void TLiveSong::Stop() {
+  if (!Open_) return;
+  Disarm();
+  Player_.Stop();
+}
+
+void TLiveSong::Service() {
+  Disarm();
+  if (Open_) {
+    Player_.Service();
+    Arm();
+  }
+}
+
+void TLiveSong::Disarm() {
+  if (Timer_ != 0) Timers_.Kill(Timer_);
+  Timer_ = 0;
+}
+
+void TLiveSong::Arm() {
+  const std::optional<std::int64_t> due = Player_.NextDueMicros();
+  if (!due) return;
+  // The card's clock runs ahead of the loop's by the writes it has not yet waited out: the
+  // wait is reckoned on the card's, and a timer that fires a little late plays on time all
+  // the same (the player catches up without the lateness adding up).
+  const std::int64_t now = Fm_.Driver().PauseClock().NowMicros();
+  const std::int64_t nextSecond = Player_.OriginMicros() + (Player_.PositionMicros() / Second + 1) * Second;
+  const std::int64_t wait = std::max<std::int64_t>(0, std::min(*due, nextSecond) - now);
+  Timer_ = Timers_.Set(int(std::max<std::int64_t>(1, (wait + 999) / 1000)), [this] {
+    Timer_ = 0;   // a one-shot timer is gone once it has fired
+    Service();
+  });
+}
