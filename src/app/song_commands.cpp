@@ -158,7 +158,7 @@ bool TSongCommands::OpenSongFile(const std::string& fileName) {
     return e.Message.Channel() == PercussionChannel && e.Message.NoteOn();
   });
   Messages_.Say("Opened " + NamePart(fileName) + " (" + std::string(SongFormatName(song.Format)) + ", " +
-                Clock(song.LengthMicros) + "): F9 plays it");
+                Clock(song.LengthMicros) + ")");
   Refresh();
   return true;
 }
@@ -174,9 +174,9 @@ void TSongCommands::PlayPause() {
     return;
   }
   if (Banks_.Melodic() == nullptr && Banks_.Percussion().Window == nullptr)
-    Messages_.Say("No bank is open: the song plays through the front bank window (File > Open...)");
-  else if (SongHasDrums_ && Banks_.Percussion().Window == nullptr)
-    Messages_.Say("The song's drums are not heard: Song > Percussion... picks a bank for them");
+    Messages_.Say("No bank open: the song plays through the front bank");
+  else if (SongHasDrums_ && Banks_.Choice() == TSongBanks::TChoice::Auto && Banks_.Percussion().Window == nullptr)
+    Messages_.Say("No drums: Song > Percussion... picks a bank for them");
 }
 
 void TSongCommands::Stop() { Song_.Stop(); }
@@ -225,7 +225,7 @@ std::optional<TInstrumentRef> TSongCommands::FocusedRef(const TBankWindow& windo
   }
   const std::vector<TInstrumentRef> refs = Banks_.RefsOf(&window, window.FocusedSlot());
   if (refs.empty()) {
-    Say(TitleOf(&window) + ": this timbre does not play in the song");
+    Messages_.Say("This timbre does not play in the song");
     return std::nullopt;
   }
   return refs.front();
@@ -284,7 +284,7 @@ void TSongCommands::WindowClosing(const TView* window) {
   // Only by its entry: what closes may be anything that says it does.
   const TBankEntry* entry = OpenBanks_.FindBankEntry(window);
   if (Banks_.WindowClosing(window) && Song_.IsOpen() && entry != nullptr)
-    Say("Percussion: " + entry->Title + " closed; the front bank's own set plays, where it has one");
+    Say("Percussion: " + entry->Title + " closed");
 }
 
 // --- What the desktop shows ------------------------------------------------------------------

@@ -65,12 +65,12 @@ void TLiveSong::Disarm() {
 void TLiveSong::Arm() {
   const std::optional<std::int64_t> due = Player_.NextDueMicros();
   if (!due) return;
-  // The card's clock runs ahead of the loop's by the writes it has not yet waited out: the
-  // wait is reckoned on the card's, and a timer that fires a little late plays on time all
-  // the same (the player catches up without the lateness adding up).
-  const std::int64_t now = Fm_.Driver().PauseClock().NowMicros();
+  // The card's clock runs ahead of the loop's only by the writes it has not yet waited out,
+  // and is never behind it: with nothing due on the card's clock now, the card's clock
+  // reaches the time when the loop's does. A timer of whole milliseconds fires up to one
+  // late, and the player catches up without the lateness adding up.
   const std::int64_t nextSecond = Player_.OriginMicros() + (Player_.PositionMicros() / Second + 1) * Second;
-  const std::int64_t wait = std::max<std::int64_t>(0, std::min(*due, nextSecond) - now);
+  const std::int64_t wait = std::max<std::int64_t>(0, std::min(*due, nextSecond) - Timers_.Clock().NowMicros());
   Timer_ = Timers_.Set(int(std::max<std::int64_t>(1, (wait + 999) / 1000)), [this] {
     Timer_ = 0;   // a one-shot timer is gone once it has fired
     Service();

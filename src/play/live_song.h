@@ -29,7 +29,8 @@
 
 class TLiveSong {
  public:
-  // `instruments` is asked at every note, and must outlive the song.
+  // `instruments` is asked at every note, and must outlive the song. The timers run on the
+  // clock that the card's own clock (the driver's pause clock) was given.
   TLiveSong(TFmUnit& fm, TTimerQueue& timers, const TInstrumentSource& instruments);
   // Stops the song (no note of it is left sounding) and kills its timer.
   ~TLiveSong();
