@@ -67,10 +67,10 @@ class TKeysBox final : public TDialog {
 const std::vector<TKeyLine>& KeysLeftColumn() {
   static const std::vector<TKeyLine> lines = {
       {"", "Menus"},
-      {"F10", "the menu bar"},
+      {"F10, Alt-Space", "menu bar, system menu"},
       {"Alt-F, Alt-C", "File, Config menu"},
-      {"Alt-Space", "system menu (About)"},
       {"F3, F2", "open, save a bank"},
+      {"F9, Ctrl-F9", "play/pause, stop song"},
       {"Alt-X", "exit"},
       {"", "Windows"},
       {"F6, Shift-F6", "next, previous window"},
@@ -92,6 +92,7 @@ const std::vector<TKeyLine>& KeysLeftColumn() {
 const std::vector<TKeyLine>& KeysRightColumn() {
   static const std::vector<TKeyLine> lines = {
       {"", "Dialogs"},
+      {"F1", "these keys"},
       {"Tab, Shift-Tab", "next, previous field"},
       {"Alt+letter", "that field, button"},
       {"Enter", "the default button"},
@@ -102,6 +103,7 @@ const std::vector<TKeyLine>& KeysRightColumn() {
       {"C", "copy it to a slot"},
       {"L", "close the window"},
       {"Space", "hear the timbre"},
+      {"S, M", "solo, mute in song"},
       {"/, Ctrl-F", "find a timbre by name"},
       {"Alt-U, Alt-Bksp", "undo the last change"},
       {"Alt-R", "redo what was undone"},
@@ -109,9 +111,6 @@ const std::vector<TKeyLine>& KeysRightColumn() {
       {"+, -", "number up, down by 1"},
       {"PgUp, PgDn", "up, down by 4"},
       {"Alt-N, Alt-H", "sound note, chord"},
-      {"", "This box"},
-      {"F1", "these keys"},
-      {"Esc, Enter", "close it"},
   };
   return lines;
 }
