@@ -25,9 +25,17 @@
 // on the server's clock, plus the sample's place in it), against the server's period; the
 // buffer is the playback latency the server reports for its system port.
 //
+// With a song playing: the same keys on the same device, once with a real song looping
+// through the bank (Song > Open Song..., its drums from the same bank, Loop, F9) and once
+// without, in the same run; the goal is a median no more than 1.05 times the one without.
+// So that the key's note can be told from the song, every timbre of this bank but the last
+// (127, which the song does not play) is silent: the song's notes do all their work (the
+// voices, the writes, the card's lead) but stay below the level that counts as heard, and
+// both runs are judged by that level.
+//
 // Usage: bench_latency [--before=BINARY] [--notes=N] [--latency=MS] [--jack-period=FRAMES]
-// [--no-jack]. With a second binary (a build of older code), its figures come first,
-// measured in the same run; --latency is given to this build.
+// [--no-jack] [--song=FILE | --no-song]. With a second binary (a build of older code), its
+// figures come first, measured in the same run; --latency is given to this build.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -43,6 +51,7 @@
 #include <vector>
 
 #include "bench_figures.h"
+#include "play/song_file.h"
 #include "paced_dac.h"
 #include "pty_run.h"
 #include "support/jack_peer.h"
@@ -52,6 +61,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int Rate = int(paced_dac::Rate);
+// Above the song's quiet timbres, below the key's sine: what counts as the key's note.
+constexpr int QuietLevel = 1000;
 
 // The far end of the DAC's pipe: each frame, as the DAC plays it, with the time it began to play.
 class TPacedReader {
@@ -71,6 +82,8 @@ class TPacedReader {
   }
   bool Ok() const { return Fd_ >= 0; }
 
+  // What counts as sound: a sample beyond this level (0: any that is not zero).
+  void SetThreshold(int level) { Threshold_.store(level); }
   // Arms the detector: the next frame that is not silent, played after `keyMicros`.
   void Arm(std::int64_t keyMicros) {
     First_.store(0);
@@ -101,7 +114,7 @@ class TPacedReader {
       const std::uint32_t frames = std::min(record.Frames, paced_dac::Step);
       for (std::uint32_t i = 0; i < frames; ++i) {
         const auto leaves = (record.PlayedAtNanos + std::int64_t(i) * 1'000'000'000 / Rate) / 1000;
-        if (record.Samples[i * paced_dac::Channels] != 0) {
+        if (std::abs(int(record.Samples[i * paced_dac::Channels])) > Threshold_.load()) {
           LastSound_.store(leaves);
           const std::int64_t key = Key_.load();
           if (key > 0 && leaves >= key && First_.load() == 0) First_.store(leaves);
@@ -114,20 +127,34 @@ class TPacedReader {
   }
 
   int Fd_ = -1;
+  std::atomic<int> Threshold_{0};
   std::atomic<bool> Stop_{false};
   std::atomic<std::int64_t> Key_{0}, First_{0}, LastSound_{0}, Playhead_{0}, Frames_{0}, LastRecord_{0};
   std::thread Thread_;
 };
 
-// An IBK bank whose timbre 0 is a bare sine that starts and stops at once.
-void WriteBank(const fs::path& path) {
+// An IBK bank whose timbres are a bare sine that starts and stops at once; with `quiet`,
+// every timbre but 127 is that sine at the carrier's lowest level, which sounds next to
+// nothing.
+void WriteBank(const fs::path& path, bool quiet = false) {
   std::vector<std::uint8_t> bank(3204, 0);
   std::memcpy(bank.data(), "IBK\x1a", 4);
   const std::uint8_t sine[16] = {0x21, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x0F, 0x0F, 0, 0, 0x00};
-  for (int t = 0; t < 128; ++t) std::memcpy(&bank[4 + 16 * std::size_t(t)], sine, sizeof sine);
-  std::memcpy(&bank[4 + 16 * 128], "sine", 4);
+  std::uint8_t silent[16];
+  std::memcpy(silent, sine, sizeof sine);
+  silent[3] = 0x3F;
+  for (int t = 0; t < 128; ++t)
+    std::memcpy(&bank[4 + 16 * std::size_t(t)], quiet && t != 127 ? silent : sine, sizeof sine);
+  std::memcpy(&bank[4 + 16 * 128 + (quiet ? 9 * 127 : 0)], "sine", 4);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bank.data()), std::streamsize(bank.size()));
 }
+
+// What the keys play against: nothing, or a song looping through the quiet bank.
+struct TSetting {
+  std::string Bank = "sine.ibk";
+  bool Last = false;        // EDIT TIMBRE on timbre 127 (else 0)
+  std::string Song;         // played, looped, with the bank's own slots as its drums
+};
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   const std::int64_t deadline = NowMicros() + std::int64_t(timeoutMs) * 1000;
@@ -149,11 +176,12 @@ struct TListener {
 constexpr int SettlingNotes = 20;
 
 TFigures Measure(const std::string& binary, const fs::path& dir, const TListener& ear, int notes,
-                 const std::vector<std::string>& options, const std::vector<std::string>& env) {
+                 const std::vector<std::string>& options, const std::vector<std::string>& env,
+                 const TSetting& setting = {}) {
   TFigures f;
   std::vector<std::string> argv = {binary};
   argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back((dir / "sine.ibk").string());
+  argv.push_back((dir / setting.Bank).string());
   std::vector<std::string> environment = {"HOME=" + dir.string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
                                           "XDG_STATE_HOME=" + (dir / "state").string(), "TERM=xterm-256color"};
   environment.insert(environment.end(), env.begin(), env.end());
@@ -164,7 +192,22 @@ TFigures Measure(const std::string& binary, const fs::path& dir, const TListener
     return f;
   }
   p.SendAndSettle("\r", 200);   // the About box
-  p.SendAndSettle("\r", 300);   // Enter on timbre 0: EDIT TIMBRE
+  if (!setting.Song.empty()) {
+    p.SendAndSettle("\x1bs", 100);   // Song > Open Song...
+    p.SendAndSettle("o", 200);
+    p.SendAndSettle(setting.Song + "\r", 300);
+    p.SendAndSettle("\x1bs", 100);   // Song > Percussion...: the bank itself
+    p.SendAndSettle("e", 200);
+    p.SendAndSettle("\x1b[B\x1b[B\r", 200);
+    p.SendAndSettle("\x1bs", 100);   // Song > Loop
+    p.SendAndSettle("l", 200);
+    p.SendAndSettle("\x1b[20~", 200);   // F9
+    // Drawn anew in full, the status line names F9 Pause (its changes alone need not).
+    p.Resize();
+    if (!p.WaitForText(" Pause", 5000)) std::fprintf(stderr, "bench_latency: the song did not start\n");
+  }
+  if (setting.Last) p.SendAndSettle("\x1b[6;5~", 200);   // Ctrl-PgDn: timbre 127
+  p.SendAndSettle("\r", 300);   // Enter on the timbre: EDIT TIMBRE
   for (int i = 0; i < SettlingNotes + notes; ++i) {
     // The last note (or the fanfare) has died away and the renderer sends zeros.
     if (!WaitFor(ear.Silent, 10'000)) {
@@ -228,6 +271,7 @@ int main(int argc, char** argv) {
   int latencyMs = 0;
   int jackPeriod = 256;
   bool jack = true;
+  std::string song = TIMBRIX_BANKS_DIR "/d_messag.mid";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--before=", 0) == 0) before = a.substr(9);
@@ -235,6 +279,8 @@ int main(int argc, char** argv) {
     if (a.rfind("--latency=", 0) == 0) latencyMs = std::max(1, std::atoi(a.c_str() + 10));
     if (a.rfind("--jack-period=", 0) == 0) jackPeriod = std::max(16, std::atoi(a.c_str() + 14));
     if (a == "--no-jack") jack = false;
+    if (a.rfind("--song=", 0) == 0) song = a.substr(7);
+    if (a == "--no-song") song.clear();
   }
   const fs::path dir = fs::temp_directory_path() / ("timbrix-bench-latency-" + std::to_string(getpid()));
   fs::remove_all(dir);
@@ -272,6 +318,33 @@ int main(int argc, char** argv) {
     std::printf("median before / this build: %.2fx\n", old.Median() / now.Median());
   const auto [period, buffer] = DacParameters(fifo);
   Judge("", now, period * 1000.0 / Rate, buffer * 1000.0 / Rate);
+
+  if (!song.empty()) {
+    if (const auto parsed = ReadSong(song); !parsed) {
+      std::printf("latency with a song: not measured: %s: %s\n", song.c_str(), parsed.error().Message.c_str());
+    } else {
+      const bool plays127 = std::any_of(parsed->Events.begin(), parsed->Events.end(), [](const TSongEvent& e) {
+        return e.Message.Kind() == MidiProgramChange && e.Message.Data1 == 127;
+      });
+      WriteBank(dir / "quiet.ibk", true);
+      dac.SetThreshold(QuietLevel);
+      const TFigures alone = Measure(TIMBRIX_BINARY, dir, device, notes, options, deviceEnv, {"quiet.ibk", true, ""});
+      Print("no song", TIMBRIX_BINARY, alone);
+      const TFigures playing =
+          Measure(TIMBRIX_BINARY, dir, device, notes, options, deviceEnv, {"quiet.ibk", true, song});
+      Print("song playing", TIMBRIX_BINARY, playing);
+      dac.SetThreshold(0);
+      if (alone.Ms.empty() || playing.Ms.empty()) {
+        std::printf("latency with a song: not measured (no note was heard)\n");
+      } else {
+        const double ratio = playing.Median() / alone.Median();
+        std::printf("latency with %s playing / without: median %.2f / %.2f ms = %.3fx, p95 %.2f / %.2f ms%s\n",
+                    fs::path(song).filename().c_str(), playing.Median(), alone.Median(), ratio, playing.P95(),
+                    alone.P95(), plays127 ? " (the song plays timbre 127 too: its notes may count)" : "");
+        std::printf("  goal: <= 1.05x: %s\n", ratio <= 1.05 ? "met" : "NOT MET");
+      }
+    }
+  }
 
   if (jack) {
     testing_support::TJackServer server(jackPeriod);

@@ -33,7 +33,10 @@ bool TSongBanks::Playing(const TBankWindow* window) const {
 TBankWindow* TSongBanks::Melodic() const {
   const TBankWindow* drums =
       Choice_ == TChoice::Window && Playing(Chosen_) && !HasOwnPercussion(*Chosen_) ? Chosen_ : nullptr;
-  return AsOpenBankWindow(FirstOpen([drums](TBankWindow* window) { return window != drums; }));
+  if (TBankWindow* front = AsOpenBankWindow(FirstOpen([drums](TBankWindow* window) { return window != drums; })))
+    return front;
+  // The drum bank alone is open: it is the front bank window, and plays everything.
+  return drums != nullptr ? Chosen_ : nullptr;
 }
 
 TSongBanks::TPercussion TSongBanks::Percussion() const {

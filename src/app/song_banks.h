@@ -2,8 +2,9 @@
 //
 // The melodic set is the bank of the front-most bank window: a program change picks that
 // slot. The window chosen for the percussion is passed over when it gives its own slots as
-// the drums (a drum bank is not meant to play the melodies), so that a user who brings it to
-// the front to edit a drum still hears the melodies through the bank behind it.
+// the drums and another bank is open (a drum bank is not meant to play the melodies), so
+// that a user who brings it to the front to edit a drum still hears the melodies through
+// the bank behind it.
 //
 // The percussion set (MIDI channel 10, MUS channel 15) is the one the user chose among the
 // open windows, kept for the rest of the session or until that window closes: the bank's own

@@ -23,7 +23,8 @@ Expected<void> TLiveSong::Open(const std::string& path) {
   Expected<TSong> song = ReadSong(path);
   if (!song) return MakeUnexpected(song.error());
   Disarm();
-  // Without a card nothing of the song ever sounded, so the stop inside writes nothing.
+  // The song before stops on the card it sounded on; without a card none of it ever did,
+  // and the stop writes nothing.
   Player_.Load(std::move(*song));
   Open_ = true;
   Path_ = path;
@@ -51,10 +52,14 @@ void TLiveSong::Stop() {
 
 void TLiveSong::Service() {
   Disarm();
-  if (Open_) {
-    Player_.Service();
-    Arm();
+  if (!Open_) return;
+  // The card went away (Options found none at another port): the song ends there.
+  if (!Fm_.FmCardPresent()) {
+    if (Playing()) Player_.Stop();
+    return;
   }
+  Player_.Service();
+  Arm();
 }
 
 void TLiveSong::Disarm() {
