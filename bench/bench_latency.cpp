@@ -25,9 +25,18 @@
 // on the server's clock, plus the sample's place in it), against the server's period; the
 // buffer is the playback latency the server reports for its system port.
 //
+// With a song playing: the same keys on the same device, once with a real song looping
+// through the bank (Song > Open Song..., its drums from the same bank, Loop, F9) and once
+// without, in the same run; the goal is a median no more than 1.05 times the one without.
+// So that the key's note can be told from the song, every timbre of this bank but the last
+// (127, which the song does not play) is silent: the song's notes do all their work (the
+// voices, the writes, the card's lead) but stay below the level that counts as heard, and
+// both runs are judged by that level.
+//
 // Usage: bench_latency [--before=BINARY] [--notes=N] [--rested=N] [--latency=MS]
-// [--jack-period=FRAMES] [--no-jack]. With a second binary (a build of older code), its figures come first,
-// measured in the same run; --latency is given to this build.
+// [--jack-period=FRAMES] [--no-jack] [--song=FILE | --no-song]. With a second binary (a
+// build of older code), its figures come first, measured in the same run; --latency is
+// given to this build.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -39,6 +48,7 @@
 
 #include "bench_figures.h"
 #include "paced_device.h"
+#include "play/song_file.h"
 #include "pty_run.h"
 #include "support/jack_peer.h"
 
@@ -47,6 +57,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int Rate = int(paced_dac::Rate);
+// Above the song's quiet timbres, below the key's sine: what counts as the key's note.
+constexpr int QuietLevel = 1000;
+
+// What the keys play against: nothing, or a song looping through the quiet bank.
+struct TSetting {
+  std::string Bank = "sine.ibk";
+  bool Last = false;   // EDIT TIMBRE on timbre 127 (else 0)
+  std::string Song;    // played, looped, with the bank's own slots as its drums
+};
 
 // What a run listens on: arm it at the key's time, read when the first sound came.
 struct TListener {
@@ -76,12 +95,13 @@ void PlayOne(TPtyRun& p, const TListener& ear, int i, TFigures& f) {
 }
 
 TRun Measure(const std::string& binary, const fs::path& dir, const TListener& ear, int notes, int rested,
-             const std::vector<std::string>& options, const std::vector<std::string>& env) {
+             const std::vector<std::string>& options, const std::vector<std::string>& env,
+             const TSetting& setting = {}) {
   TRun run;
   TFigures& f = run.Running;
   std::vector<std::string> argv = {binary};
   argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back((dir / "sine.ibk").string());
+  argv.push_back((dir / setting.Bank).string());
   std::vector<std::string> environment = {"HOME=" + dir.string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
                                           "XDG_STATE_HOME=" + (dir / "state").string(), "TERM=xterm-256color"};
   environment.insert(environment.end(), env.begin(), env.end());
@@ -92,7 +112,22 @@ TRun Measure(const std::string& binary, const fs::path& dir, const TListener& ea
     return run;
   }
   p.SendAndSettle("\r", 200);   // the About box
-  p.SendAndSettle("\r", 300);   // Enter on timbre 0: EDIT TIMBRE
+  if (!setting.Song.empty()) {
+    p.SendAndSettle("\x1bs", 100);   // Song > Open Song...
+    p.SendAndSettle("o", 200);
+    p.SendAndSettle(setting.Song + "\r", 300);
+    p.SendAndSettle("\x1bs", 100);   // Song > Percussion...: the bank itself
+    p.SendAndSettle("e", 200);
+    p.SendAndSettle("\x1b[B\x1b[B\r", 200);
+    p.SendAndSettle("\x1bs", 100);   // Song > Loop
+    p.SendAndSettle("l", 200);
+    p.SendAndSettle("\x1b[20~", 200);   // F9
+    // Drawn anew in full, the status line names F9 Pause (its changes alone need not).
+    p.Resize();
+    if (!p.WaitForText(" Pause", 5000)) std::fprintf(stderr, "bench_latency: the song did not start\n");
+  }
+  if (setting.Last) p.SendAndSettle("\x1b[6;5~", 200);   // Ctrl-PgDn: timbre 127
+  p.SendAndSettle("\r", 300);   // Enter on the timbre: EDIT TIMBRE
   TFigures settling;
   for (int i = 0; i < SettlingNotes + notes; ++i) {
     // The last note (or the fanfare) has died away and the renderer sends zeros.
@@ -147,6 +182,7 @@ int main(int argc, char** argv) {
   int latencyMs = 0;
   int jackPeriod = 256;
   bool jack = true;
+  std::string song = TIMBRIX_BANKS_DIR "/d_messag.mid";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--before=", 0) == 0) before = a.substr(9);
@@ -155,6 +191,8 @@ int main(int argc, char** argv) {
     if (a.rfind("--latency=", 0) == 0) latencyMs = std::max(1, std::atoi(a.c_str() + 10));
     if (a.rfind("--jack-period=", 0) == 0) jackPeriod = std::max(16, std::atoi(a.c_str() + 14));
     if (a == "--no-jack") jack = false;
+    if (a.rfind("--song=", 0) == 0) song = a.substr(7);
+    if (a == "--no-song") song.clear();
   }
   const fs::path dir = fs::temp_directory_path() / ("timbrix-bench-latency-" + std::to_string(getpid()));
   fs::remove_all(dir);
@@ -198,6 +236,35 @@ int main(int argc, char** argv) {
       const double goal = bufferMs + periodMs;
       std::printf("  goal: the device starts again within one period, p95 <= B + P = %.1f ms: %s\n", goal,
                   r.P95() <= goal ? "met" : "NOT MET");
+    }
+  }
+
+  if (!song.empty()) {
+    if (const auto parsed = ReadSong(song); !parsed) {
+      std::printf("latency with a song: not measured: %s: %s\n", song.c_str(), parsed.error().Message.c_str());
+    } else {
+      const bool plays127 = std::any_of(parsed->Events.begin(), parsed->Events.end(), [](const TSongEvent& e) {
+        return e.Message.Kind() == MidiProgramChange && e.Message.Data1 == 127;
+      });
+      WriteSineBank(dir / "quiet.ibk", true);
+      reader.SetThreshold(QuietLevel);
+      const TRun alone =
+          Measure(TIMBRIX_BINARY, dir, device, notes, 0, options, dac.Env(), {"quiet.ibk", true, ""});
+      Print("no song", TIMBRIX_BINARY, alone.Running);
+      const TRun playing =
+          Measure(TIMBRIX_BINARY, dir, device, notes, 0, options, dac.Env(), {"quiet.ibk", true, song});
+      Print("song playing", TIMBRIX_BINARY, playing.Running);
+      reader.SetThreshold(0);
+      const TFigures &a = alone.Running, &s = playing.Running;
+      if (a.Ms.empty() || s.Ms.empty()) {
+        std::printf("latency with a song: not measured (no note was heard)\n");
+      } else {
+        const double ratio = s.Median() / a.Median();
+        std::printf("latency with %s playing / without: median %.2f / %.2f ms = %.3fx, p95 %.2f / %.2f ms%s\n",
+                    fs::path(song).filename().c_str(), s.Median(), a.Median(), ratio, s.P95(), a.P95(),
+                    plays127 ? " (the song plays timbre 127 too: its notes may count)" : "");
+        std::printf("  goal: <= 1.05x: %s\n", ratio <= 1.05 ? "met" : "NOT MET");
+      }
     }
   }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +57,8 @@ class TPacedReader {
   TPacedReader& operator=(const TPacedReader&) = delete;
   bool Ok() const { return Fd_ >= 0; }
 
+  // What counts as sound: a sample beyond this level (0: any that is not zero).
+  void SetThreshold(int level) { Threshold_.store(level); }
   // Arms the detector: the next frame that is not silent, played after `keyMicros`.
   void Arm(std::int64_t keyMicros) {
     First_.store(0);
@@ -89,7 +92,7 @@ class TPacedReader {
       const std::uint32_t frames = std::min(record.Frames, paced_dac::Step);
       for (std::uint32_t i = 0; i < frames; ++i) {
         const auto leaves = (record.PlayedAtNanos + std::int64_t(i) * 1'000'000'000 / paced_dac::Rate) / 1000;
-        if (record.Samples[i * paced_dac::Channels] != 0) {
+        if (std::abs(int(record.Samples[i * paced_dac::Channels])) > Threshold_.load()) {
           LastSound_.store(leaves);
           const std::int64_t key = Key_.load();
           if (key > 0 && leaves >= key && First_.load() == 0) First_.store(leaves);
@@ -102,6 +105,7 @@ class TPacedReader {
   }
 
   int Fd_ = -1;
+  std::atomic<int> Threshold_{0};
   std::atomic<bool> Stop_{false};
   std::atomic<std::int64_t> Key_{0}, First_{0}, LastSound_{0}, Playhead_{0}, Frames_{0}, LastRecord_{0};
   std::thread Thread_;
@@ -148,12 +152,18 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
-// An IBK bank whose every timbre is a bare sine that starts and stops at once.
-inline void WriteSineBank(const std::filesystem::path& path) {
+// An IBK bank whose every timbre is a bare sine that starts and stops at once; with `quiet`,
+// every timbre but 127 is that sine at the carrier's lowest level, which sounds next to
+// nothing.
+inline void WriteSineBank(const std::filesystem::path& path, bool quiet = false) {
   std::vector<std::uint8_t> bank(3204, 0);
   std::memcpy(bank.data(), "IBK\x1a", 4);
   const std::uint8_t sine[16] = {0x21, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x0F, 0x0F, 0, 0, 0x00};
-  for (int t = 0; t < 128; ++t) std::memcpy(&bank[4 + 16 * std::size_t(t)], sine, sizeof sine);
-  std::memcpy(&bank[4 + 16 * 128], "sine", 4);
+  std::uint8_t silent[16];
+  std::memcpy(silent, sine, sizeof sine);
+  silent[3] = 0x3F;
+  for (int t = 0; t < 128; ++t)
+    std::memcpy(&bank[4 + 16 * std::size_t(t)], quiet && t != 127 ? silent : sine, sizeof sine);
+  std::memcpy(&bank[4 + 16 * 128 + (quiet ? 9 * 127 : 0)], "sine", 4);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bank.data()), std::streamsize(bank.size()));
 }

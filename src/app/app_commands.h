@@ -17,5 +17,15 @@ constexpr std::uint16_t cmOptions = 106;
 constexpr std::uint16_t cmSaveSetup = 107;
 constexpr std::uint16_t cmWindowList = 108;   // Window > List..., Alt-0
 
+// The Song menu (song_commands.h).
+constexpr std::uint16_t cmSongOpen = 140;
+constexpr std::uint16_t cmSongPlay = 141;         // Play/Pause, F9
+constexpr std::uint16_t cmSongStop = 142;         // Ctrl-F9
+constexpr std::uint16_t cmSongLoop = 143;
+constexpr std::uint16_t cmSongPercussion = 144;
+
+// The commands that need an open song: disabled until one opens.
+inline const TCommandSet SongCommands{cmSongPlay, cmSongStop, cmSongLoop};
+
 // The commands that need an open bank window: disabled while none is open.
 inline const TCommandSet BankCommands{cmSaveBank, cmSaveBankAs};

@@ -6,13 +6,14 @@
 // the application attached: Edit runs the EDIT TIMBRE dialog on the card (with its
 // INSTRUMENT companion for a bank of OP2 or WOPL instruments), the window hears
 // its timbres (Space, the keyboard piano) through the program's audition object, and
-// recovery follows its bank. Whatever else a bank window is to be wired to goes here too,
+// recovery follows its bank, and the song hears its edits and its bank's changes. Whatever else a bank window is to be wired to goes here too,
 // so that every way of opening one gets it.
 #pragma once
 
 #include <memory>
 
 #include "app/recovery_keeper.h"
+#include "app/song_commands.h"
 #include "app/status_messages.h"
 #include "app/wav_export.h"
 #include "app/window_cascade.h"
@@ -41,6 +42,9 @@ class TBankWindowFactory {
   // the oscilloscope of what `scope` renders (none: no oscilloscope).
   void SetExport(TWavExport* exporter) { Export_ = exporter; }
   void SetScope(TScopeSource scope) { Scope_ = std::move(scope); }
+  // From now on every window plays in `songs`' song: its edits and the changes of its bank
+  // are heard there (nullptr: nowhere).
+  void SetSongs(TSongCommands* songs) { Songs_ = songs; }
 
  private:
   // What EDIT TIMBRE of the timbre in `slot` can do beyond the chip.
@@ -54,4 +58,5 @@ class TBankWindowFactory {
   TStatusMessages* Messages_ = nullptr;
   TWavExport* Export_ = nullptr;
   TScopeSource Scope_;
+  TSongCommands* Songs_ = nullptr;
 };

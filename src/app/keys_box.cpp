@@ -67,10 +67,10 @@ class TKeysBox final : public TDialog {
 const std::vector<TKeyLine>& KeysLeftColumn() {
   static const std::vector<TKeyLine> lines = {
       {"", "Menus"},
-      {"F10", "the menu bar"},
+      {"F10, Alt-Space", "menu bar, system menu"},
       {"Alt-F, Alt-C", "File, Config menu"},
-      {"Alt-Space", "system menu (About)"},
       {"F3, F2", "open, save a bank"},
+      {"F9, Ctrl-F9", "play/pause, stop song"},
       {"Alt-X", "exit"},
       {"", "Windows"},
       {"F6, Shift-F6", "next, previous window"},
@@ -92,6 +92,7 @@ const std::vector<TKeyLine>& KeysLeftColumn() {
 const std::vector<TKeyLine>& KeysRightColumn() {
   static const std::vector<TKeyLine> lines = {
       {"", "Dialogs"},
+      {"F1", "these keys"},
       {"Tab, Shift-Tab", "next, previous field"},
       {"Alt+letter", "that field, button"},
       {"Enter, Esc", "accept, cancel"},
@@ -101,6 +102,7 @@ const std::vector<TKeyLine>& KeysRightColumn() {
       {"C, L", "copy it; close window"},
       {"W", "its note into a WAV"},
       {"Space", "hear the timbre"},
+      {"S, M", "solo, mute in song"},
       {"/, Ctrl-F", "find a timbre by name"},
       {"Alt-U, Alt-R", "undo, redo a change"},
       {"", "EDIT TIMBRE"},
@@ -110,8 +112,6 @@ const std::vector<TKeyLine>& KeysRightColumn() {
       {"Alt-N, Alt-H", "sound note, chord"},
       {"Alt-B", "A/B: as opened, edit"},
       {"Alt-T", "operator tools, WAV"},
-      {"", "This box"},
-      {"F1, Esc", "show, close this box"},
   };
   return lines;
 }

@@ -67,6 +67,13 @@ TMenu TimbreAppMenu() {
                   NewItem("~C~lose", "Alt-F3", kbAltF3, cmClose, hcNoContext),
                   NewLine(),
                   NewItem("~L~ist...", "Alt-0", kbAlt0, cmWindowList, hcNoContext)}),
+      NewSubMenu("~S~ong", hcNoContext,
+                 {NewItem("~O~pen Song...", "", kbNoKey, cmSongOpen, hcNoContext),
+                  NewItem("~P~lay/Pause", "F9", kbF9, cmSongPlay, hcNoContext),
+                  NewItem("~S~top", "Ctrl-F9", kbCtrlF9, cmSongStop, hcNoContext),
+                  NewItem("~L~oop", "off", kbNoKey, cmSongLoop, hcNoContext),
+                  NewLine(),
+                  NewItem("P~e~rcussion...", "", kbNoKey, cmSongPercussion, hcNoContext)}),
   });
 }
 
@@ -93,6 +100,7 @@ TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup
     Windows.SetRecovery(Recovery.get());
   }
   Windows.SetMessages(&Messages);
+  Windows.SetSongs(&Songs);
   Files.Tell = [this](const std::string& text) { Messages.Say(TScreenText::Glyphs(text)); };
   WavExport.Tell = [this](const std::string& text) { Messages.Say(text); };
   Windows.SetExport(&WavExport);
@@ -174,6 +182,7 @@ void TTimbreApp::HandleEvent(TEvent& event) {
         ClearEvent(event);
         break;
       case cmBankClosing:
+        Songs.WindowClosing(PayloadOf<cmBankClosing>(event));
         OpenBanks.RemoveBank(PayloadOf<cmBankClosing>(event));
         if (OpenBanks.Count() == 0) DisableCommands(BankCommands);
         ClearEvent(event);
@@ -230,6 +239,7 @@ void TTimbreApp::HandleEvent(TEvent& event) {
         ClearEvent(event);
         break;
       default:
+        if (Songs.HandleCommand(event)) ClearEvent(event);
         break;
     }
   }
@@ -248,6 +258,8 @@ void TTimbreApp::GetEvent(TEvent& event) {
     ClearEvent(event);
     ShowKeys();
   }
+  // Here, so that F9 plays and pauses the song from inside a dialog (EDIT TIMBRE) as well.
+  if (Songs.HandleCommand(event)) ClearEvent(event);
 }
 
 void TTimbreApp::ShowKeys() {
@@ -313,12 +325,14 @@ void TTimbreApp::Idle() {
     for (std::string notice = Recovery->TakeNotice(); !notice.empty(); notice = Recovery->TakeNotice())
       MessageBox(notice, mfWarning | mfOKButton);
   }
-  if (SoundFaultShown_) return;
-  // Said once, in whatever loop runs now; the program goes on without the sound.
-  if (const std::string fault = SoundFault(Sound_); !fault.empty()) {
-    SoundFaultShown_ = true;
-    TellStopped("Sound stopped", fault);
+  if (!SoundFaultShown_) {
+    // Said once, in whatever loop runs now; the program goes on without the sound.
+    if (const std::string fault = SoundFault(Sound_); !fault.empty()) {
+      SoundFaultShown_ = true;
+      TellStopped("Sound stopped", fault);
+    }
   }
+  Songs.Refresh();
 }
 
 void TTimbreApp::TellStopped(const std::string& what, const std::string& reason) {

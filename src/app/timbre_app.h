@@ -5,8 +5,8 @@
 // list of open banks, the cascade, the bank-window factory and the file commands) and
 // dispatches every menu, hot-key and status-line command: it carries out the ones that are
 // its own (Clear Desktop, Save Setup, the bookkeeping of closing banks), and hands the
-// others to the file commands, the options dialog, the about box and the copy dialog. It
-// closes every window when it is destroyed.
+// others to the file commands, the song commands, the options dialog, the about box and the
+// copy dialog. It closes every window when it is destroyed.
 //
 // Everything it stands on is handed in (terminal, clock, FM unit, where the settings
 // live), so tests build it on a headless terminal with a manual clock and an emulated card.
@@ -24,6 +24,7 @@
 #include "app/file_commands.h"
 #include "app/open_banks.h"
 #include "app/recovery_keeper.h"
+#include "app/song_commands.h"
 #include "app/status_messages.h"
 #include "app/wav_export.h"
 #include "app/window_cascade.h"
@@ -85,13 +86,14 @@ class TTimbreApp : public TApplication {
 
   void HandleEvent(TEvent& event) override;
   // The framework's; F1 shows the "Keys" box instead, in whatever loop asks (a dialog's, a
-  // menu's). Once a signal has ended the run, what recovery holds back is written first.
+  // menu's), and the song's commands (F9 Play/Pause, Ctrl-F9 Stop) act there too. Once a
+  // signal has ended the run, what recovery holds back is written first.
   void GetEvent(TEvent& event) override;
   // The framework's, then the MIDI messages that came (a share of them at a time, see
   // TakeMidi; notes dropped for a flood and the end of the input each said once, in a box),
   // then the sound output's failure, should it have failed since, a recovery file that
   // could not be written, and a bank just opened that another running copy of the program
-  // has open too.
+  // has open too; last, what the screen shows of the song.
   void Idle() override;
 
   // MIDI messages taken in one turn of the event loop, at most, so that keys, the screen and
@@ -127,6 +129,8 @@ class TTimbreApp : public TApplication {
   // How every window, the editor, the keyboard piano and MIDI input sound a timbre, on the
   // program's loop.
   TAudition Audition{Fm, TAuditionLoop{&Timers(), &KeyReleases()}};
+  // The Song menu: a song played through the banks of the desktop, on the program's loop.
+  TSongCommands Songs{*this, Fm, Audition, OpenBanks, Messages};
   std::uint16_t VideoMode = 0;   // 0: 25 lines, 1: 43/50 lines
   TWindowCascade Cascade;        // where the next bank window goes
   TBankWindowFactory Windows{*this, Fm, Cascade, Audition};

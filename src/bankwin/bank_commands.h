@@ -22,6 +22,8 @@ constexpr std::uint16_t cmCopyTimbre = 111;      // Copy button → application
 constexpr std::uint16_t cmBankClosing = 114;     // a bank window's destructor → application: the window
 constexpr std::uint16_t cmListItemChosen = 116;  // queued by a timbre or bank list on a double-click
 constexpr std::uint16_t cmExportWav = 119;       // WAV button → application: the focused timbre's note into a file
+constexpr std::uint16_t cmSoloTimbre = 146;      // S in a bank window → application: the window, its focused timbre
+constexpr std::uint16_t cmMuteTimbre = 147;      // M in a bank window → application: the same, muted in the song
 
 // Broadcasts (evBroadcast).
 constexpr std::uint16_t cmFindBank = 113;    // a file name; the window holding that file answers
@@ -30,5 +32,7 @@ constexpr std::uint16_t cmFindTimbres = 118;  // a TTimbreSearch (find_line.h); 
 
 template <> struct TPayloadOf<cmSaveBank> { using Type = TBankWindow; };
 template <> struct TPayloadOf<cmBankClosing> { using Type = TBankWindow; };
+template <> struct TPayloadOf<cmSoloTimbre> { using Type = TBankWindow; };
+template <> struct TPayloadOf<cmMuteTimbre> { using Type = TBankWindow; };
 template <> struct TPayloadOf<cmFindBank> { using Type = std::string; };
 template <> struct TPayloadOf<cmFindTimbres> { using Type = TTimbreSearch; };

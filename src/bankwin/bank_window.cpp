@@ -2,6 +2,7 @@
 #include "bankwin/bank_window.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "bankwin/bank_commands.h"
 #include "platform/os/directory.h"
@@ -104,6 +105,15 @@ std::string TBankWindow::ClassicLine(int n) const {
   return TimbreLine(NumberText(n), Bank_.Name(n), Bank_.Timbre(n), TTimbreListLayout{});
 }
 
+void TBankWindow::SetSongMarks(const TSongMarks& marks) {
+  if (marks == Marks_) return;
+  Marks_ = marks;
+  if (List == nullptr) return;
+  if (!List->LineMark) List->LineMark = [this](int n) { return SongMark(Marks_, n); };
+  List->MarkAt = std::size_t(NumberWidth_);
+  List->DrawView();
+}
+
 // Space on the list, and the piano's keys.
 bool TBankWindow::HearKey(const TEvent& event) {
   if (List == nullptr) return false;
@@ -141,7 +151,14 @@ void TBankWindow::HandleEvent(TEvent& event) {
   const bool finding = Find_ != nullptr && Find_->IsOpen();
   if (!finding && (event.What == evKeyDown || event.What == evKeyUp) && HearKey(event)) ClearEvent(event);
   if (event.What == evKeyDown) {
-    const bool slash = event.CharCode == '/' && !(event.ShiftState & (kbAltShift | kbCtrlShift));
+    const bool plain = !(event.ShiftState & (kbAltShift | kbCtrlShift));
+    const bool slash = event.CharCode == '/' && plain;
+    const char letter = plain ? char(std::toupper(static_cast<unsigned char>(event.CharCode))) : 0;
+    if (!finding && List != nullptr && Current == List && (letter == 'S' || letter == 'M')) {
+      if (letter == 'S') Message<cmSoloTimbre>(TopView(), evCommand, this);
+      else Message<cmMuteTimbre>(TopView(), evCommand, this);
+      ClearEvent(event);
+    }
     // Whatever has the focus in the window: the keys are the window's (the piano leaves
     // Alt keys alone).
     if (Find_ != nullptr && !finding && List != nullptr && (slash || event.KeyCode == GetCtrlCode('f'))) {

@@ -25,6 +25,11 @@
 // of that size: no zoom icon and no resize corner on the frame (the keys still work). A
 // modified bank has a mark beside its title. "/" or Ctrl-F finds a timbre by name, here
 // and in the other open banks (find_line.h).
+//
+// The song: while the window's bank plays in a song, its lines show which timbres sound,
+// which are muted and which one is soloed (SetSongMarks, timbre_lines.h); S and M on the
+// list (the piano off) ask the application to solo or mute the focused timbre in the song
+// (cmSoloTimbre, cmMuteTimbre to the top view).
 #pragma once
 
 #include <cstdint>
@@ -138,6 +143,11 @@ class TBankWindow : public TDialog {
   const TTimbre& FocusedTimbre() const;
   TSound FocusedSound() const;
 
+  // What the lines show of the song (nothing by default); the list is drawn again only
+  // when the marks change.
+  void SetSongMarks(const TSongMarks& marks);
+  const TSongMarks& SongMarks() const { return Marks_; }
+
  private:
   void EditTimbre();
   // EditTimbre of a bank of whole instruments: slot n's.
@@ -164,6 +174,7 @@ class TBankWindow : public TDialog {
   int NumberWidth_ = ClassicNumberWidth;
   std::string LastFind_;
   std::optional<TBankChange> LastChange_;   // the last change of a slot, as the bank told it
+  TSongMarks Marks_;
 };
 
 // The widest desktop on which a bank window of the first size keeps its plain look.

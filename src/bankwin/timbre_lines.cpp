@@ -24,6 +24,15 @@ int FieldsLineWidth(int nameWidth, int numberWidth) {
 
 }  // namespace
 
+char SongMark(const TSongMarks& marks, int n) {
+  if (n < 0 || std::size_t(n) >= marks.Sounding.size()) return 0;
+  const std::size_t i = std::size_t(n);
+  if (marks.Muted[i]) return MutedMark;   // it never sounds
+  if (marks.Sounding[i]) return SoundingMark;
+  if (marks.Solo[i]) return SoloMark;
+  return 0;
+}
+
 TTimbreListLayout LayoutTimbreList(TPoint listSize, int longestName, int slots, int numberWidth) {
   if (listSize == ClassicListSize) return {};
   const int nameWidth = std::max(ClassicNameWidth, longestName);

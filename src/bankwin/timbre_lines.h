@@ -22,6 +22,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bank/bank.h"
 #include "tv/objects.h"
@@ -38,6 +39,21 @@ struct TTimbreListLayout {
   int NameWidth = 8;   // the names' field: the longest name, at least 8
   bool operator==(const TTimbreListLayout&) const = default;
 };
+
+// What a line shows of the song that plays the window's bank, in the blank between its
+// number and its name: the timbre muted, sounding now (♪), or the one soloed; nothing else
+// of the line moves.
+// One of each per slot of the window's bank (none: no marks).
+struct TSongMarks {
+  explicit TSongMarks(int slots = 0)
+      : Sounding(std::size_t(slots)), Muted(std::size_t(slots)), Solo(std::size_t(slots)) {}
+  std::vector<bool> Sounding, Muted, Solo;
+  bool operator==(const TSongMarks&) const = default;
+};
+inline constexpr char MutedMark = 'M', SoundingMark = '\x0D', SoloMark = 'S';
+inline constexpr std::size_t MarkColumn = 3;   // after "%3d", an IBK bank's numbers
+// The mark of slot `n`, or 0 for none.
+char SongMark(const TSongMarks& marks, int n);
 
 // The size of the list in a bank window of the first size.
 inline constexpr TPoint ClassicListSize{29, 8};

@@ -3,6 +3,7 @@
 
 #include "bankwin/bank_commands.h"
 #include "bankwin/bank_entry.h"
+#include "bankwin/timbre_lines.h"
 #include "tv/format_str.h"
 #include "util/text.h"
 
@@ -34,9 +35,12 @@ void TTimbreListBox::HandleEvent(TEvent& event) {
 std::string TTimbreListBox::GetText(int item, int) {
   TCollection* items = List();
   if (items == nullptr || item < 0 || item >= items->Count()) return {};
-  if (LineText) return LineText(item);
-  if (const auto* line = dynamic_cast<const TTimbreItem*>(items->At(item))) return line->Text;
-  return {};
+  std::string line;
+  if (LineText) line = LineText(item);
+  else if (const auto* timbre = dynamic_cast<const TTimbreItem*>(items->At(item))) line = timbre->Text;
+  if (LineMark && line.size() > MarkAt)
+    if (const char mark = LineMark(item); mark != 0) line[MarkAt] = mark;
+  return line;
 }
 
 TListHeading::TListHeading(const TRect& bounds, const TTimbreListBox& list) : TView(bounds), List_(list) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bank/bank.h"
+#include "bankwin/timbre_lines.h"
 #include "tv/collection.h"
 #include "tv/list_viewer.h"
 
@@ -42,6 +43,10 @@ class TTimbreListBox : public TListBox {
   // The line of item n where the window shows other lines than the items' own (a larger
   // bank window: timbre_lines.h); empty: the items' Text.
   std::function<std::string(int item)> LineText;
+  // A mark put in column MarkAt of item n's line (the blank after its number), or 0;
+  // empty: none (timbre_lines.h).
+  std::function<char(int item)> LineMark;
+  std::size_t MarkAt = MarkColumn;
 };
 
 // A heading over each column of a timbre list, on the line above it (where a bank window

@@ -30,6 +30,12 @@ constexpr std::array<std::uint8_t, 16> PadToRecord(const std::array<std::uint8_t
 // The driver's own instrument table, selected by a reset: one record, the neutral one.
 constexpr std::array<std::array<std::uint8_t, 16>, 1> OwnTable = {PadToRecord(NeutralInstrument)};
 
+// A voice that a player of its own holds (sounding, or released and still ringing): the
+// channel operations leave it to that player.
+bool HeldDirect(const TFmDriver::TVoice& voice) {
+  return voice.Direct && voice.State != TFmDriver::TOwnerState::Free;
+}
+
 }  // namespace
 
 TFmDriver::TFmDriver(TPortBus& bus, TClock& clock) : Bus_(bus), Clock_(clock), Table_(OwnTable) {}
@@ -129,11 +135,11 @@ void TFmDriver::FmDriverInit(std::uint16_t port) {
 }
 
 void TFmDriver::FmDriverReset() {
-  AllNotesOff();
+  KeysOff(false);
   WriteFmRegister(0xBD, RhythmOff);
   RhythmRegister_ = RhythmOff;
   Table_ = OwnTable;
-  ResetVoices();
+  ResetVoices(false);
 }
 
 // --- Instruments ---------------------------------------------------------------------
@@ -153,9 +159,10 @@ void TFmDriver::WriteKey(int v, bool on) {
   WriteFmRegister(0xB0 + v, std::uint8_t((on ? KeyOn : 0) | voice.FreqHigh));
 }
 
-void TFmDriver::ResetVoices() {
+void TFmDriver::ResetVoices(bool keepDirect) {
   Programs_.fill(0);
   for (int v = 0; v < 9; ++v) {
+    if (keepDirect && HeldDirect(Voices_[v])) continue;
     Voices_[v].State = TOwnerState::Free;
     Voices_[v].Direct = false;
     Touch(Voices_[v]);
@@ -168,7 +175,7 @@ void TFmDriver::ResetVoices() {
 
 void TFmDriver::SetInstrumentTable(std::span<const std::array<std::uint8_t, 16>> table) {
   Table_ = table;
-  ResetVoices();
+  ResetVoices(true);
 }
 
 std::span<const std::uint8_t, 16> TFmDriver::Record(std::uint8_t program) const {
@@ -227,16 +234,24 @@ void TFmDriver::ProgramChange(std::uint8_t channel, std::uint8_t program) {
 // --- Notes ---------------------------------------------------------------------------
 
 int TFmDriver::ChooseVoice(std::uint8_t channel) {
+  // A direct player's released voice is not the channel's, whatever channel it sounded for.
   for (int v = 0; v < 9; ++v)
-    if (Voices_[v].State == TOwnerState::Released && Voices_[v].Channel == channel) return v;
+    if (Voices_[v].State == TOwnerState::Released && !Voices_[v].Direct && Voices_[v].Channel == channel) return v;
   for (int v = 0; v < 9; ++v)
     if (Voices_[v].State == TOwnerState::Free) return v;
   for (int v = 0; v < 9; ++v)
     if (Voices_[v].State == TOwnerState::Released) return v;
-  // Every voice is sounding: cut voice 0 at its own pitch.
-  WriteFmRegister(0xA0, Voices_[0].FreqLow);
-  WriteKey(0, false);
-  return 0;
+  // Every voice is sounding: cut one at its own pitch, a direct player's (a song's note
+  // gives way to the editor's) before voice 0.
+  int cut = 0;
+  for (int v = 0; v < 9; ++v)
+    if (Voices_[v].Direct) {
+      cut = v;
+      break;
+    }
+  WriteFmRegister(std::uint8_t(0xA0 + cut), Voices_[cut].FreqLow);
+  WriteKey(cut, false);
+  return cut;
 }
 
 void TFmDriver::NoteOn(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity) {
@@ -283,10 +298,13 @@ void TFmDriver::NoteOff(std::uint8_t channel, std::uint8_t note, std::uint8_t) {
   }
 }
 
-void TFmDriver::AllNotesOff() {
+void TFmDriver::AllNotesOff() { KeysOff(true); }
+
+void TFmDriver::KeysOff(bool keepDirect) {
   RhythmRegister_ &= 0xE0;
   WriteFmRegister(0xBD, RhythmRegister_);
   for (int v = 8; v >= 0; --v) {
+    if (keepDirect && HeldDirect(Voices_[v])) continue;
     WriteFmRegister(0xB0 + v, 0x00);
     // A voice keyed off here has changed under its owner's feet: its serial says so.
     if (std::exchange(Voices_[v].KeyOn, false)) Touch(Voices_[v]);
@@ -296,6 +314,7 @@ void TFmDriver::AllNotesOff() {
 void TFmDriver::SilenceVoices() {
   AllNotesOff();
   for (int v = 0; v < 9; ++v) {
+    if (HeldDirect(Voices_[v])) continue;
     // Sustain level 0, release rate 15: a released note dies within milliseconds.
     WriteVoiceByte(v, 6, FastRelease);
     WriteVoiceByte(v, 7, FastRelease);

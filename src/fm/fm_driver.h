@@ -29,7 +29,8 @@ class TFmDriver {
   void SetInstrumentTable(std::span<const std::array<std::uint8_t, 16>> table);
   void ProgramChange(std::uint8_t channel, std::uint8_t program);
 
-  // Notes. Channels are 0-15; other channel numbers are ignored.
+  // Notes. Channels are 0-15; other channel numbers are ignored. A note that finds every
+  // voice sounding takes the lowest Direct one (below), else voice 0.
   void NoteOn(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity);
   void NoteOff(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity);
   void AllNotesOff();
@@ -47,7 +48,11 @@ class TFmDriver {
   // timbre sounds its next note with three writes; a voice so sounded is Direct, and the
   // channel operations above (ProgramChange, InstrumentChanged) leave it alone. Each
   // returns the voice's new Serial, by which the player knows the voice is still its own:
-  // any other operation that sounds, releases or frees the voice changes it.
+  // any other operation that sounds, releases or frees the voice changes it. Until such a
+  // voice is cut (CutVoice) it stays the player's: AllNotesOff, SetInstrumentTable and
+  // SilenceVoices leave it sounding or ringing as it is, so a song plays on under the
+  // editor's notes; only FmDriverReset takes it back, and a channel's note that finds every
+  // voice sounding.
   struct TVoiceLevels {
     std::uint8_t Modulator = 0, Carrier = 0;   // registers 0x40 + m and 0x43 + m: KSL and TL
   };
@@ -108,11 +113,13 @@ class TFmDriver {
   void UpdateVoiceByte(int v, int i, std::uint8_t value);
   void WriteKey(int v, bool on);
   void Touch(TVoice& voice) { voice.Serial = ++Serial_; }
+  // Keys off every voice (all but those a direct player holds, with keepDirect).
+  void KeysOff(bool keepDirect);
   void LoadInstrument(int voice, std::uint8_t program);
   void LoadRecord(int voice, std::span<const std::uint8_t, 16> record);
   std::span<const std::uint8_t, 16> Record(std::uint8_t program) const;
   void WriteCarrierLevel(int voice);
-  void ResetVoices();
+  void ResetVoices(bool keepDirect);
   std::uint8_t ProbeSoundProcessor(std::uint16_t port);
   bool TimerTest();
   bool PollStatus(std::uint8_t expected);

@@ -47,6 +47,7 @@ void TAudition::LoadTimbre(const TSound& sound) {
 }
 
 void TAudition::ChangeTimbre(const TSound& sound) {
+  if (TimbreChanged) TimbreChanged(sound);
   if (sound.Whole()) {
     if (Fm_.FmCardPresent()) Player_.Change(sound.Instrument());
     return;

@@ -80,6 +80,9 @@ class TAudition {
   // instrument is loaded with each note; both take one in place for the notes that sound it.
   void LoadTimbre(const TSound& sound);
   void ChangeTimbre(const TSound& sound);
+  // Told of every ChangeTimbre, with the sound as it now is, whatever the chip sounds: a
+  // song that plays the timbre under edit follows it so (nullptr: nobody).
+  std::function<void(const TSound&)> TimbreChanged;
 
   // Sounds `note` with `sound` until NoteOff: a whole instrument at its offsets or its fixed
   // note, on as many voices as it has, all known by `note`.

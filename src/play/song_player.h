@@ -21,7 +21,7 @@
 
 class TSongPlayer {
  public:
-  TSongPlayer(TSongSynth& synth, TClock& clock) : Synth_(synth), Clock_(clock) {}
+  TSongPlayer(TSongSynth& synth, const TClock& clock) : Synth_(synth), Clock_(clock) {}
 
   // The song to play, from its start; whatever played before is stopped.
   void Load(TSong song);
@@ -52,7 +52,7 @@ class TSongPlayer {
 
  private:
   TSongSynth& Synth_;
-  TClock& Clock_;
+  const TClock& Clock_;
   TSong Song_;
   std::size_t Next_ = 0;          // the next event to play
   std::int64_t Origin_ = 0;       // clock time of song time 0, while playing

@@ -70,6 +70,8 @@ int TSongSynth::Choose(const TTimbre& timbre) {
     c.State = voice.State;
     c.HoldsTimbre = HoldsTimbre(voice, timbre);
     c.Serial = voice.Serial;
+    // The FM unit's notes (the editor, the piano, MIDI input) are not the song's.
+    c.Foreign = !voice.Direct && voice.State != TState::Free;
     if (Owns(v)) {
       const TUse& u = Uses_[std::size_t(v)];
       c.Priority = u.Note.Part > 0 ? TNotePriority::SecondVoice

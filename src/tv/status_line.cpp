@@ -1,6 +1,7 @@
 // tv/status_line.cpp
 #include "tv/status_line.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "tv/group.h"
@@ -56,14 +57,28 @@ void TStatusLine::Draw() {
     b.MoveCStr(x + 1, item.Text, colors.Normal, colors.Hot);
     x += width;
   }
-  // Right-aligned after the items, cut from its start where the line is short.
+  const int itemsEnd = x;
+  if (!Info_.empty() && x + 1 < Size.X) {
+    b.MoveStr(x + 1, Info_.substr(0, std::size_t(Size.X - x - 1)), GetColor(TColorRole::MenuNormal));
+    x += 1 + int(std::min<std::size_t>(Info_.size(), std::size_t(Size.X - x - 1)));
+  }
+  // Right-aligned after the items, cut from its start where the line is short; in front of
+  // the info where they meet.
   const std::string& news = Message_.empty() ? Notice_ : Message_;
-  if (!news.empty() && x + 2 < Size.X) {
-    const int room = Size.X - x - 2;
+  if (!news.empty() && itemsEnd + 2 < Size.X) {
+    const int room = Size.X - itemsEnd - 2;
     const std::string shown = int(news.size()) > room ? news.substr(news.size() - std::size_t(room)) : news;
-    b.MoveStr(Size.X - 1 - int(shown.size()), shown, GetColor(TColorRole::MenuNormal));
+    const int at = Size.X - 1 - int(shown.size());
+    if (at - 1 >= itemsEnd) b.MoveChar(at - 1, ' ', GetColor(TColorRole::MenuNormal), 1);
+    b.MoveStr(at, shown, GetColor(TColorRole::MenuNormal));
   }
   WriteLine(0, 0, Size.X, 1, b);
+}
+
+void TStatusLine::SetInfo(std::string info) {
+  if (info == Info_) return;
+  Info_ = std::move(info);
+  DrawView();
 }
 
 void TStatusLine::SetNotice(std::string notice) {

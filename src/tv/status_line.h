@@ -39,6 +39,11 @@ class TStatusLine : public TView {
   int ItemAt(int x) const;
 
   std::vector<TStatusDef> Defs;
+  // What the program shows for as long as it lasts (a song that is open), after the items,
+  // cut at the line's end; a notice or a message goes in front of it where they meet.
+  // Empty for none.
+  void SetInfo(std::string info);
+  const std::string& Info() const { return Info_; }
   // A line of news shown at the right end, after the items (what the program wants the user
   // to know without stopping for a box); empty for none.
   void SetNotice(std::string notice);
@@ -50,6 +55,7 @@ class TStatusLine : public TView {
   const std::string& ShownMessage() const { return Message_; }
 
  private:
+  std::string Info_;
   std::string Notice_;
   std::string Message_;
   int Highlighted_ = -1;

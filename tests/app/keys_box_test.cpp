@@ -83,7 +83,7 @@ TEST_F(KeysBoxTest, TwoColumnsNameEveryKeyAndFitTheScreen) {
   // The box stays on the desktop: the menu bar and the status line show.
   EXPECT_EQ(Cells(shot, TPoint(2, 0), 1), "≡");
   EXPECT_EQ(Cells(shot, TPoint(1, 24), 10), "Alt-X Exit");
-  for (const char* key : {"F10", "F3, F2", "Alt-X", "F6, Shift-F6", "Alt-F3", "Ctrl-F5", "Enter, E", "Space",
+  for (const char* key : {"F10", "F3, F2", "F9, Ctrl-F9", "S, M", "Alt-X", "F6, Shift-F6", "Alt-F3", "Ctrl-F5", "Enter, E", "Space",
                           "Alt-U, Alt-R", "Alt-B", "Alt-T", "Same Alt+letter", "Tab, Shift-Tab", "Alt-N, Alt-H", "PgUp, PgDn", "F8",
                           "Z S X D C V G B H N J M , L . ;", "Q 2 W 3 E R 5 T 6 Y 7 U I 9 O 0 P", "-, + (=)"})
     EXPECT_NE(testing_support::Find(shot, key).X, -1) << key;
@@ -137,11 +137,15 @@ TEST_F(KeysWorkTest, EveryKeyTheBoxNamesDoesWhatItSays) {
   // Each try queues its keys and sets its flags; the line works when every flag is true.
   using TTry = std::function<void(std::deque<bool>&)>;
   const std::map<std::string, TTry> tries = {
-      {"F10|the menu bar", [&](auto& ok) {
-         ok.resize(1);
+      {"F10, Alt-Space|menu bar, system menu", [&](auto& ok) {
+         ok.resize(2);
          Term().Key(kbF10);
          Term().Key(kbEnter);   // drops the menu it highlights: the system menu
          See(ok[0], [&] { return Shows("Clear Desktop"); });
+         Term().Key(kbEsc);
+         Term().Key(kbEsc);
+         Term().Key(0x0200);
+         See(ok[1], [&] { return Shows("Clear Desktop"); });
          Term().Key(kbEsc);
          Term().Key(kbEsc);
        }},
@@ -156,13 +160,6 @@ TEST_F(KeysWorkTest, EveryKeyTheBoxNamesDoesWhatItSays) {
          Term().Key(kbEsc);
          Term().Key(kbEsc);
        }},
-      {"Alt-Space|system menu (About)", [&](auto& ok) {
-         ok.resize(1);
-         Term().Key(0x0200);
-         See(ok[0], [&] { return Shows("Clear Desktop"); });
-         Term().Key(kbEsc);
-         Term().Key(kbEsc);
-       }},
       {"F3, F2|open, save a bank", [&](auto& ok) {
          ok.resize(2);
          Term().Key(kbF3);
@@ -171,6 +168,25 @@ TEST_F(KeysWorkTest, EveryKeyTheBoxNamesDoesWhatItSays) {
          Term().Key(kbF2);   // a new bank: saving asks where
          See(ok[1], [&] { return Shows(" Save File As "); });
          Term().Key(kbEsc);
+       }},
+      {"F9, Ctrl-F9|play/pause, stop song", [&](auto& ok) {
+         ok.resize(3);
+         Term().Then([&] { App->Songs.OpenSongFile(TIMBRIX_BANKS_DIR "/d_introa.mid"); });
+         Term().Key(kbF9);
+         See(ok[0], [&] { return App->Songs.Song().Playing(); });
+         Term().Key(kbF9);
+         See(ok[1], [&] { return App->Songs.Song().State() == TSongPlayer::TState::Paused; });
+         Term().Key(kbCtrlF9);
+         See(ok[2], [&] { return App->Songs.Song().State() == TSongPlayer::TState::Stopped; });
+       }},
+      {"S, M|solo, mute in song", [&](auto& ok) {
+         ok.resize(2);
+         const TInstrumentRef first{TInstrumentSet::Melodic, 0};
+         Term().Then([&] { App->Songs.OpenSongFile(TIMBRIX_BANKS_DIR "/d_introa.mid"); });
+         Term().Text("s");
+         See(ok[0], [&, first] { return App->Songs.Song().Synth().Solo() == first; });
+         Term().Text("m");
+         See(ok[1], [&, first] { return App->Songs.Song().Synth().Muted(first); });
        }},
       {"Alt-X|exit", [&](auto& ok) {
          ok.assign(1, true);
@@ -353,7 +369,7 @@ TEST_F(KeysWorkTest, EveryKeyTheBoxNamesDoesWhatItSays) {
          Term().Key(kbEsc);
          Term().Key(kbEsc);
        }},
-      {"F1, Esc|show, close this box", [&](auto& ok) {
+      {"F1|these keys", [&](auto& ok) {
          ok.resize(2);
          Term().Key(kbF1);
          See(ok[0], [&] { return BoxShown(); });

@@ -58,6 +58,52 @@ TEST_F(FmVoiceFixture, ChannelOperationsLeaveTheCallersVoicesAlone) {
   EXPECT_TRUE(Driver().Voice(0).Direct);
 }
 
+// A song plays on under the editor: the FM unit's loading, note-offs and silence keep off
+// the voices a direct player holds, sounding or ringing; only a reset takes them back.
+TEST_F(FmVoiceFixture, TheUnitsOwnOperationsLeaveTheCallersVoicesAndOnlyAResetTakesThemBack) {
+  const std::uint32_t held = Driver().KeyOnVoice(0, Record, Levels, A4, 0, 69);
+  Driver().KeyOnVoice(5, Record, Levels, C5, 3, 72);
+  Driver().KeyOffVoice(5);   // released, still ringing: the player's too
+  const std::uint32_t ringing = Driver().Voice(5).Serial;
+  Rig.Bus.Take();
+  TTimbre other = DefaultTimbre;
+  other.Bytes[4] = 0x11;
+  Rig.Unit.LoadTimbre(other.Bytes);
+  Rig.Unit.PlayNote(60, 100);
+  Rig.Unit.PlayNote(60, 0);
+  Rig.Unit.SilenceFm();
+  for (const auto& [reg, value] : Rig.Bus.Take()) {
+    SCOPED_TRACE(reg);
+    for (int v : {0, 5}) {
+      const int m = OperatorOffset[std::size_t(v)];
+      EXPECT_NE(reg, 0xB0 + v);
+      EXPECT_NE(reg, 0xA0 + v);
+      for (int base : {0x20, 0x40, 0x60, 0x80, 0xE0}) EXPECT_FALSE(reg == base + m || reg == base + m + 3);
+      EXPECT_NE(reg, 0xC0 + v);
+    }
+  }
+  EXPECT_EQ(Driver().Voice(0).Serial, held);
+  EXPECT_TRUE(Driver().Voice(0).KeyOn);
+  EXPECT_EQ(Driver().Voice(5).Serial, ringing);
+  EXPECT_EQ(Driver().Voice(5).State, TFmDriver::TOwnerState::Released);
+  Driver().FmDriverReset();
+  for (int v = 0; v < 9; ++v) {
+    EXPECT_EQ(Driver().Voice(v).State, TFmDriver::TOwnerState::Free);
+    EXPECT_FALSE(Driver().Voice(v).KeyOn);
+  }
+}
+
+// With every voice sounding, the unit's note cuts the player's lowest voice, not its own.
+TEST_F(FmVoiceFixture, ANoteOnAFullChipTakesACallersVoiceBeforeTheUnitsOwn) {
+  Rig.Unit.PlayNote(50, 100);   // voice 0
+  for (int v = 1; v < 9; ++v) Driver().KeyOnVoice(v, Record, Levels, A4, 1, std::uint8_t(60 + v));
+  Rig.Unit.PlayNote(52, 100);
+  EXPECT_EQ(Driver().Voice(0).Note, 50);
+  EXPECT_TRUE(Driver().Voice(0).KeyOn);
+  EXPECT_EQ(Driver().Voice(1).Note, 52);
+  EXPECT_FALSE(Driver().Voice(1).Direct);
+}
+
 TEST_F(FmVoiceFixture, ACutVoiceRingsNoLongerAndIsFree) {
   Driver().KeyOnVoice(2, Record, Levels, A4, 0, 69);
   Rig.Bus.Take();

@@ -67,6 +67,10 @@ TEST(VoiceAllocator, TakesFreeThenLongestReleasedThenOldestLowestPriority) {
     c.State = state, c.HoldsTimbre = holds, c.Serial = serial, c.Priority = p;
     return c;
   };
+  auto foreign = [](TVoiceCandidate c) {
+    c.Foreign = true;
+    return c;
+  };
   struct Case {
     const char* Name;
     std::array<TVoiceCandidate, 9> Voices;
@@ -97,6 +101,17 @@ TEST(VoiceAllocator, TakesFreeThenLongestReleasedThenOldestLowestPriority) {
       {"all sounding: a second voice first, however young",
        {with(S, TState::Sounding, false, 1, TNotePriority::Sustained), S, S, S, S, S, S,
         with(S, TState::Sounding, false, 99, TNotePriority::SecondVoice), S}, 7},
+      {"the song's own released voice before the editor's, released longer ago and holding the timbre",
+       {foreign(with(S, TState::Released, true, 1)), with(S, TState::Released, false, 50), S, S, S, S, S, S, S}, 1},
+      {"the editor's released voice before any sounding note of the song",
+       {with(S, TState::Sounding, false, 1, TNotePriority::SecondVoice), foreign(with(S, TState::Released, false, 9)),
+        S, S, S, S, S, S, S}, 1},
+      {"all sounding: the editor's notes last, however old",
+       {foreign(with(S, TState::Sounding, false, 1)), with(S, TState::Sounding, false, 40),
+        with(S, TState::Sounding, false, 41), with(S, TState::Sounding, false, 42),
+        with(S, TState::Sounding, false, 43), with(S, TState::Sounding, false, 44),
+        with(S, TState::Sounding, false, 45), with(S, TState::Sounding, false, 46),
+        foreign(with(S, TState::Sounding, false, 2))}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -353,6 +368,26 @@ TEST(SongSynth, MuteAndSoloSilenceTheirNotes) {
   rig.Synth.SetSolo(std::nullopt);
   rig.Send(0x91, 65, 100);
   EXPECT_GE(rig.VoiceOf(1, 65), 0);
+}
+
+// The editor's note and a song on one chip: the song takes the voices of the editor's notes
+// only when it has no other, and the editor's loading and silence leave the song's notes.
+TEST(SongSynth, TheEditorsNotesAreTakenLastAndLeaveTheSongsAlone) {
+  TSynthRig rig;
+  rig.Fm.Unit.PlayNote(72, 100);   // the editor's note, on voice 0
+  for (int k = 0; k < 8; ++k) rig.Send(0x90, std::uint8_t(60 + k), 100);
+  rig.Send(0x90, 40, 100);         // every voice sounds: the song's oldest goes, not the editor's
+  EXPECT_EQ(rig.Driver().Voice(0).Note, 72);
+  EXPECT_FALSE(rig.Driver().Voice(0).Direct);
+  EXPECT_EQ(rig.VoiceOf(0, 60), -1);
+  EXPECT_GE(rig.VoiceOf(0, 40), 1);
+  rig.Fm.Unit.PlayNote(72, 0);
+  TTimbre other = DefaultTimbre;
+  other.Bytes[5] = 0x31;
+  rig.Fm.Unit.LoadTimbre(other.Bytes);
+  rig.Fm.Unit.SilenceFm();
+  for (int k = 1; k < 8; ++k) EXPECT_GE(rig.VoiceOf(0, std::uint8_t(60 + k)), 1) << k;
+  EXPECT_EQ(SoundingNotes(rig.Driver()).size(), 8u);
 }
 
 // The synth shares the driver: a voice the FM unit takes from under it is no longer its own.

@@ -30,6 +30,8 @@ class TTimerQueue {
 
   // When the earliest timer is due (clock time), or nothing while there is none.
   std::optional<std::int64_t> NextDueMicros() const;
+  // The clock the timers are due on.
+  const TClock& Clock() const { return Clock_; }
   // Runs the timers due now, earliest first, each through `run` (the loop's wrapper: it
   // calls what it is given), or directly without one. A callback may set and kill timers:
   // one it kills that was due too does not run, one it sets waits for the next RunDue, and

@@ -34,7 +34,7 @@ constexpr std::uint16_t kbF1 = 0x3B00, kbF2 = 0x3C00, kbF3 = 0x3D00, kbF4 = 0x3E
 constexpr std::uint16_t kbF6 = 0x4000, kbF7 = 0x4100, kbF8 = 0x4200, kbF9 = 0x4300, kbF10 = 0x4400;
 constexpr std::uint16_t kbF11 = 0x8500, kbF12 = 0x8600;
 constexpr std::uint16_t kbShiftF1 = 0x5400, kbShiftF6 = 0x5900, kbShiftF10 = 0x5D00;   // 0x54..0x5D
-constexpr std::uint16_t kbCtrlF1 = 0x5E00, kbCtrlF5 = 0x6200, kbCtrlF10 = 0x6700;  // 0x5E..0x67
+constexpr std::uint16_t kbCtrlF1 = 0x5E00, kbCtrlF5 = 0x6200, kbCtrlF9 = 0x6600, kbCtrlF10 = 0x6700;  // 0x5E..0x67
 constexpr std::uint16_t kbAltF1 = 0x6800, kbAltF3 = 0x6A00, kbAltF10 = 0x7100;     // 0x68..0x71
 constexpr std::uint16_t kbShiftF11 = 0x8700, kbShiftF12 = 0x8800;
 constexpr std::uint16_t kbCtrlF11 = 0x8900, kbCtrlF12 = 0x8A00;
