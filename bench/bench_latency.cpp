@@ -121,10 +121,11 @@ TRun Measure(const std::string& binary, const fs::path& dir, const TListener& ea
     p.SendAndSettle("\x1b[B\x1b[B\r", 200);
     p.SendAndSettle("\x1bs", 100);   // Song > Loop
     p.SendAndSettle("l", 200);
+    const std::size_t played = p.Bytes();
     p.SendAndSettle("\x1b[20~", 200);   // F9
-    // Drawn anew in full, the status line names F9 Pause (its changes alone need not).
+    // The status line names F9 Pause now (the menu's Play/Pause was drawn before).
     p.Resize();
-    if (!p.WaitForText(" Pause", 5000)) std::fprintf(stderr, "bench_latency: the song did not start\n");
+    if (!p.WaitForText("Pause", 5000, played)) std::fprintf(stderr, "bench_latency: the song did not start\n");
   }
   if (setting.Last) p.SendAndSettle("\x1b[6;5~", 200);   // Ctrl-PgDn: timbre 127
   p.SendAndSettle("\r", 300);   // Enter on the timbre: EDIT TIMBRE
