@@ -339,6 +339,15 @@ void TSongCommands::RefreshMarks() {
   const TBankWindow* melodic = open ? Banks_.Melodic() : nullptr;
   const TSongBanks::TPercussion drums = open ? Banks_.Percussion() : TSongBanks::TPercussion{};
   if (Program_.DeskTop == nullptr) return;
+  // The lines change only with what sounds, is muted or soloed, and which windows play:
+  // the loop asks at every turn, and mostly nothing has.
+  TMarksShown now{sounding, {}, {}, solo, melodic, drums.Window, drums.OwnSet};
+  for (int n = 0; n < 128; ++n) {
+    now.MutedMelodic[std::size_t(n)] = synth.Muted({TInstrumentSet::Melodic, std::uint8_t(n)});
+    now.MutedPercussion[std::size_t(n)] = synth.Muted({TInstrumentSet::Percussion, std::uint8_t(n)});
+  }
+  if (now == MarksShown_) return;
+  MarksShown_ = now;
   Program_.DeskTop->ForEach([&](TView* view) {
     auto* window = dynamic_cast<TBankWindow*>(view);
     if (window == nullptr) return;

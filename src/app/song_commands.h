@@ -18,6 +18,7 @@
 // Single-threaded: the event loop's.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -111,4 +112,14 @@ class TSongCommands {
   bool ShownOpen_ = false;
   bool ShownPlaying_ = false;
   bool ShownLoop_ = false;
+  struct TMarksShown {
+    TSongSynth::TSounding Sounding;
+    std::bitset<128> MutedMelodic, MutedPercussion;
+    std::optional<TInstrumentRef> Solo;
+    const TBankWindow* Melodic = nullptr;
+    const TBankWindow* Drums = nullptr;
+    bool OwnDrums = false;
+    bool operator==(const TMarksShown&) const = default;
+  };
+  TMarksShown MarksShown_;
 };

@@ -57,6 +57,7 @@ class TSongSynth {
     bool Has(TInstrumentRef ref) const {
       return (ref.Set == TInstrumentSet::Melodic ? Melodic : Percussion).test(ref.Number & 0x7F);
     }
+    bool operator==(const TSounding&) const = default;
   };
   TSounding Sounding() const;
 
