@@ -164,6 +164,14 @@ TEST(InstallE2e, BashCompletesTheCommandsAndTheOptionValues) {
                                                            s.find("melodic") != std::string::npos; },
                          5000))
       << t->Capture();
+  // The file after --audio=wav:, where ":" breaks words as bash's default has it.
+  t->SendKeys({"C-u"});
+  t->SendKeys({"cd " + ShellQuote(scratch.Dir.string()) + " && : > take.wav && clear"}, true);
+  t->SendKeys({"Enter"});
+  t->SendKeys({"timbrix --audio=wav:ta"}, true);
+  t->SendKeys({"Tab"});
+  t->SendKeys({"x"}, true);
+  EXPECT_TRUE(t->WaitForText("$ timbrix --audio=wav:take.wav x", 5000)) << t->Capture();
 }
 
 }  // namespace
