@@ -7,7 +7,11 @@
 // --set=drums its percussion, keys 35-81 in slots 0-46; a file of one instrument, SBI or
 // INS, that instrument alone); a four-operator instrument shows its first pair and says
 // so. The names of a file that keeps longer ones than IBK's 8 characters (OP2, WOPL) are
-// shown whole. Names are shown safely (tool_output.h). A file that is not a bank, or part of one
+// shown whole, and what such a file holds of an instrument beyond its first voice follows
+// on its line after " |", where it holds anything: the first voice's note offset, the
+// fixed note of a fixed-pitch instrument, "double" for one whose second voice sounds, and
+// the second voice (its bytes or fields, note offset and fine tune) where it is not all
+// zeros, so that a diff of two dumps shows every change a game hears. Names are shown safely (tool_output.h). A file that is not a bank, or part of one
 // that could not be read, is reported on stderr, and the other files are still dumped.
 #include <algorithm>
 #include <cstdio>
@@ -26,8 +30,8 @@ void DumpBytes(const TTimbre& timbre) {
 }
 
 // "carrier Attack 10 Decay 1 ... Tremolo off; modulator ...; FB 5 connection FM", and the
-// hidden fields only where they are not zero.
-void DumpFields(const TTimbre& timbre) {
+// hidden fields only where they are not zero; each word after a blank.
+std::string FieldsText(const TTimbre& timbre) {
   std::string line, group = "-";
   for (const TTimbreWord& word : TimbreWords(timbre)) {
     if (word.Hidden && word.Value.find_first_not_of("0 ") == std::string::npos) continue;
@@ -38,7 +42,40 @@ void DumpFields(const TTimbre& timbre) {
     }
     line += " " + word.Label + " " + word.Value;
   }
-  std::fputs(line.c_str(), stdout);
+  return line;
+}
+
+void DumpFields(const TTimbre& timbre) { std::fputs(FieldsText(timbre).c_str(), stdout); }
+
+// What `instrument` holds beyond its first voice, as the line's tail (empty: nothing).
+std::string Extras(const TOplInstrument& instrument, unsigned kept, bool fields) {
+  std::string tail;
+  const auto add = [&](const std::string& text) { tail += (tail.empty() ? " " : ", ") + text; };
+  if ((kept & ofNoteOffset) && instrument.Voices[0].NoteOffset != 0)
+    add("offset " + std::to_string(instrument.Voices[0].NoteOffset));
+  if ((kept & ofFixedNote) && instrument.FixedPitch) add("fixed note " + std::to_string(instrument.FixedNote));
+  if ((kept & ofSecondVoice) && instrument.DoubleVoice) add("double");
+  const TOplVoice& second = instrument.Voices[1];
+  const bool secondHolds = std::any_of(second.Timbre.Bytes.begin(), second.Timbre.Bytes.end(),
+                                       [](std::uint8_t b) { return b != 0; }) ||
+                           second.NoteOffset != 0 || instrument.SecondVoiceDetune != 0;
+  if ((kept & ofSecondVoice) && secondHolds) {
+    std::string voice = "voice 2";
+    if (fields) {
+      voice += FieldsText(second.Timbre);
+    } else {
+      char hex[4];
+      for (std::uint8_t byte : second.Timbre.Bytes) {
+        std::snprintf(hex, sizeof hex, " %02X", byte);
+        voice += hex;
+      }
+    }
+    add(voice);
+    if (second.NoteOffset != 0) add("voice 2 offset " + std::to_string(second.NoteOffset));
+    if ((kept & ofDetune) && instrument.SecondVoiceDetune != 0)
+      add("voice 2 fine tune " + std::to_string(instrument.SecondVoiceDetune));
+  }
+  return tail.empty() ? tail : " |" + tail;
 }
 
 // A file of one instrument gives its line alone (`count` 1), not the 127 empty slots of
@@ -46,8 +83,9 @@ void DumpFields(const TTimbre& timbre) {
 // the end of its line.
 // `names` are the slots' names whole where the file has longer ones than the image (empty:
 // the image's); the bytes then follow the longest, so that the columns stay.
+// `extras` are the lines' tails (Extras), where the file has them.
 void DumpImage(const TBankImage& image, int count, bool fields, const std::vector<int>& fourOperator,
-               const std::vector<std::string>& names) {
+               const std::vector<std::string>& names, const std::vector<std::string>& extras) {
   int width = 8;
   for (const std::string& name : names) width = std::max(width, int(ShownName(name).size()));
   for (int n = 0; n < count; ++n) {
@@ -55,6 +93,7 @@ void DumpImage(const TBankImage& image, int count, bool fields, const std::vecto
     std::printf("%3d %-*s", n, width, ShownName(name).c_str());
     if (fields) DumpFields(image.Timbres[std::size_t(n)]);
     else DumpBytes(image.Timbres[std::size_t(n)]);
+    if (std::size_t(n) < extras.size()) std::fputs(extras[std::size_t(n)].c_str(), stdout);
     if (std::find(fourOperator.begin(), fourOperator.end(), n) != fourOperator.end())
       std::fputs(" (four-operator: first pair)", stdout);
     std::putchar('\n');
@@ -103,17 +142,20 @@ int RunDumpTool(const std::vector<std::string>& args) {
     const TOp2Set kind = file->Bank.Find(set) != nullptr ? set : TOp2Set::Melodic;
     const bool oneInstrument = file->Format == TBankFormat::Sbi || file->Format == TBankFormat::Ins;
     // The names whole, where the file keeps more of them than the image does.
-    std::vector<std::string> names;
-    if (const TOplSet* shown = file->Bank.Find(kind); shown != nullptr && (FieldsKeptBy(file->Format) & ofLongNames)) {
+    // and what it keeps of each instrument beyond the first voice.
+    std::vector<std::string> names, extras;
+    const unsigned kept = FieldsKeptBy(file->Format);
+    if (const TOplSet* shown = file->Bank.Find(kind); shown != nullptr && (kept & ofLongNames)) {
       const int firstKey = kind == TOp2Set::Percussion ? ImageFirstKey : 0;
       const int count = kind == TOp2Set::Percussion ? ImageKeyCount : BankTimbreCount;
       for (int n = 0; n < count; ++n) {
         const TOplInstrument* instrument = shown->At(firstKey + n);
         names.push_back(instrument != nullptr ? instrument->Name() : std::string());
+        extras.push_back(instrument != nullptr && !instrument->Blank ? Extras(*instrument, kept, fields) : std::string());
       }
     }
     DumpImage(ImageOfFile(*file, kind).Image, oneInstrument ? 1 : BankTimbreCount, fields,
-              FourOperatorSlots(file->Bank, kind), names);
+              FourOperatorSlots(file->Bank, kind), names, extras);
     // What the file held and could not be read is missing from the dump: said, and no success.
     for (const TLoss& loss : file->Losses) {
       if (!loss.Unread) continue;

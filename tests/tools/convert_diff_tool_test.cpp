@@ -362,3 +362,35 @@ TEST(DiffTool, EqualBanksInAnyFormatAndErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where both files keep instruments whole, diff compares what a game hears beyond the first
+// voice and the names whole; an edit there is never "equal".
+TEST(DiffTool, AnOp2FilesSecondVoicesFixedNotesAndLongNamesAreCompared) {
+  TTempDir dir;
+  const auto bytes = ReadAll(GenMidi);
+  auto decoded = DecodeOp2(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(decoded);
+  TOplBank& bank = decoded->Bank;
+  TOplInstrument& honky = bank.Sets[0].Instruments[3];
+  honky.Voices[1].Timbre.SetTotalLevel(TOperator::Modulator, 20);   // OutLevel 63 - 20
+  honky.SetName("Honky-tonk Piano 2");                              // beyond the image's 8 characters
+  bank.Sets[1].Instruments[0].FixedNote = 22;                       // key 35
+  const TEncodedBank encoded = EncodeOp2(bank);
+  WriteAll(dir.File("edited.op2"), std::string(encoded.Bytes.begin(), encoded.Bytes.end()));
+
+  const TRun melodic = RunTimbrix(dir, {"diff", GenMidi, dir.File("edited.op2")});
+  EXPECT_EQ(melodic.Exit, 1) << melodic.Err;
+  EXPECT_EQ(melodic.Out, "slot 3 \"Honky-tonk Piano\" \"Honky-tonk Piano 2\"\n"
+                         "  name Honky-tonk Piano -> Honky-tonk Piano 2\n"
+                         "  voice 2 modulator OutLevel 42 -> 43\n"
+                         "1 of 128 slots differ\n");
+  const TRun drums = RunTimbrix(dir, {"diff", "--set=drums", GenMidi, dir.File("edited.op2")});
+  EXPECT_EQ(drums.Exit, 1) << drums.Err;
+  EXPECT_NE(drums.Out.find("slot 0 \"Acoustic Bass Drum\" \"Acoustic Bass Drum\"\n  fixed note 21 -> 22\n"),
+            std::string::npos)
+      << drums.Out;
+}
+
+}  // namespace

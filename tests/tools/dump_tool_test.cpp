@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cstdlib>
 
 #include "bank/bank.h"
 #include "bank/bnk_codec.h"
 #include "bank/format_fixtures.h"
+#include "bank/op2_codec.h"
 #include "support/run_timbrix.h"
 #include "platform/os/os_test_support.h"
 #include "support/optional_tools.h"
@@ -69,10 +71,53 @@ TEST(DumpTool, ShowsTheWholeNamesOfAnOp2File) {
   EXPECT_EQ(lines[0].substr(0, 25), "  0 Acoustic Grand Piano ");
   const std::size_t bytesAt = lines[0].find(" 10 10 1C");
   ASSERT_NE(bytesAt, std::string::npos) << lines[0];
-  for (const std::string& line : lines) EXPECT_EQ(line.size(), bytesAt + 48) << line;
+  // The bytes in one column; what the instrument holds beyond them after " |".
+  for (const std::string& line : lines)
+    EXPECT_TRUE(line.size() == bytesAt + 48 || line.compare(bytesAt + 48, 2, " |") == 0) << line;
   const auto drums = Lines(RunDump(dir, {"--set=drums", genmidi}).Out);
   ASSERT_EQ(drums.size(), 128u);
   EXPECT_EQ(drums[0].substr(0, 23), "  0 Acoustic Bass Drum ");
+}
+
+// What a game hears beyond the first voice shows on the instrument's line, so that a diff of
+// two dumps (git's textconv) shows an edit of a second voice, a fixed note or an offset.
+TEST(DumpTool, AnOp2FilesSecondVoicesFixedNotesAndOffsetsShowOnTheirLines) {
+  TTempDir dir;
+  const std::string genmidi = std::string(TIMBRIX_BANKS_DIR) + "/freedoom-genmidi.op2";
+  const auto bytes = ReadAll(genmidi);
+  auto decoded = DecodeOp2(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(decoded);
+  TOplBank& bank = decoded->Bank;
+  ASSERT_EQ(bank.Sets.size(), 2u);
+  TOplInstrument& honky = bank.Sets[0].Instruments[3];
+  ASSERT_TRUE(honky.DoubleVoice);
+  honky.Voices[1].Timbre.Bytes[2] ^= 0x01;     // the second voice's modulator level
+  bank.Sets[0].Instruments[5].Voices[0].NoteOffset = -11;
+  bank.Sets[1].Instruments[0].FixedNote += 1;   // key 35
+  const std::string edited = dir.File("edited.op2");
+  const TEncodedBank encoded = EncodeOp2(bank);
+  WriteAll(edited, std::string(encoded.Bytes.begin(), encoded.Bytes.end()));
+
+  for (const auto& [set, changed] : {std::pair<std::string, std::vector<std::size_t>>{"--set=melodic", {3, 5}},
+                                     {"--set=drums", {0}}}) {
+    SCOPED_TRACE(set);
+    for (const char* fields : {"", "--fields"}) {
+      std::vector<std::string> args = {set}, argsEdited = {set};
+      if (*fields) args.push_back(fields), argsEdited.push_back(fields);
+      args.push_back(genmidi);
+      argsEdited.push_back(edited);
+      const auto before = Lines(RunDump(dir, args).Out), after = Lines(RunDump(dir, argsEdited).Out);
+      ASSERT_EQ(before.size(), after.size());
+      for (std::size_t n = 0; n < before.size(); ++n) {
+        const bool expected = std::find(changed.begin(), changed.end(), n) != changed.end();
+        EXPECT_EQ(before[n] != after[n], expected) << fields << " line " << n << "\n" << before[n] << "\n" << after[n];
+        // The first voice's part of the line is as it was.
+        if (expected) {
+          EXPECT_EQ(before[n].substr(0, before[n].find(" |")), after[n].substr(0, after[n].find(" |")));
+        }
+      }
+    }
+  }
 }
 
 TEST(DumpTool, ReportsEachFileThatIsNotABankAndDumpsTheRest) {
