@@ -109,9 +109,9 @@ TTimbreApp::TTimbreApp(TTerminal& terminal, TClock& clock, TTimbreAppSetup setup
   static_assert(ScopeRate == TimbreRenderRate);
   if (auto core = MakeOpl2Core(setup.CoreName, TimbreRenderRate)) {
     ScopeCore_ = std::move(*core);
-    Windows.SetScope([core = ScopeCore_.get()](const TTimbre& timbre, int note, int velocity, double fromMs,
+    Windows.SetScope([core = ScopeCore_.get()](const TSongInstrument& sound, int note, int velocity, double fromMs,
                                                int count) {
-      return RenderHeldNote(timbre, note, velocity, fromMs, count, *core);
+      return RenderHeldNote(sound, note, velocity, fromMs, count, *core);
     });
   }
   SetFillTerminal(setup.FillTerminal);

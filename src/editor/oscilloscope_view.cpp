@@ -40,9 +40,9 @@ double ScopeTimeMs(const TTimbre& timbre, int note) {
   return std::min(risen + SettleMs, LatestMs);
 }
 
-TOscilloscopeView::TOscilloscopeView(const TRect& bounds, TScopeSource source, const TTimbre& timbre, int note,
-                                     int velocity)
-    : TView(bounds), Source_(std::move(source)), Timbre_(timbre), Note_(note), Velocity_(velocity) {
+TOscilloscopeView::TOscilloscopeView(const TRect& bounds, TScopeSource source, const TSongInstrument& sound,
+                                     int note, int velocity)
+    : TView(bounds), Source_(std::move(source)), Sound_(sound), Note_(note), Velocity_(velocity) {
   Trace();
 }
 
@@ -51,9 +51,19 @@ TOscilloscopeView::~TOscilloscopeView() {
 }
 
 void TOscilloscopeView::SetTimbre(const TTimbre& timbre) {
-  if (timbre == Timbre_) return;
-  Timbre_ = timbre;
+  TSongInstrument sound;
+  sound.Voices[0].Timbre = timbre;
+  SetSound(sound);
+}
+
+void TOscilloscopeView::SetSound(const TSongInstrument& sound) {
+  if (sound == Sound_) return;
+  Sound_ = sound;
   Changed();
+}
+
+int TOscilloscopeView::PlayedNote() const {
+  return std::clamp(int(Sound_.FixedNote.value_or(std::uint8_t(Note_))) + Sound_.Voices[0].NoteOffset, 0, 127);
 }
 
 void TOscilloscopeView::SetNote(int note, int velocity) {
@@ -85,10 +95,11 @@ void TOscilloscopeView::Refresh() {
 void TOscilloscopeView::Trace() {
   Cycle_.clear();
   if (!Source_) return;
-  const double period = NotePeriodSamples(Note_, ScopeRate);
+  const int played = PlayedNote();
+  const double period = NotePeriodSamples(played, ScopeRate);
   const int length = std::max(2, int(std::lround(period)));
-  AtMs_ = ScopeTimeMs(Timbre_, Note_);
-  const std::vector<std::int16_t> samples = Source_(Timbre_, Note_, Velocity_, AtMs_, 2 * length + 2);
+  AtMs_ = ScopeTimeMs(Sound_.Voices[0].Timbre, played);
+  const std::vector<std::int16_t> samples = Source_(Sound_, Note_, Velocity_, AtMs_, 2 * length + 2);
   // The trigger: where the wave first rises through the middle of its range within a
   // period (zero for a wave as much below as above it; a half sine's middle is above zero),
   // so that a cycle starts at the same phase however it changes; silence starts anywhere.
@@ -113,10 +124,10 @@ std::string TOscilloscopeView::Caption() const {
   for (const std::int16_t s : Cycle_) peak = std::max(peak, std::abs(int(s)));
   char text[96];
   if (peak == 0) {
-    std::snprintf(text, sizeof text, "One cycle of %s at %.0f ms: silent", NoteName(Note_).c_str(), AtMs_);
+    std::snprintf(text, sizeof text, "One cycle of %s at %.0f ms: silent", NoteName(PlayedNote()).c_str(), AtMs_);
   } else {
     std::snprintf(text, sizeof text, "One cycle of %s at %.0f ms, velocity %d, peak %.0f dB of full scale",
-                  NoteName(Note_).c_str(), AtMs_, Velocity_, 20 * std::log10(peak / 32767.0));
+                  NoteName(PlayedNote()).c_str(), AtMs_, Velocity_, 20 * std::log10(peak / 32767.0));
   }
   return text;
 }

@@ -7,7 +7,9 @@
 // for a wave as much below zero as above), and drawn in braille (two dot columns and
 // four dot rows a cell), scaled so that its peak fills the height. So the user sees what
 // the feedback, the waveforms and the multipliers make of the wave. A line below says what
-// is shown: the note, when, and its peak. A change of the timbre or of the test note is
+// is shown: the note, when, and its peak. An instrument of an OP2 or WOPL file is rendered
+// whole, as its game plays it (both voices, offsets, a drum's fixed note), its cycle that of
+// the note its first voice sounds. A change of the timbre or of the test note is
 // rendered once the events at hand are done, so a burst of changes renders once.
 #pragma once
 
@@ -18,13 +20,14 @@
 
 #include "bank/timbre.h"
 #include "platform/os/timer_queue.h"
+#include "play/song_instruments.h"
 #include "tv/view.h"
 
 // The rate of the samples a scope source gives.
 inline constexpr int ScopeRate = 48000;
-// `count` samples of `note` held down at `velocity`, from `fromMs` after its note-on, as
-// the chip renders them at ScopeRate.
-using TScopeSource = std::function<std::vector<std::int16_t>(const TTimbre& timbre, int note, int velocity,
+// `count` samples of `note` held down at `velocity` on `sound`, from `fromMs` after its
+// note-on, as the chip renders them at ScopeRate.
+using TScopeSource = std::function<std::vector<std::int16_t>(const TSongInstrument& sound, int note, int velocity,
                                                              double fromMs, int count)>;
 
 // One period of `note` as the driver plays it (its block and F-number on the chip's own
@@ -38,10 +41,12 @@ class TOscilloscopeView : public TView {
   static constexpr int LabelWidth = 4;   // "Osc " before the trace, as the envelopes have
   static constexpr int MinHeight = 3;    // two rows of trace and the line of words
 
-  TOscilloscopeView(const TRect& bounds, TScopeSource source, const TTimbre& timbre, int note, int velocity);
+  TOscilloscopeView(const TRect& bounds, TScopeSource source, const TSongInstrument& sound, int note, int velocity);
   ~TOscilloscopeView() override;
 
+  // What is played: a timbre alone, or an instrument whole.
   void SetTimbre(const TTimbre& timbre);
+  void SetSound(const TSongInstrument& sound);
   void SetNote(int note, int velocity);
   // Renders what is pending now (a change that waits for its turn).
   void Refresh();
@@ -57,9 +62,11 @@ class TOscilloscopeView : public TView {
  private:
   void Changed();
   void Trace();
+  // The note the first voice sounds for the test note: a fixed note, an offset.
+  int PlayedNote() const;
 
   TScopeSource Source_;
-  TTimbre Timbre_;
+  TSongInstrument Sound_;
   int Note_, Velocity_;
   std::vector<std::int16_t> Cycle_;
   double AtMs_ = 0;

@@ -577,7 +577,7 @@ void TTimbreDialog::HearTimbre() {
 void TTimbreDialog::ShowTimbre() {
   FollowInEnvelope(Sound());
   if (Scope_ != nullptr) {
-    Scope_->SetTimbre(Timbre);
+    Scope_->SetSound(Sound().Instrument());
     Scope_->SetNote(TestNote_, NoteVelocityNow());
   }
   for (TWavePicture* picture : WavePictures_)
@@ -609,7 +609,8 @@ void TTimbreDialog::ShowEnvelope() {
   if (scopeRows == 0) return;
   TRect scope = room;
   scope.A.Y = envelope.B.Y;
-  Scope_ = Owner->Insert(std::make_unique<TOscilloscopeView>(scope, Hooks_.Scope, Timbre, TestNote_, NoteVelocityNow()));
+  Scope_ = Owner->Insert(
+      std::make_unique<TOscilloscopeView>(scope, Hooks_.Scope, Sound().Instrument(), TestNote_, NoteVelocityNow()));
 }
 
 void TTimbreDialog::GetResult(std::string& name, TTimbre& dest) {

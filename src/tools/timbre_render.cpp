@@ -93,6 +93,13 @@ Expected<void> RenderNoteToWav(const TSongInstrument& instrument, const TNoteRen
 
 std::vector<std::int16_t> RenderHeldNote(const TTimbre& timbre, int note, int velocity, double fromMs, int count,
                                          TOpl2Core& core) {
+  TSongInstrument instrument;
+  instrument.Voices[0].Timbre = timbre;
+  return RenderHeldNote(instrument, note, velocity, fromMs, count, core);
+}
+
+std::vector<std::int16_t> RenderHeldNote(const TSongInstrument& instrument, int note, int velocity, double fromMs,
+                                         int count, TOpl2Core& core) {
   const std::int64_t from = std::llround(std::max(0.0, fromMs) * TimbreRenderRate / 1000);
   TNoteRender how;
   how.Note = note;
@@ -102,7 +109,7 @@ std::vector<std::int16_t> RenderHeldNote(const TTimbre& timbre, int note, int ve
   how.TailMs = 0;
   std::vector<std::int16_t> samples;
   std::int64_t at = 0;
-  (void)RenderNote(timbre, how, core, [&](std::span<const std::int16_t> block) -> Expected<void> {
+  (void)RenderNote(instrument, how, core, [&](std::span<const std::int16_t> block) -> Expected<void> {
     for (const std::int16_t s : block) {
       if (at >= from && int(samples.size()) < count) samples.push_back(s);
       ++at;

@@ -56,5 +56,7 @@ Expected<void> RenderNoteToWav(const TSongInstrument& instrument, const TNoteRen
 
 // `count` samples of `note` held down, from `fromMs` after its note-on, as RenderNote gives
 // them: what the oscilloscope shows.
+std::vector<std::int16_t> RenderHeldNote(const TSongInstrument& instrument, int note, int velocity, double fromMs,
+                                         int count, TOpl2Core& core);
 std::vector<std::int16_t> RenderHeldNote(const TTimbre& timbre, int note, int velocity, double fromMs, int count,
                                          TOpl2Core& core);

@@ -164,3 +164,46 @@ TEST_F(OscilloscopeTest, TwentyFiveLinesHaveNoRoomForIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// An OP2 drum is drawn as its game plays it: at its fixed note, whatever the test note, both
+// voices and its offsets rendered by the core as the render tool renders the instrument.
+TEST_F(OscilloscopeTest, AnOp2DrumIsDrawnAtItsFixedNoteAsTheGamePlaysIt) {
+  UseRows(50);
+  Start("VMODE=43/50Lines\r\n");
+  App->Files.OpenBankFiles({TIMBRIX_BANKS_DIR "/freedoom-genmidi.op2"});
+  auto* window = static_cast<TBankWindow*>(App->CurrentBankWindow());
+  ASSERT_NE(window, nullptr);
+  int drum = -1;   // key 48 (high mid tom), a drum that rings long enough to be drawn
+  for (int n = 0; n < window->Bank().SlotCount() && drum < 0; ++n)
+    if (const TSlotPlace p = window->Bank().Place(n); p.Percussion && p.Number == 48) drum = n;
+  ASSERT_GE(drum, 0);
+  const TOplInstrument instrument = window->Bank().Instrument(drum);
+  ASSERT_TRUE(instrument.FixedPitch);
+  window->List->FocusItem(drum);
+  std::vector<std::int16_t> cycle;
+  std::string caption;
+  double at = 0;
+  Term().Key(kbEnter);
+  Term().Wait(10);
+  Term().Then([&] {
+    ASSERT_NE(Editor()->Scope(), nullptr);
+    cycle = Editor()->Scope()->Cycle();
+    caption = Editor()->Scope()->Caption();
+    at = Editor()->Scope()->AtMs();
+  });
+  Term().Key(kbEsc);
+  Run();
+  const int played = instrument.FixedNote + instrument.Voices[0].NoteOffset;
+  EXPECT_NEAR(double(cycle.size()), NotePeriodSamples(played, ScopeRate), 1.0);
+  EXPECT_NE(caption.find("One cycle of " + NoteName(played) + " at "), std::string::npos) << caption;
+  // The very samples the render tool's engine gives for the instrument whole at that time.
+  auto core = MakeOpl2Core("nuked", TimbreRenderRate).value();
+  const auto whole = SongInstrumentOf(instrument);
+  ASSERT_TRUE(whole);
+  const std::vector<std::int16_t> samples = RenderHeldNote(*whole, 60, 100, at, int(cycle.size()), *core);
+  EXPECT_EQ(samples, cycle);
+}
+
+}  // namespace
