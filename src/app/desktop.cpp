@@ -14,6 +14,11 @@
 // MIDI input (--midi) is opened once the terminal is there: its thread wakes the event
 // loop through the terminal. Nothing found with --midi=auto means no MIDI and no message; a
 // source that was named and cannot be had is said in a box, and the editor goes on without.
+//
+// No library holds the program for long (platform/os/bounded_call.h): a JACK server or
+// library that does not answer costs the start a couple of seconds at most, is said once in
+// the status line (by the sound where it looks for JACK, else by MIDI), and a call that never
+// came back is left behind, never waited for at the end.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +33,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/directory.h"
 #include "platform/os/file_io.h"
+#include "platform/os/quiet_stderr.h"
 #include "platform/terminal/posix_terminal.h"
 #include "tv/message_box.h"
 
@@ -47,8 +53,8 @@ int RunDesktop(const TOptions& options) {
   (*sound)->Output().Watch(&wake);
 
   std::unique_ptr<TMidiInput> midi;
-  std::string midiError;
-  if (auto opened = TMidiInput::OpenSource(options.Midi)) {
+  std::string midiError, midiNotice;
+  if (auto opened = TMidiInput::OpenSource(options.Midi, {}, &midiNotice)) {
     midi = std::move(*opened);
     if (midi) midi->SetWake([t = terminal->get()] { t->Wake(); });
   } else {
@@ -73,6 +79,7 @@ int RunDesktop(const TOptions& options) {
     if (!midiError.empty() && !app.Terminated())
       MessageBox("No MIDI input: %s.", {midiError}, mfError | mfOKButton);
     if (midi && !app.Terminated()) app.Messages.Say("MIDI input from " + midi->Path());
+    if (!midiNotice.empty() && !(*sound)->AsksJack() && !app.Terminated()) app.Messages.Say(midiNotice);
     // What an earlier run could not save comes before the files asked for now.
     if (!app.Terminated()) app.OfferRecovery();
     if (!app.Terminated()) app.Files.OpenBankFiles(options.Files);
@@ -84,6 +91,8 @@ int RunDesktop(const TOptions& options) {
   midi.reset();   // its thread wakes the terminal: gone first
   terminal->reset();
   sound->reset();
+  // A library call left behind may hold fd 2 quiet: the shell hears what is said now.
+  TQuietStderr::Speak();
   if (signal > 0) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);

@@ -2,13 +2,17 @@
 // dummy backend), the program started on a terminal with its defaults, a client of the
 // test's own that plays notes into the port "Timbrix" as a virtual keyboard would and
 // records what the program sends to its playback ports; then the server stops under it.
+// And a JACK that does not answer at all, which holds nothing up.
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "e2e/support/scratch_dir.h"
@@ -113,6 +117,107 @@ TEST(JackEndToEnd, NotesFromAJackClientAreHeardAtTheirPitchesAndAStoppedServerIs
   ASSERT_TRUE(status) << s->Screen().Text();
   ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
   EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// A JACK that takes every request and answers none: a server stopped in the middle of its
+// work (SIGSTOP, here), on which the JACK library waits for ever in every client it opens; or
+// the library's metadata store left empty by a server that stopped while another made it,
+// on which it waits a quarter of a minute (in a /dev/shm of the program's own, where the
+// system lets a test have one). The program started as a user starts it, with
+// --audio=auto --midi=auto, draws within seconds, says once in the status line that JACK
+// does not answer and plays through ALSA (into a file here), answers keys and ends at once;
+// with --audio=jack it says why there is no sound, once.
+TEST(JackEndToEnd, AJackThatDoesNotAnswerHoldsNothingUp) {
+  TJackServer server;
+  if (!server.Running()) GTEST_SKIP() << server.Why();
+  server.Pause();
+  const bool ownShm = std::system("unshare -r -m true >/dev/null 2>&1") == 0;
+  const std::string emptyStore =
+      "mount -t tmpfs tmpfs /dev/shm && mkdir /dev/shm/jack_db-0 && : >/dev/shm/jack_db-0/__db.001 && "
+      "exec \"$0\" \"$@\"";
+  struct TCase {
+    const char* What;
+    std::vector<std::string> Argv;
+    const char* Said;   // in the status line, or in a box with --audio=jack
+  } cases[] = {
+      {"a stopped server, the defaults", {TIMBRIX_BINARY}, "JACK server does not answer: sound through ALSA"},
+      {"a stopped server, --audio=jack", {TIMBRIX_BINARY, "--audio=jack", "--midi=none"},
+       "does not answer"},   // the box wraps its line
+      {"an empty metadata store, the defaults",
+       {"/usr/bin/unshare", "-r", "-m", "/bin/sh", "-c", emptyStore, TIMBRIX_BINARY},
+       "JACK server does not answer: sound through ALSA"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Argv.front() != TIMBRIX_BINARY && !ownShm) {
+      std::cout << "[ SKIPPED  ] " << c.What << ": no /dev/shm of its own here (unshare -r -m)\n";
+      continue;
+    }
+    TScratch scratch;
+    const fs::path captured = scratch.Dir / "captured.wav";
+    std::ofstream(scratch.Dir / "asound.conf")
+        << "pcm.!default { type plug slave { pcm \"capture\" format S16_LE } }\n"
+           "pcm.capture { type file slave.pcm \"nullsink\" file \"" << captured.string() << "\" format \"wav\" }\n"
+           "pcm.nullsink { type null }\n";
+    TVtermSession::TConfig config;
+    config.Argv = c.Argv;
+    config.WorkingDirectory = scratch.Dir.string();
+    config.Env = scratch.Env();
+    config.Env.push_back(server.Env());
+    config.Env.push_back("ALSA_CONFIG_PATH=" + (scratch.Dir / "asound.conf").string());
+    std::string error;
+    const auto started = std::chrono::steady_clock::now();
+    auto s = TVtermSession::Start(config, &error);
+    ASSERT_TRUE(s) << error;
+    const auto since = [&](std::chrono::steady_clock::time_point t) {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
+    };
+    // The deadline is 2 s; the fanfare takes 1.2 s more where it is heard.
+    ASSERT_TRUE(s->WaitForText("Timbrix Version", 8000)) << s->Screen().Text();
+    std::cout << c.What << ": About box after " << since(started) << " ms\n";
+    const bool jackAsked = c.Argv.size() > 1 && c.Argv[1] == "--audio=jack";
+    if (!jackAsked) {
+      ASSERT_TRUE(s->WaitFor([&] { return s->Screen().RowText(24).find(c.Said) != std::string::npos; }, 5000))
+          << s->Screen().Text();
+    }
+    s->SendKey(VTERM_KEY_ENTER);
+    ASSERT_TRUE(s->WaitFor([&] { return s->Screen().Text().find("Timbrix Version") == std::string::npos; }, 5000))
+        << s->Screen().Text();
+    if (jackAsked) {
+      ASSERT_TRUE(s->WaitForText("No sound through JACK:", 5000)) << s->Screen().Text();
+      s->WaitForQuiet(100, 3000);
+      EXPECT_EQ(Count(s->Screen().Text(), c.Said), 1) << s->Screen().Text();
+      s->SendKey(VTERM_KEY_ENTER);
+      ASSERT_TRUE(s->WaitFor([&] { return s->Screen().Text().find("No sound") == std::string::npos; }, 5000))
+          << s->Screen().Text();
+    }
+    // The program answers keys: the File menu drops and goes.
+    s->SendChar('f', VTERM_MOD_ALT);
+    ASSERT_TRUE(s->WaitForText("Change Dir...", 5000)) << s->Screen().Text();
+    s->SendKey(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(s->WaitFor([&] { return s->Screen().Text().find("Change Dir...") == std::string::npos; }, 5000))
+        << s->Screen().Text();
+    EXPECT_EQ(Count(s->Screen().Text(), "does not answer"), jackAsked ? 0 : 1) << s->Screen().Text();
+    // And ends at once, the calls that never came back left behind.
+    const auto quit = std::chrono::steady_clock::now();
+    s->SendChar('x', VTERM_MOD_ALT);
+    const auto status = s->WaitExit(3000);
+    ASSERT_TRUE(status) << "no exit within 3 s of Alt-X\n" << s->Screen().Text();
+    std::cout << c.What << ": gone " << since(quit) << " ms after Alt-X\n";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    // Through ALSA the fanfare was heard; with --audio=jack nothing was.
+    std::ifstream in(captured, std::ios::binary);
+    const std::string wav((std::istreambuf_iterator<char>(in)), {});
+    int peak = 0;
+    for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
+      std::int16_t sample;
+      std::memcpy(&sample, wav.data() + i, 2);
+      peak = std::max(peak, std::abs(int(sample)));
+    }
+    if (jackAsked) EXPECT_FALSE(fs::exists(captured));
+    else EXPECT_GT(peak, 1000) << wav.size() << " bytes captured";
+  }
 }
 
 }  // namespace
