@@ -140,11 +140,12 @@ TEST(JackEndToEnd, AJackThatDoesNotAnswerHoldsNothingUp) {
     std::vector<std::string> Argv;
     const char* Said;   // in the status line, or in a box with --audio=jack
   } cases[] = {
-      {"a stopped server, the defaults", {TIMBRIX_BINARY}, "JACK server does not answer: sound through ALSA"},
+      // A buffer that does not grow on a loaded machine, whose notice would take the line.
+      {"a stopped server, the defaults", {TIMBRIX_BINARY, "--latency=200"}, "JACK server does not answer: sound through ALSA"},
       {"a stopped server, --audio=jack", {TIMBRIX_BINARY, "--audio=jack", "--midi=none"},
        "does not answer"},   // the box wraps its line
       {"an empty metadata store, the defaults",
-       {"/usr/bin/unshare", "-r", "-m", "/bin/sh", "-c", emptyStore, TIMBRIX_BINARY},
+       {"/usr/bin/unshare", "-r", "-m", "/bin/sh", "-c", emptyStore, TIMBRIX_BINARY, "--latency=200"},
        "JACK server does not answer: sound through ALSA"},
   };
   for (const TCase& c : cases) {
