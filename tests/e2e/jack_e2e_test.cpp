@@ -3,16 +3,19 @@
 // test's own that plays notes into the port "Timbrix" as a virtual keyboard would and
 // records what the program sends to its playback ports; then the server stops under it.
 // And a JACK that does not answer at all, which holds nothing up.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "e2e/support/scratch_dir.h"
@@ -119,6 +122,55 @@ TEST(JackEndToEnd, NotesFromAJackClientAreHeardAtTheirPitchesAndAStoppedServerIs
   EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
+// What an ALSA device of the test's plays, as it comes through a pipe: the null device behind
+// it plays as fast as it is fed, so nothing is kept but the loudest sample and the count.
+class TPipeListener {
+ public:
+  explicit TPipeListener(const fs::path& pipe) {
+    if (mkfifo(pipe.c_str(), 0600) != 0) return;
+    Fd_ = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    Thread_ = std::thread([this] { Listen(); });
+  }
+  ~TPipeListener() {
+    Stop_ = true;
+    if (Thread_.joinable()) Thread_.join();
+    if (Fd_ >= 0) close(Fd_);
+  }
+  int Peak() const { return Peak_.load(); }
+  std::size_t Bytes() const { return Bytes_.load(); }
+
+ private:
+  void Listen() {
+    constexpr std::size_t Header = 44;   // the WAV header the plugin writes first
+    char buffer[65536];
+    std::size_t at = 0;
+    unsigned char low = 0;
+    while (!Stop_) {
+      const ssize_t n = read(Fd_, buffer, sizeof buffer);
+      if (n <= 0) {   // no writer yet or any more, or nothing just now
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      for (ssize_t i = 0; i < n; ++i, ++at) {
+        if (at < Header) continue;
+        if ((at - Header) % 2 == 0) {
+          low = static_cast<unsigned char>(buffer[i]);
+          continue;
+        }
+        const auto sample = static_cast<std::int16_t>(low | (static_cast<unsigned char>(buffer[i]) << 8));
+        if (std::abs(int(sample)) > Peak_.load()) Peak_.store(std::abs(int(sample)));
+      }
+      Bytes_.store(at);
+    }
+  }
+
+  int Fd_ = -1;
+  std::thread Thread_;
+  std::atomic<bool> Stop_{false};
+  std::atomic<int> Peak_{0};
+  std::atomic<std::size_t> Bytes_{0};
+};
+
 // A JACK that takes every request and answers none: a server stopped in the middle of its
 // work (SIGSTOP, here), on which the JACK library waits for ever in every client it opens; or
 // the library's metadata store left empty by a server that stopped while another made it,
@@ -155,7 +207,8 @@ TEST(JackEndToEnd, AJackThatDoesNotAnswerHoldsNothingUp) {
       continue;
     }
     TScratch scratch;
-    const fs::path captured = scratch.Dir / "captured.wav";
+    const fs::path captured = scratch.Dir / "played";
+    TPipeListener played(captured);
     std::ofstream(scratch.Dir / "asound.conf")
         << "pcm.!default { type plug slave { pcm \"capture\" format S16_LE } }\n"
            "pcm.capture { type file slave.pcm \"nullsink\" file \"" << captured.string() << "\" format \"wav\" }\n"
@@ -208,16 +261,8 @@ TEST(JackEndToEnd, AJackThatDoesNotAnswerHoldsNothingUp) {
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     // Through ALSA the fanfare was heard; with --audio=jack nothing was.
-    std::ifstream in(captured, std::ios::binary);
-    const std::string wav((std::istreambuf_iterator<char>(in)), {});
-    int peak = 0;
-    for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
-      std::int16_t sample;
-      std::memcpy(&sample, wav.data() + i, 2);
-      peak = std::max(peak, std::abs(int(sample)));
-    }
-    if (jackAsked) EXPECT_FALSE(fs::exists(captured));
-    else EXPECT_GT(peak, 1000) << wav.size() << " bytes captured";
+    if (jackAsked) EXPECT_EQ(played.Bytes(), 0u);
+    else EXPECT_GT(played.Peak(), 1000) << played.Bytes() << " bytes played";
   }
 }
 
