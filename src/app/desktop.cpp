@@ -11,14 +11,16 @@
 // stderr, and the exit status is 1. A signal that ended the run is raised again once all
 // of that is done, so the shell sees how the program ended.
 //
-// MIDI input (--midi) is opened once the terminal is there: its thread wakes the event
-// loop through the terminal. Nothing found with --midi=auto means no MIDI and no message; a
-// source that was named and cannot be had is said in a box, and the editor goes on without.
+// MIDI input (--midi) opens on a thread of its own once the terminal is there, behind the
+// first frame (midi_opening.h): its thread wakes the event loop through the terminal. Nothing
+// found with --midi=auto means no MIDI and no message; a source that was named and cannot be
+// had is said in a box, and the editor goes on without.
 //
 // No library holds the program for long (platform/os/bounded_call.h): a JACK server or
-// library that does not answer costs the start a couple of seconds at most, is said once in
-// the status line (by the sound where it looks for JACK, else by MIDI), and a call that never
-// came back is left behind, never waited for at the end.
+// library that does not answer holds up the About box (which waits for the sound device) for
+// its deadline and nothing else, is said once in the status line (by the sound where it looks
+// for JACK, else by MIDI), and a call that never came back is left behind, never waited for at
+// the end.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +31,7 @@
 #include "app/sound_system.h"
 #include "app/timbre_app.h"
 #include "tools/tool_output.h"
-#include "platform/midi/midi_input.h"
+#include "platform/midi/midi_opening.h"
 #include "platform/os/clock.h"
 #include "platform/os/directory.h"
 #include "platform/os/file_io.h"
@@ -52,13 +54,11 @@ int RunDesktop(const TOptions& options) {
   TWakeOnOutputFault wake(**terminal);
   (*sound)->Output().Watch(&wake);
 
-  std::unique_ptr<TMidiInput> midi;
-  std::string midiError, midiNotice;
-  if (auto opened = TMidiInput::OpenSource(options.Midi, {}, &midiNotice)) {
-    midi = std::move(*opened);
-    if (midi) midi->SetWake([t = terminal->get()] { t->Wake(); });
-  } else {
-    midiError = opened.error().Message;
+  // MIDI opens behind the first frame: the program takes its source at once.
+  std::unique_ptr<TMidiOpening> midi;
+  if (options.Midi != "none") {
+    midi = std::make_unique<TMidiOpening>(options.Midi);
+    midi->SetWake([t = terminal->get()] { t->Wake(); });
   }
 
   int signal = -1;
@@ -76,10 +76,13 @@ int RunDesktop(const TOptions& options) {
       const std::uint16_t kind = options.Audio == TAudioChoice::Wav ? mfError : mfInformation;
       MessageBox((*sound)->NoSoundReason(), kind | mfOKButton);
     }
-    if (!midiError.empty() && !app.Terminated())
-      MessageBox("No MIDI input: %s.", {midiError}, mfError | mfOKButton);
-    if (midi && !app.Terminated()) app.Messages.Say("MIDI input from " + midi->Path());
-    if (!midiNotice.empty() && !(*sound)->AsksJack() && !app.Terminated()) app.Messages.Say(midiNotice);
+    if (midi && !app.Terminated()) {
+      const TMidiOpening::TOutcome& opened = midi->Outcome();
+      if (!opened.Error.empty()) MessageBox("No MIDI input: %s.", {opened.Error}, mfError | mfOKButton);
+      if (!opened.Path.empty() && !app.Terminated()) app.Messages.Say("MIDI input from " + opened.Path);
+      // Where the sound looks for JACK too, it says so itself.
+      if (!opened.Notice.empty() && !(*sound)->AsksJack() && !app.Terminated()) app.Messages.Say(opened.Notice);
+    }
     // What an earlier run could not save comes before the files asked for now.
     if (!app.Terminated()) app.OfferRecovery();
     if (!app.Terminated()) app.Files.OpenBankFiles(options.Files);

@@ -176,9 +176,10 @@ class TPipeListener {
 // the library's metadata store left empty by a server that stopped while another made it,
 // on which it waits a quarter of a minute (in a /dev/shm of the program's own, where the
 // system lets a test have one). The program started as a user starts it, with
-// --audio=auto --midi=auto, draws within seconds, says once in the status line that JACK
-// does not answer and plays through ALSA (into a file here), answers keys and ends at once;
-// with --audio=jack it says why there is no sound, once.
+// --audio=auto --midi=auto, draws its first frame at once and its About box once the sound
+// device gave up on JACK, says once in the status line that JACK does not answer and plays
+// through ALSA (into a pipe here), answers keys and ends at once; with --audio=jack it says
+// why there is no sound, once.
 TEST(JackEndToEnd, AJackThatDoesNotAnswerHoldsNothingUp) {
   TJackServer server;
   if (!server.Running()) GTEST_SKIP() << server.Why();
@@ -226,7 +227,11 @@ TEST(JackEndToEnd, AJackThatDoesNotAnswerHoldsNothingUp) {
     const auto since = [&](std::chrono::steady_clock::time_point t) {
       return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
     };
-    // The deadline is 2 s; the fanfare takes 1.2 s more where it is heard.
+    // The first frame waits for nothing; the About box waits for the sound device, which
+    // waits the deadline (2 s) on JACK, and for the fanfare (1.2 s) where it is heard.
+    ASSERT_TRUE(s->WaitForText("Config", 8000)) << s->Screen().Text();
+    std::cout << c.What << ": first frame after " << since(started) << " ms\n";
+    EXPECT_EQ(s->Screen().Text().find("Timbrix Version"), std::string::npos) << s->Screen().Text();
     ASSERT_TRUE(s->WaitForText("Timbrix Version", 8000)) << s->Screen().Text();
     std::cout << c.What << ": About box after " << since(started) << " ms\n";
     const bool jackAsked = c.Argv.size() > 1 && c.Argv[1] == "--audio=jack";
