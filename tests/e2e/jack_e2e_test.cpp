@@ -180,95 +180,100 @@ class TPipeListener {
 // device gave up on JACK, says once in the status line that JACK does not answer and plays
 // through ALSA (into a pipe here), answers keys and ends at once; with --audio=jack it says
 // why there is no sound, once.
-TEST(JackEndToEnd, AJackThatDoesNotAnswerHoldsNothingUp) {
+struct TStuckCase {
+  const char* What;
+  std::vector<std::string> Argv;
+  const char* Said;   // in the status line, or in a box with --audio=jack
+};
+
+void ExpectNothingHeldUp(const TStuckCase& c, const std::string& serverEnv) {
+  SCOPED_TRACE(c.What);
+  TScratch scratch;
+  const fs::path captured = scratch.Dir / "played";
+  TPipeListener played(captured);
+  std::ofstream(scratch.Dir / "asound.conf")
+      << "pcm.!default { type plug slave { pcm \"capture\" format S16_LE } }\n"
+         "pcm.capture { type file slave.pcm \"nullsink\" file \"" << captured.string() << "\" format \"wav\" }\n"
+         "pcm.nullsink { type null }\n";
+  TVtermSession::TConfig config;
+  config.Argv = c.Argv;
+  config.WorkingDirectory = scratch.Dir.string();
+  config.Env = scratch.Env();
+  config.Env.push_back(serverEnv);
+  config.Env.push_back("ALSA_CONFIG_PATH=" + (scratch.Dir / "asound.conf").string());
+  std::string error;
+  const auto started = std::chrono::steady_clock::now();
+  auto s = TVtermSession::Start(config, &error);
+  ASSERT_TRUE(s) << error;
+  const auto since = [&](std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
+  };
+  // The first frame waits for nothing; the About box waits for the sound device, which
+  // waits the deadline (2 s) on JACK, and for the fanfare (1.2 s) where it is heard.
+  ASSERT_TRUE(s->WaitForText("Config", 8000)) << s->Screen().Text();
+  std::cout << c.What << ": first frame after " << since(started) << " ms\n";
+  EXPECT_EQ(s->Screen().Text().find("Timbrix Version"), std::string::npos) << s->Screen().Text();
+  ASSERT_TRUE(s->WaitForText("Timbrix Version", 8000)) << s->Screen().Text();
+  std::cout << c.What << ": About box after " << since(started) << " ms\n";
+  const bool jackAsked = c.Argv.size() > 1 && c.Argv[1] == "--audio=jack";
+  if (!jackAsked) {
+    ASSERT_TRUE(s->WaitFor([&] { return s->Screen().RowText(24).find(c.Said) != std::string::npos; }, 5000))
+        << s->Screen().Text();
+  }
+  s->SendKey(VTERM_KEY_ENTER);
+  ASSERT_TRUE(s->WaitFor([&] { return s->Screen().Text().find("Timbrix Version") == std::string::npos; }, 5000))
+      << s->Screen().Text();
+  if (jackAsked) {
+    ASSERT_TRUE(s->WaitForText("No sound through JACK:", 5000)) << s->Screen().Text();
+    s->WaitForQuiet(100, 3000);
+    EXPECT_EQ(Count(s->Screen().Text(), c.Said), 1) << s->Screen().Text();
+    s->SendKey(VTERM_KEY_ENTER);
+    ASSERT_TRUE(s->WaitFor([&] { return s->Screen().Text().find("No sound") == std::string::npos; }, 5000))
+        << s->Screen().Text();
+  }
+  // The program answers keys: the File menu drops and goes.
+  s->SendChar('f', VTERM_MOD_ALT);
+  ASSERT_TRUE(s->WaitForText("Change Dir...", 5000)) << s->Screen().Text();
+  s->SendKey(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s->WaitFor([&] { return s->Screen().Text().find("Change Dir...") == std::string::npos; }, 5000))
+      << s->Screen().Text();
+  EXPECT_EQ(Count(s->Screen().Text(), "does not answer"), jackAsked ? 0 : 1) << s->Screen().Text();
+  // And ends at once, the calls that never came back left behind.
+  const auto quit = std::chrono::steady_clock::now();
+  s->SendChar('x', VTERM_MOD_ALT);
+  const auto status = s->WaitExit(3000);
+  ASSERT_TRUE(status) << "no exit within 3 s of Alt-X\n" << s->Screen().Text();
+  std::cout << c.What << ": gone " << since(quit) << " ms after Alt-X\n";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  // Through ALSA the fanfare was heard; with --audio=jack nothing was.
+  if (jackAsked) EXPECT_EQ(played.Bytes(), 0u);
+  else EXPECT_GT(played.Peak(), 1000) << played.Bytes() << " bytes played";
+}
+
+TEST(JackEndToEnd, AStoppedJackServerHoldsNothingUp) {
   TJackServer server;
   if (!server.Running()) GTEST_SKIP() << server.Why();
   server.Pause();
-  const bool ownShm = std::system("unshare -r -m true >/dev/null 2>&1") == 0;
+  const TStuckCase cases[] = {
+      // A buffer that does not grow on a loaded machine, whose notice would take the line.
+      {"the defaults", {TIMBRIX_BINARY, "--latency=200"}, "JACK server does not answer: sound through ALSA"},
+      {"--audio=jack", {TIMBRIX_BINARY, "--audio=jack", "--midi=none"}, "does not answer"},   // the box wraps
+  };
+  for (const TStuckCase& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectNothingHeldUp(c, server.Env()));
+}
+
+// No server is needed: the library waits on the store before it looks for one.
+TEST(JackEndToEnd, AnEmptyMetadataStoreHoldsNothingUp) {
+  if (std::system("unshare -r -m true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no /dev/shm of the test's own here (unshare -r -m)";
   const std::string emptyStore =
       "mount -t tmpfs tmpfs /dev/shm && mkdir /dev/shm/jack_db-0 && : >/dev/shm/jack_db-0/__db.001 && "
       "exec \"$0\" \"$@\"";
-  struct TCase {
-    const char* What;
-    std::vector<std::string> Argv;
-    const char* Said;   // in the status line, or in a box with --audio=jack
-  } cases[] = {
-      // A buffer that does not grow on a loaded machine, whose notice would take the line.
-      {"a stopped server, the defaults", {TIMBRIX_BINARY, "--latency=200"}, "JACK server does not answer: sound through ALSA"},
-      {"a stopped server, --audio=jack", {TIMBRIX_BINARY, "--audio=jack", "--midi=none"},
-       "does not answer"},   // the box wraps its line
-      {"an empty metadata store, the defaults",
-       {"/usr/bin/unshare", "-r", "-m", "/bin/sh", "-c", emptyStore, TIMBRIX_BINARY, "--latency=200"},
-       "JACK server does not answer: sound through ALSA"},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.What);
-    if (c.Argv.front() != TIMBRIX_BINARY && !ownShm) {
-      std::cout << "[ SKIPPED  ] " << c.What << ": no /dev/shm of its own here (unshare -r -m)\n";
-      continue;
-    }
-    TScratch scratch;
-    const fs::path captured = scratch.Dir / "played";
-    TPipeListener played(captured);
-    std::ofstream(scratch.Dir / "asound.conf")
-        << "pcm.!default { type plug slave { pcm \"capture\" format S16_LE } }\n"
-           "pcm.capture { type file slave.pcm \"nullsink\" file \"" << captured.string() << "\" format \"wav\" }\n"
-           "pcm.nullsink { type null }\n";
-    TVtermSession::TConfig config;
-    config.Argv = c.Argv;
-    config.WorkingDirectory = scratch.Dir.string();
-    config.Env = scratch.Env();
-    config.Env.push_back(server.Env());
-    config.Env.push_back("ALSA_CONFIG_PATH=" + (scratch.Dir / "asound.conf").string());
-    std::string error;
-    const auto started = std::chrono::steady_clock::now();
-    auto s = TVtermSession::Start(config, &error);
-    ASSERT_TRUE(s) << error;
-    const auto since = [&](std::chrono::steady_clock::time_point t) {
-      return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
-    };
-    // The first frame waits for nothing; the About box waits for the sound device, which
-    // waits the deadline (2 s) on JACK, and for the fanfare (1.2 s) where it is heard.
-    ASSERT_TRUE(s->WaitForText("Config", 8000)) << s->Screen().Text();
-    std::cout << c.What << ": first frame after " << since(started) << " ms\n";
-    EXPECT_EQ(s->Screen().Text().find("Timbrix Version"), std::string::npos) << s->Screen().Text();
-    ASSERT_TRUE(s->WaitForText("Timbrix Version", 8000)) << s->Screen().Text();
-    std::cout << c.What << ": About box after " << since(started) << " ms\n";
-    const bool jackAsked = c.Argv.size() > 1 && c.Argv[1] == "--audio=jack";
-    if (!jackAsked) {
-      ASSERT_TRUE(s->WaitFor([&] { return s->Screen().RowText(24).find(c.Said) != std::string::npos; }, 5000))
-          << s->Screen().Text();
-    }
-    s->SendKey(VTERM_KEY_ENTER);
-    ASSERT_TRUE(s->WaitFor([&] { return s->Screen().Text().find("Timbrix Version") == std::string::npos; }, 5000))
-        << s->Screen().Text();
-    if (jackAsked) {
-      ASSERT_TRUE(s->WaitForText("No sound through JACK:", 5000)) << s->Screen().Text();
-      s->WaitForQuiet(100, 3000);
-      EXPECT_EQ(Count(s->Screen().Text(), c.Said), 1) << s->Screen().Text();
-      s->SendKey(VTERM_KEY_ENTER);
-      ASSERT_TRUE(s->WaitFor([&] { return s->Screen().Text().find("No sound") == std::string::npos; }, 5000))
-          << s->Screen().Text();
-    }
-    // The program answers keys: the File menu drops and goes.
-    s->SendChar('f', VTERM_MOD_ALT);
-    ASSERT_TRUE(s->WaitForText("Change Dir...", 5000)) << s->Screen().Text();
-    s->SendKey(VTERM_KEY_ESCAPE);
-    ASSERT_TRUE(s->WaitFor([&] { return s->Screen().Text().find("Change Dir...") == std::string::npos; }, 5000))
-        << s->Screen().Text();
-    EXPECT_EQ(Count(s->Screen().Text(), "does not answer"), jackAsked ? 0 : 1) << s->Screen().Text();
-    // And ends at once, the calls that never came back left behind.
-    const auto quit = std::chrono::steady_clock::now();
-    s->SendChar('x', VTERM_MOD_ALT);
-    const auto status = s->WaitExit(3000);
-    ASSERT_TRUE(status) << "no exit within 3 s of Alt-X\n" << s->Screen().Text();
-    std::cout << c.What << ": gone " << since(quit) << " ms after Alt-X\n";
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
-    // Through ALSA the fanfare was heard; with --audio=jack nothing was.
-    if (jackAsked) EXPECT_EQ(played.Bytes(), 0u);
-    else EXPECT_GT(played.Peak(), 1000) << played.Bytes() << " bytes played";
-  }
+  ExpectNothingHeldUp({"the defaults",
+                       {"/usr/bin/unshare", "-r", "-m", "/bin/sh", "-c", emptyStore, TIMBRIX_BINARY, "--latency=200"},
+                       "JACK server does not answer: sound through ALSA"},
+                      "JACK_DEFAULT_SERVER=timbrix-nobody");
 }
 
 }  // namespace
