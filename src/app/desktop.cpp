@@ -32,6 +32,7 @@
 #include "app/timbre_app.h"
 #include "tools/tool_output.h"
 #include "platform/midi/midi_opening.h"
+#include "platform/os/bounded_call.h"
 #include "platform/os/clock.h"
 #include "platform/os/directory.h"
 #include "platform/os/file_io.h"
@@ -100,9 +101,15 @@ int RunDesktop(const TOptions& options) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);
   }
-  if (!finished) {
+  if (!finished)
     std::fprintf(stderr, "timbrix: WAV output failed: %s\n", ShownText(finished.error().Message).c_str());
-    return 1;
+  const int status = finished ? 0 : 1;
+  if (AnyLibraryStuck()) {
+    // A call left behind is still inside a library, which the exit handlers of the process
+    // (the library's own among them) would take apart under it: the program, all its work
+    // done, ends here.
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
-  return 0;
+  return status;
 }

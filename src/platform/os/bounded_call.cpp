@@ -43,3 +43,9 @@ void MarkLibraryStuck(const char* library) {
   std::strncpy(stuck.Names[stuck.Count].data(), library, MaxName - 1);
   ++stuck.Count;
 }
+
+bool AnyLibraryStuck() {
+  TStuckLibraries& stuck = Stuck();
+  std::lock_guard lock(stuck.Mutex);
+  return stuck.Count > 0;
+}

@@ -44,6 +44,8 @@ std::optional<T> CallWithin(std::chrono::milliseconds deadline, std::function<T(
 // process. Any thread may ask.
 bool LibraryStuck(const char* library);
 void MarkLibraryStuck(const char* library);
+// Whether any library is stuck: a call may still be under way in it as the process ends.
+bool AnyLibraryStuck();
 
 // What a call into a stuck library does.
 enum class TIfStuck {

@@ -69,6 +69,7 @@ TEST(BoundedCall, ALibraryThatRanPastItsDeadlineIsStuckAndNotWaitedOnAgain) {
   EXPECT_FALSE(CallInto<int>(
       library, [latch] { latch->Opened.wait(); return 2; }, [&firstBack](int) { firstBack.set_value(); }));
   EXPECT_TRUE(LibraryStuck(library));
+  EXPECT_TRUE(AnyLibraryStuck());
   EXPECT_FALSE(LibraryStuck("libanother.so.1"));
 
   // Opening something in it again: not even tried.
