@@ -298,12 +298,20 @@ jack_client_t* Refused(jack_status_t* status) {
 // come in the order the flags give them (jack/jack.h); they are passed on in that order.
 extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t options, jack_status_t* status, ...) {
   if (InPortAudio(__builtin_return_address(0))) return Refused(status);
-  using TOpen = jack_client_t* (*)(const char*, jack_options_t, jack_status_t*, ...);
-  using TClose = int (*)(jack_client_t*);
-  void* library = dlopen(JackLibraryName, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  if (library == nullptr) library = dlopen(JackLibraryName, RTLD_NOW | RTLD_LOCAL);
-  const auto open = library ? reinterpret_cast<TOpen>(dlsym(library, "jack_client_open")) : nullptr;
-  const auto close = library ? reinterpret_cast<TClose>(dlsym(library, "jack_client_close")) : nullptr;
+  // The library's own, which its callers have loaded already.
+  static const struct TOwn {
+    decltype(&jack_client_open) Open = nullptr;
+    decltype(&jack_client_close) Close = nullptr;
+    TOwn() {
+      void* library = dlopen(JackLibraryName, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+      if (library == nullptr) library = dlopen(JackLibraryName, RTLD_NOW | RTLD_LOCAL);
+      if (library == nullptr) return;
+      Open = reinterpret_cast<decltype(&jack_client_open)>(dlsym(library, "jack_client_open"));
+      Close = reinterpret_cast<decltype(&jack_client_close)>(dlsym(library, "jack_client_close"));
+    }
+  } own;
+  const auto open = own.Open;
+  const auto close = own.Close;
   if (open == nullptr || close == nullptr) return Refused(status);
   std::array<std::string, 4> args;   // copied: the caller may be gone when a late call reads them
   std::array<bool, 4> given{};
