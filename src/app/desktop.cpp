@@ -11,9 +11,16 @@
 // stderr, and the exit status is 1. A signal that ended the run is raised again once all
 // of that is done, so the shell sees how the program ended.
 //
-// MIDI input (--midi) is opened once the terminal is there: its thread wakes the event
-// loop through the terminal. Nothing found with --midi=auto means no MIDI and no message; a
-// source that was named and cannot be had is said in a box, and the editor goes on without.
+// MIDI input (--midi) opens on a thread of its own once the terminal is there, behind the
+// first frame (midi_opening.h): its thread wakes the event loop through the terminal. Nothing
+// found with --midi=auto means no MIDI and no message; a source that was named and cannot be
+// had is said in a box, and the editor goes on without.
+//
+// No library holds the program for long (platform/os/bounded_call.h): a JACK server or
+// library that does not answer holds up the About box (which waits for the sound device) for
+// its deadline and nothing else, is said once in the status line (by the sound where it looks
+// for JACK, else by MIDI), and a call that never came back is left behind, never waited for at
+// the end.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +31,12 @@
 #include "app/sound_system.h"
 #include "app/timbre_app.h"
 #include "tools/tool_output.h"
-#include "platform/midi/midi_input.h"
+#include "platform/midi/midi_opening.h"
+#include "platform/os/bounded_call.h"
 #include "platform/os/clock.h"
 #include "platform/os/directory.h"
 #include "platform/os/file_io.h"
+#include "platform/os/quiet_stderr.h"
 #include "platform/terminal/posix_terminal.h"
 #include "tv/message_box.h"
 
@@ -46,13 +55,11 @@ int RunDesktop(const TOptions& options) {
   TWakeOnOutputFault wake(**terminal);
   (*sound)->Output().Watch(&wake);
 
-  std::unique_ptr<TMidiInput> midi;
-  std::string midiError;
-  if (auto opened = TMidiInput::OpenSource(options.Midi)) {
-    midi = std::move(*opened);
-    if (midi) midi->SetWake([t = terminal->get()] { t->Wake(); });
-  } else {
-    midiError = opened.error().Message;
+  // MIDI opens behind the first frame: the program takes its source at once.
+  std::unique_ptr<TMidiOpening> midi;
+  if (options.Midi != "none") {
+    midi = std::make_unique<TMidiOpening>(options.Midi);
+    midi->SetWake([t = terminal->get()] { t->Wake(); });
   }
 
   int signal = -1;
@@ -71,9 +78,13 @@ int RunDesktop(const TOptions& options) {
       const std::uint16_t kind = options.Audio == TAudioChoice::Wav ? mfError : mfInformation;
       MessageBox((*sound)->NoSoundReason(), kind | mfOKButton);
     }
-    if (!midiError.empty() && !app.Terminated())
-      MessageBox("No MIDI input: %s.", {midiError}, mfError | mfOKButton);
-    if (midi && !app.Terminated()) app.Messages.Say("MIDI input from " + midi->Path());
+    if (midi && !app.Terminated()) {
+      const TMidiOpening::TOutcome& opened = midi->Outcome();
+      if (!opened.Error.empty()) MessageBox("No MIDI input: %s.", {opened.Error}, mfError | mfOKButton);
+      if (!opened.Path.empty() && !app.Terminated()) app.Messages.Say("MIDI input from " + opened.Path);
+      // Where the sound looks for JACK too, it says so itself.
+      if (!opened.Notice.empty() && !(*sound)->AsksJack() && !app.Terminated()) app.Messages.Say(opened.Notice);
+    }
     // What an earlier run could not save comes before the files asked for now.
     if (!app.Terminated()) app.OfferRecovery();
     if (!app.Terminated()) app.Files.OpenBankFiles(options.Files);
@@ -85,13 +96,21 @@ int RunDesktop(const TOptions& options) {
   midi.reset();   // its thread wakes the terminal: gone first
   terminal->reset();
   sound->reset();
+  // A library call left behind may hold fd 2 quiet: the shell hears what is said now.
+  TQuietStderr::Speak();
   if (signal > 0) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);
   }
-  if (!finished) {
+  if (!finished)
     std::fprintf(stderr, "timbrix: WAV output failed: %s\n", ShownText(finished.error().Message).c_str());
-    return 1;
+  const int status = finished ? 0 : 1;
+  if (AnyLibraryStuck()) {
+    // A call left behind is still inside a library, which the exit handlers of the process
+    // (the library's own among them) would take apart under it: the program, all its work
+    // done, ends here.
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
-  return 0;
+  return status;
 }

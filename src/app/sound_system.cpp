@@ -1,9 +1,11 @@
 // app/sound_system.cpp: picks the core, the output and the card from the options.
 #include "app/sound_system.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "bank/timbre.h"
 #include "card/emulated_card.h"
@@ -76,28 +78,19 @@ Expected<std::unique_ptr<TSoundSystem>> TSoundSystem::Create(const TOptions& opt
   sound->Clock_ = &clock;
   sound->LatencyMs_ = options.LatencyMs;
   sound->StateDirectory_ = std::move(stateDirectory);
+  sound->Audio_ = options.Audio;
+  sound->CoreName_ = options.Core;
   const bool emulated =
       options.Card == TCardChoice::SoundBlaster || options.Card == TCardChoice::AdLib;
-  const bool device = emulated && (options.Audio == TAudioChoice::Auto || options.Audio == TAudioChoice::Jack ||
-                                   options.Audio == TAudioChoice::Alsa);
 
-  // A JACK server sets the rate the core renders at, so it is asked first.
-  int rate = TAudioConfig().SampleRate;
-  if (device && options.Audio != TAudioChoice::Alsa) {
-    auto jack = ConnectJack(JackClientName);
-    if (jack) {
-      rate = (*jack)->SampleRate();
-      sound->Jack_ = std::move(*jack);
-    } else if (options.Audio == TAudioChoice::Jack) {
-      sound->NoSoundReason_ = jack.error().Message + ".";
-    }
-  }
+  // At the usual rate: a JACK server that answers later with another has the core made again
+  // at its own before anything is rendered.
+  const int rate = TAudioConfig().SampleRate;
   auto core = MakeOpl2Core(options.Core, rate);
   if (!core) return MakeUnexpected(core.error());
   sound->Core_ = std::move(*core);
 
-  if (!emulated || options.Audio == TAudioChoice::None ||
-      (options.Audio == TAudioChoice::Jack && sound->Jack_ == nullptr)) {
+  if (!emulated || options.Audio == TAudioChoice::None) {
     // Nothing will be written to the emulated chip, or nobody is to hear it.
     sound->Output_ = MakeSilentOutput();
   } else if (options.Audio == TAudioChoice::Wav) {
@@ -176,14 +169,35 @@ Expected<std::unique_ptr<TSampleStream>> TSoundSystem::OpenAlsaStream(int period
   return OpenDeviceStream(Device_->Source(), config);
 }
 
+// The stream through a server that answered, the core made again at the server's rate
+// where it differs. A server that stops answering meanwhile fails with ETIMEDOUT.
+Expected<std::unique_ptr<TSampleStream>> TSoundSystem::OpenJackStream(std::unique_ptr<TJackConnection> jack) {
+  if (const int rate = jack->SampleRate(); rate != Core_->SampleRate()) {
+    auto core = MakeOpl2Core(CoreName_, rate);
+    if (!core) return MakeUnexpected(-1, "No sound through JACK: " + core.error().Message);
+    Device_->UseCore(**core);
+    Core_ = std::move(*core);
+  }
+  return ::OpenJackStream(std::move(jack), Device_->Source());
+}
+
 // On the opener's thread, or the program's with TDeviceStart::Now: nothing else touches the
 // output's stream meanwhile.
 void TSoundSystem::OpenDevice() {
-  if (Jack_ != nullptr) {
-    auto stream = OpenJackStream(std::move(Jack_), Device_->Source());
-    if (!stream) NoSoundReason_ = stream.error().Message + ".";
-    Device_->Attach(std::move(stream));
-    return;
+  // With auto, a server that is not there is passed over in silence, one that does not
+  // answer with a word; one that answers and then refuses us has the last word.
+  bool jackSilent = false;
+  if (Audio_ != TAudioChoice::Alsa) {
+    auto jack = ConnectJack(JackClientName);
+    Expected<std::unique_ptr<TSampleStream>> stream =
+        jack ? OpenJackStream(std::move(*jack)) : Expected<std::unique_ptr<TSampleStream>>(MakeUnexpected(jack.error()));
+    jackSilent = !stream && stream.error().Code == ETIMEDOUT;
+    if (stream || Audio_ == TAudioChoice::Jack || (jack && !jackSilent)) {
+      if (!stream) NoSoundReason_ = stream.error().Message + ".";
+      Device_->Attach(std::move(stream));
+      DeviceOpened_.store(true);
+      return;
+    }
   }
   // The device that ALSA calls default is the one whose buffer is remembered; what it is
   // (a card, a sound server) is the ALSA configuration's business.
@@ -194,7 +208,9 @@ void TSoundSystem::OpenDevice() {
     // user can still hear it later from a file.
     NoSoundReason_ = stream.error().Message + ". To hear the card, start with --audio=wav:FILE and play FILE.";
   }
+  if (jackSilent) Notice_ = stream ? "JACK server does not answer: sound through ALSA" : "JACK server does not answer";
   Device_->Attach(std::move(stream));
+  DeviceOpened_.store(true);
 }
 
 bool TSoundSystem::CardHeard() {
@@ -209,7 +225,12 @@ const std::string& TSoundSystem::NoSoundReason() {
 }
 
 std::string TSoundSystem::Care() {
-  if (Device_ == nullptr || Opener_.joinable()) return {};
+  if (Device_ == nullptr) return {};
+  if (Opener_.joinable()) {
+    if (!DeviceOpened_.load()) return {};
+    Opener_.join();
+  }
+  if (!Notice_.empty()) return std::exchange(Notice_, {});
   TSampleStream* stream = Device_->Stream();
   if (stream == nullptr) return {};
   const std::int64_t underruns = stream->Underruns();

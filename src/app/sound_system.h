@@ -15,10 +15,18 @@
 // (nothing wakes for it) and the next write starts it again, which takes a few milliseconds
 // more than a note on a running device.
 //
+// The device is opened where it is heard: a JACK server first (with --audio=auto or jack),
+// then the ALSA device (auto or alsa). A JACK server, or the JACK library, that does not
+// answer within the deadline (platform/os/bounded_call.h) is one that is not there: auto goes
+// on to ALSA and says so once in the status line ("JACK server does not answer: sound
+// through ALSA"); --audio=jack has no sound, and says why. Opening the device never waits
+// longer than that on anything.
+//
 // Made and used on the program's one thread, but for the output's own rendering thread and
 // the thread that opens the device when its opening is put off (StartDevice).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,7 +57,8 @@ class TSoundSystem {
   TSoundSystem& operator=(const TSoundSystem&) = delete;
 
   // With TDeviceStart::Later: opens the device on a thread of its own and returns at once;
-  // the card's writes wait for it meanwhile. Only the first call acts.
+  // the card's writes wait for it meanwhile. Only the first call acts. The opening ends
+  // within a few deadlines whatever the libraries do.
   void StartDevice();
 
   TFmUnit& FmUnit() { return *Unit_; }
@@ -64,8 +73,12 @@ class TSoundSystem {
   // What the device's watcher asked for (OutputNeedsCare), done on the program's thread:
   // after an underrun the buffer is raised and remembered, and the result is a line for
   // the status bar ("Sound buffer raised to 2 x 128 frames (5.3 ms) after an underrun");
-  // a device whose sound has fallen silent rests. Empty when there is nothing to say.
+  // a device whose sound has fallen silent rests. Once the device has opened, what its
+  // opening has to say, once ("JACK server does not answer: sound through ALSA"). Empty
+  // when there is nothing to say. Never waits for a device that is still opening.
   std::string Care();
+  // Whether the sound looks for a JACK server (--audio=auto or jack, with an emulated card).
+  bool AsksJack() const { return Device_ != nullptr && Audio_ != TAudioChoice::Alsa; }
   // The device's period in frames, 0 where there is none.
   int DevicePeriod() const {
     const TSampleStream* stream = Output_ ? Output_->Stream() : nullptr;
@@ -83,10 +96,11 @@ class TSoundSystem {
   Expected<std::unique_ptr<TSampleStream>> OpenAlsaStream(int periodFrames);
   void WaitForDevice();
 
+  Expected<std::unique_ptr<TSampleStream>> OpenJackStream(std::unique_ptr<TJackConnection> jack);
+
   std::unique_ptr<TOpl2Core> Core_;
   std::unique_ptr<TAudioOutput> Output_;
   TDeviceOutput* Device_ = nullptr;        // Output_, when it is a device's
-  std::unique_ptr<TJackConnection> Jack_;  // until the JACK stream takes it
   std::unique_ptr<TPortBus> Bus_;
   std::unique_ptr<TFmUnit> Unit_;
   TClock* Clock_ = nullptr;
@@ -96,8 +110,12 @@ class TSoundSystem {
   bool FinishDone_ = false;
 
   // The device
+  TAudioChoice Audio_ = TAudioChoice::Auto;
+  std::string CoreName_;
   bool DeviceStarted_ = false;
   std::thread Opener_;
+  std::atomic<bool> DeviceOpened_{false};   // the opener is done (it may be joined at once)
+  std::string Notice_;          // what the opening says in the status line, once
   int LatencyMs_ = 0;           // --latency: fixed; 0: the smallest that holds
   int PeriodFrames_ = 0;        // what the ALSA device was opened with
   std::int64_t UnderrunsSeen_ = 0;

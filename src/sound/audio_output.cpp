@@ -54,6 +54,10 @@ class TFollowingOutput final : public TDeviceOutput, public TSampleSource, publi
 
   TRegisterSink& Sink() override { return Gate_; }
   TSampleSource& Source() override { return *this; }
+  void UseCore(TOpl2Core& core) override {
+    Renderer_.UseCore(core);
+    Rate_ = core.SampleRate();
+  }
   TSampleStream* Stream() const override { return Active(); }
   void OutputFailed() noexcept override { TellWatcher(); }
   void OutputNeedsCare() noexcept override { AskForCare(); }

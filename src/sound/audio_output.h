@@ -42,6 +42,10 @@ class TDeviceOutput : public TAudioOutput {
 
   // The source a stream of this output pulls.
   virtual TSampleSource& Source() = 0;
+  // Renders `core` instead, at its rate (a JACK server's, known once it answers): before the
+  // first stream is attached, on the thread that attaches it. The core must outlive the
+  // output.
+  virtual void UseCore(TOpl2Core& core) = 0;
   // The stream (any thread, while nothing else replaces it), or with an error none: the
   // writes from then on are dropped. A stream that was there is stopped and closed first.
   virtual void Attach(Expected<std::unique_ptr<TSampleStream>> stream) = 0;

@@ -16,10 +16,16 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 TChipRenderer::TChipRenderer(TOpl2Core& core, std::chrono::milliseconds stall)
-    : Core_(core),
+    : Core_(&core),
       Rate_(core.SampleRate()),
       IdleAfterSamples_(Rate_ * IdleAfterSilence.count() / 1000),
       StallWaits_(std::int64_t(stall.count()) * 10) {}
+
+void TChipRenderer::UseCore(TOpl2Core& core) {
+  Core_ = &core;
+  Rate_ = core.SampleRate();
+  IdleAfterSamples_ = Rate_ * IdleAfterSilence.count() / 1000;
+}
 
 void TChipRenderer::Write(const TRegisterWrite& write) {
   // A full ring means the consumer is behind: wait for it. Only a consumer that has stopped
@@ -46,7 +52,7 @@ std::int64_t TChipRenderer::PositionOf(std::int64_t micros) const {
 }
 
 void TChipRenderer::Apply(const TRegisterWrite& w) noexcept {
-  Core_.Write(w.Reg, w.Value);
+  Core_->Write(w.Reg, w.Value);
   if (w.Reg >= 0xB0 && w.Reg <= 0xB8) {
     const std::uint16_t bit = std::uint16_t(1u << (w.Reg - 0xB0));
     KeysOn_ = (w.Value & 0x20) ? (KeysOn_ | bit) : (KeysOn_ & ~bit);
@@ -75,7 +81,7 @@ void TChipRenderer::RunCore(std::span<std::int16_t> out, std::int64_t position) 
       std::fill(piece.begin(), piece.end(), std::int16_t(0));
       continue;
     }
-    Core_.Generate(piece);
+    Core_->Generate(piece);
     CoreSamples_ += std::int64_t(piece.size());
     const auto lastSound = std::find_if(piece.rbegin(), piece.rend(), [](std::int16_t s) {
       return s > SilenceLevel || s < -SilenceLevel;

@@ -36,6 +36,10 @@ class TChipRenderer final : public TRegisterSink {
   // `stall`: how long a write waits for room in a full ring before the consumer is taken
   // for stopped (see Write).
   explicit TChipRenderer(TOpl2Core& core, std::chrono::milliseconds stall = DefaultStall);
+  // Renders `core` instead, at its rate, from the first Render on: for the consumer before it
+  // has rendered anything (a device whose rate is known only once it opens). Writes already
+  // queued keep their times.
+  void UseCore(TOpl2Core& core);
 
   // Producer side: queues one write. Should the ring be full, waits for room rather than
   // drop the write; only after the stall time without any room (the consumer has stopped,
@@ -57,14 +61,14 @@ class TChipRenderer final : public TRegisterSink {
   bool Idle() const { return Idle_; }
   std::int64_t LateWrites() const { return LateWrites_; }
   std::int64_t CoreSamples() const { return CoreSamples_; }
-  TOpl2Core& Core() { return Core_; }
+  TOpl2Core& Core() { return *Core_; }
 
  private:
   void Apply(const TRegisterWrite& w) noexcept;
   // `out` holds the samples from `position` on.
   void RunCore(std::span<std::int16_t> out, std::int64_t position) noexcept;
 
-  TOpl2Core& Core_;
+  TOpl2Core* Core_;
   TSpscQueue<TRegisterWrite, QueueCapacity> Queue_;
   std::atomic<std::int64_t> Origin_{0};
   std::atomic<std::int64_t> Delay_{0};

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 TVtermSession::TConfig DesktopConfig(const TScratch& scratch, int columns = 80, int rows = 25) {
   TVtermSession::TConfig config;
-  config.Argv = {TIMBRIX_BINARY, "--audio=none"};
+  config.Argv = {TIMBRIX_BINARY, "--audio=none", "--midi=none"};
   config.Columns = columns;
   config.Rows = rows;
   config.WorkingDirectory = scratch.Dir.string();
@@ -204,7 +204,7 @@ TEST(Desktop, RunsUnderTmux) {
   std::string error;
   const std::string command = "cd " + ShellQuote(scratch.Dir.string()) + " && HOME=" + ShellQuote(scratch.Dir.string()) +
                               " XDG_CONFIG_HOME=" + ShellQuote((scratch.Dir / "config").string()) + " exec " +
-                              ShellQuote(TIMBRIX_BINARY) + " --audio=none";
+                              ShellQuote(TIMBRIX_BINARY) + " --audio=none --midi=none";
   auto t = TTmuxSession::Start({"/bin/sh", "-c", command}, 80, 25, &error);
   ASSERT_TRUE(t) << error;
   ASSERT_TRUE(t->WaitForText("Alt-X Exit", 10000)) << t->Capture();
@@ -264,7 +264,7 @@ TEST(Desktop, TwoBankWindowsByMouseAndKeysUnderTmux) {
   fs::copy_file(fs::path(TIMBRIX_BANKS_DIR) / "freedoom-drums.ibk", scratch.Dir / "B.IBK");
   const std::string command = "cd " + ShellQuote(scratch.Dir.string()) + " && HOME=" + ShellQuote(scratch.Dir.string()) +
                               " XDG_CONFIG_HOME=" + ShellQuote((scratch.Dir / "config").string()) + " exec " +
-                              ShellQuote(TIMBRIX_BINARY) + " --audio=none A.IBK B.IBK";
+                              ShellQuote(TIMBRIX_BINARY) + " --audio=none --midi=none A.IBK B.IBK";
   std::string error;
   auto t = TTmuxSession::Start({"/bin/sh", "-c", command}, 80, 25, &error);
   ASSERT_TRUE(t) << error;

@@ -252,7 +252,7 @@ TEST(FileCommandsEndToEnd, ABankWindowShowsItsTitleAndSixteenTimbres) {
   const std::string melodic = Bank("freedoom-melodic.ibk");
   const std::string bytes = ReadFile(melodic);
   TVtermSession::TConfig config;
-  config.Argv = {TIMBRIX_BINARY, "--audio=none", melodic};
+  config.Argv = {TIMBRIX_BINARY, "--audio=none", "--midi=none", melodic};
   config.WorkingDirectory = scratch.Dir.string();
   config.Env = scratch.Env();
   std::string error;

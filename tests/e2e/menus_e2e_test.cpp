@@ -29,7 +29,7 @@ std::pair<int, int> Find(const TVtermScreen& screen, const std::string& text) {
 
 TEST(MenusEndToEnd, WarningMouseMenusAndGreyedSave) {
   TVtermSession::TConfig config;
-  config.Argv = {TIMBRIX_BINARY, "--card=none", "--audio=none"};
+  config.Argv = {TIMBRIX_BINARY, "--card=none", "--audio=none", "--midi=none"};
   std::string error;
   auto s = TVtermSession::Start(config, &error);
   ASSERT_TRUE(s) << error;
@@ -78,7 +78,7 @@ TEST(MenusEndToEnd, WarningMouseMenusAndGreyedSave) {
 TEST(MenusEndToEnd, KeyboardMenusUnderTmux) {
   TIMBRIX_SKIP_WITHOUT_TMUX();
   std::string error;
-  auto t = TTmuxSession::Start({TIMBRIX_BINARY, "--card=none", "--audio=none"}, 80, 25, &error);
+  auto t = TTmuxSession::Start({TIMBRIX_BINARY, "--card=none", "--audio=none", "--midi=none"}, 80, 25, &error);
   ASSERT_TRUE(t) << error;
   ASSERT_TRUE(t->WaitForText("Timbrix Version 1.0")) << t->Capture();
   t->SendKeys({"Enter"});

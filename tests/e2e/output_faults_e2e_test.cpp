@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 std::unique_ptr<TVtermSession> Start(const TScratch& scratch, const std::string& prelude,
                                      const std::vector<std::string>& args) {
   TVtermSession::TConfig config;
-  config.Argv = {"/bin/sh", "-c", prelude + " && exec \"$0\" \"$@\"", TIMBRIX_BINARY};
+  config.Argv = {"/bin/sh", "-c", prelude + " && exec \"$0\" \"$@\"", TIMBRIX_BINARY, "--midi=none"};
   config.Argv.insert(config.Argv.end(), args.begin(), args.end());
   config.WorkingDirectory = scratch.Dir.string();
   config.Env = scratch.Env();

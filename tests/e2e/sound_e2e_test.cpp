@@ -31,7 +31,7 @@ TEST(SoundEndToEnd, AnEmptyOrBrokenAlsaConfigurationRunsWithoutTheDeviceAndSaysS
     TScratch scratch;
     std::ofstream(scratch.Dir / "asound.conf") << config;
     TVtermSession::TConfig c;
-    c.Argv = {TIMBRIX_BINARY};   // the sound device, as by default
+    c.Argv = {TIMBRIX_BINARY, "--audio=alsa", "--midi=none"};   // the sound device
     c.WorkingDirectory = scratch.Dir.string();
     c.Env = scratch.Env();
     c.Env.push_back("ALSA_CONFIG_PATH=" + (scratch.Dir / "asound.conf").string());
@@ -79,7 +79,7 @@ TEST(SoundEndToEnd, ATerminalWithRepGetsTheSameScreenInFarFewerBytes) {
   const auto run = [](const char* term) {
     TScratch scratch;
     TVtermSession::TConfig c;
-    c.Argv = {TIMBRIX_BINARY, "--card=none", "--audio=none", TIMBRIX_BANKS_DIR "/freedoom-melodic.ibk"};
+    c.Argv = {TIMBRIX_BINARY, "--card=none", "--audio=none", "--midi=none", TIMBRIX_BANKS_DIR "/freedoom-melodic.ibk"};
     c.WorkingDirectory = scratch.Dir.string();
     c.Env = scratch.Env();
     c.Env.push_back(std::string("TERM=") + term);

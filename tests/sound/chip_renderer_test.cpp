@@ -39,12 +39,12 @@ std::vector<TRegisterWrite> ChordSession(std::int64_t holdMicros, const TTimbre&
 
 // The core alone, fed each write just before sample `position`.
 std::vector<std::int16_t> CoreAlone(const std::vector<TRegisterWrite>& writes,
-                                    std::size_t total) {
-  auto core = MakeOpl2Core("nuked", Rate);
+                                    std::size_t total, int rate = Rate) {
+  auto core = MakeOpl2Core("nuked", rate);
   std::vector<std::int16_t> out(total);
   std::size_t at = 0;
   for (const TRegisterWrite& w : writes) {
-    const std::size_t p = std::size_t(w.TimeMicros * Rate / 1'000'000);
+    const std::size_t p = std::size_t(w.TimeMicros * rate / 1'000'000);
     (*core)->Generate(std::span(out).subspan(at, p - at));
     at = p;
     (*core)->Write(w.Reg, w.Value);
@@ -72,6 +72,26 @@ TEST(ChipRenderer, GivesTheCoreAlonesSamplesBitForBit) {
   }
   EXPECT_EQ(renderer.LateWrites(), 0);
   EXPECT_EQ(ours, reference);
+}
+
+// A JACK server at 44.1 kHz answers once the card's first writes wait for a core at 48 kHz:
+// the renderer takes the server's core before its first block, and gives what that core
+// alone gives for the same writes at 44.1 kHz; the first core is no longer needed.
+TEST(ChipRenderer, ACoreTakenBeforeTheFirstBlockPlaysTheWaitingWritesAtItsRate) {
+  const auto writes = ChordSession(400'000);
+  constexpr int ServerRate = 44100;
+  const std::size_t total = ServerRate * 2;
+  auto first = MakeOpl2Core("nuked", Rate);
+  TChipRenderer renderer(**first);
+  for (const TRegisterWrite& w : writes) renderer.Write(w);
+  auto server = MakeOpl2Core("nuked", ServerRate);
+  renderer.UseCore(**server);
+  first->reset();
+  std::vector<std::int16_t> ours(total);
+  for (std::size_t at = 0; at < total; at += 256)
+    renderer.Render(std::span(ours).subspan(at, std::min<std::size_t>(256, total - at)));
+  EXPECT_EQ(renderer.LateWrites(), 0);
+  EXPECT_EQ(ours, CoreAlone(writes, total, ServerRate));
 }
 
 TEST(ChipRenderer, ALateWriteLandsAtTheNextBlockInOrder) {

@@ -3,16 +3,26 @@
 // reaches its audio port "in".
 //
 // The server is jackd2 with its dummy backend (no sound card needed), under a name of its
-// own per test run, so that runs never meet; JACK_DEFAULT_SERVER names it for the programs
-// the test starts. It is stopped when the object goes (or by Stop, to see a program live
-// through it).
+// own per test, and JACK_DEFAULT_SERVER names it for the programs the test starts. It is
+// stopped when the object goes (or by Stop, to see a program live through it).
+//
+// A name of its own is not enough for servers to leave each other alone: the JACK library
+// keeps one metadata store for all the servers of a user (/dev/shm/jack_db-UID, not one a
+// server), and a server that stops removes it, under the feet of the others' clients, whose
+// next open then waits a quarter of a minute on a store half made; they also share one
+// registry of servers and shared memory (/dev/shm/jack-shm-registry). So the tests' servers
+// run one at a time on the machine, whatever run of the tests they belong to: each holds a
+// lock (/dev/shm/timbrix-jack-tests-UID.lock) from before it starts until it has gone, and
+// clears a store left empty by such a race before it starts.
 #pragma once
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,11 +43,63 @@
 
 namespace testing_support {
 
+// The machine's lock on the tests' JACK servers, held while any server of this process runs
+// (a process's second server shares its hold).
+class TJackServerLock {
+ public:
+  // Waits up to `seconds` for the lock; Held() says whether it came.
+  explicit TJackServerLock(int seconds = 300) {
+    std::lock_guard lock(Mutex());
+    if (Holders()++ > 0) {
+      Held_ = Fd() >= 0;
+      return;
+    }
+    const std::string path = "/dev/shm/timbrix-jack-tests-" + std::to_string(geteuid()) + ".lock";
+    Fd() = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    for (int i = 0; Fd() >= 0 && i < seconds * 20; ++i) {
+      if (flock(Fd(), LOCK_EX | LOCK_NB) == 0) {
+        Held_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~TJackServerLock() {
+    std::lock_guard lock(Mutex());
+    if (--Holders() > 0 || Fd() < 0) return;
+    close(Fd());   // and the lock with it
+    Fd() = -1;
+  }
+  TJackServerLock(const TJackServerLock&) = delete;
+  TJackServerLock& operator=(const TJackServerLock&) = delete;
+  bool Held() const { return Held_; }
+
+ private:
+  static std::mutex& Mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static int& Holders() {
+    static int n = 0;
+    return n;
+  }
+  static int& Fd() {
+    static int fd = -1;
+    return fd;
+  }
+  bool Held_ = false;
+};
+
 class TJackServer {
  public:
   // Starts `jackd -n NAME -d dummy -r 48000 -p PERIOD` and waits until it answers;
   // Running() says whether it did, Why() why not. Sets JACK_DEFAULT_SERVER in this process.
   explicit TJackServer(int period = 256) {
+    if (!Lock_.Held()) {
+      Why_ = "another test's JACK server kept the machine's lock for five minutes";
+      return;
+    }
+    ClearEmptyStore();
     static std::atomic<int> serial{0};
     Name_ = "timbrix-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
     const std::string p = std::to_string(period);
@@ -89,11 +151,31 @@ class TJackServer {
   const std::string& Name() const { return Name_; }
   std::string Env() const { return "JACK_DEFAULT_SERVER=" + Name_; }
 
+  // The server stopped (SIGSTOP) and going on again: stopped, it still takes connections,
+  // and every request to it waits for ever, as a server that hangs does.
+  void Pause() {
+    if (Pid_ > 0) kill(Pid_, SIGSTOP);
+  }
+  void Resume() {
+    if (Pid_ > 0) kill(Pid_, SIGCONT);
+  }
+
+  // SIGTERM, on which the server cleans up after itself; one that is not gone within 5 s is
+  // killed.
   void Stop() {
     if (Pid_ <= 0) return;
+    kill(Pid_, SIGCONT);   // a paused server takes its SIGTERM only once it runs
     kill(Pid_, SIGTERM);
     int status = 0;
-    waitpid(Pid_, &status, 0);
+    bool gone = false;
+    for (int i = 0; i < 250 && !gone; ++i) {
+      gone = waitpid(Pid_, &status, WNOHANG) == Pid_;
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!gone) {
+      kill(Pid_, SIGKILL);
+      waitpid(Pid_, &status, 0);
+    }
     Pid_ = -1;
     Running_ = false;
     // What the server's clients leave in /dev/shm when it goes first.
@@ -103,6 +185,17 @@ class TJackServer {
   }
 
  private:
+  // An empty region file is never a store any opener can join (the library retries for 18 s
+  // on each open, in every program of the user): a server that stopped while another made it
+  // left it so. With the lock held no test's server uses it.
+  static void ClearEmptyStore() {
+    const std::filesystem::path store = "/dev/shm/jack_db-" + std::to_string(geteuid());
+    std::error_code e;
+    if (std::filesystem::exists(store / "__db.001", e) && std::filesystem::file_size(store / "__db.001", e) == 0)
+      std::filesystem::remove_all(store, e);
+  }
+
+  TJackServerLock Lock_;
   std::string Name_, Why_;
   pid_t Pid_ = -1;
   bool Running_ = false;

@@ -37,8 +37,9 @@ TEST(ToolsFootprint, ALongRenderHoldsNoMoreMemoryThanAShortOne) {
 }
 
 // The tools never open the sound device nor take MIDI, so they do not load PortAudio, ALSA,
-// JACK or RtMidi (the dynamic loader says what it loads when LD_DEBUG asks it to); nor does
-// the program's binary name them among the libraries it needs.
+// JACK or RtMidi (the dynamic loader says what it loads when LD_DEBUG asks it to), and a JACK
+// server that does not answer cannot hold them; nor does the program's binary name them
+// among the libraries it needs.
 TEST(ToolsFootprint, NoToolLoadsTheSoundLibraries) {
   TTempDir dir;
   const std::vector<std::vector<std::string>> runs = {
@@ -47,6 +48,8 @@ TEST(ToolsFootprint, NoToolLoadsTheSoundLibraries) {
       {"diff", Melodic, Melodic},
       {"convert", Melodic, dir.File("copy.op2")},
       {"render", Melodic, "--timbre", "0", "--hold", "10", "--tail", "0", "-o", dir.File("x.wav")},
+      {"render", "--song", TIMBRIX_BANKS_DIR "/d_introa.mid", TIMBRIX_BANKS_DIR "/freedoom-genmidi.op2", "-o",
+       dir.File("song.wav")},
   };
   setenv("LD_DEBUG", "files", 1);
   for (const auto& args : runs) {

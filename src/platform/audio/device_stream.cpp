@@ -7,18 +7,35 @@
 // die. ALSA prints its complaints through an error handler, which we replace; JACK and the
 // ALSA plugins' own code write to fd 2 directly while PortAudio probes them, so fd 2
 // points at /dev/null whenever PortAudio is called from here.
+//
+// Opening the device is bounded (platform/os/bounded_call.h): a sound server or a plugin
+// that does not answer leaves the program without sound, never without a screen. Until the
+// stream is handed over, its callback plays silence and never touches the source, so that a
+// stream that opens after the deadline only plays silence until it is closed.
+//
+// PortAudio probes every host API it was built with as it starts, JACK among them, by
+// opening a JACK client of its own; we play only on ALSA's default device through it (JACK
+// has a client of ours, jack_stream.cpp), and a JACK server or library that does not answer
+// would hold PortAudio's start for ever. So the program answers PortAudio's jack_client_open
+// itself (below): PortAudio's probe is refused, as if no server ran; every other caller (an
+// ALSA plugin that plays through JACK) gets the library's own, bounded like ours.
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <jack/jack.h>
 #include <portaudio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
 #include <mutex>
 
 #include "platform/audio/sample_stream.h"
+#include "platform/os/bounded_call.h"
 #include "platform/os/quiet_stderr.h"
 
 namespace {
@@ -142,6 +159,9 @@ class TDeviceStream final : public TSampleStream {
   std::string DeviceName() const override { return Name_; }
   std::int64_t Underruns() const override { return Underruns_.load(std::memory_order_relaxed); }
 
+  // From now on the callback pulls the source.
+  void Play() { Live_.store(true, std::memory_order_release); }
+
   // Abort, not stop: what the buffer still holds is silence, and stopping would wait for it.
   void Rest() override {
     if (Resting_ || Stream_ == nullptr) return;
@@ -194,6 +214,10 @@ class TDeviceStream final : public TSampleStream {
   // run dry behind it), is counted; the first callbacks of a start, which fill the whole
   // buffer at once, are not judged by their time.
   int Fill(std::int16_t* out, unsigned long frames, PaStreamCallbackFlags flags) noexcept {
+    if (!Live_.load(std::memory_order_acquire)) {
+      std::fill_n(out, 2 * frames, std::int16_t(0));
+      return paContinue;
+    }
     const std::int64_t begun = SystemClock().NowMicros();
     FillFrames(out, frames);
     const bool slow = Started_ && SystemClock().NowMicros() - begun > PeriodMicros_;
@@ -225,6 +249,7 @@ class TDeviceStream final : public TSampleStream {
   std::int64_t PeriodMicros_ = 0;
   bool Resting_ = false;    // the driving thread's
   bool Started_ = false;    // the callback's, reset while resting
+  std::atomic<bool> Live_{false};   // handed over: the callback pulls the source
   std::atomic<std::int64_t> Frames_{0}, Underruns_{0};
   std::array<std::int16_t, MaxFrames> Mono_{};
 };
@@ -234,6 +259,91 @@ class TDeviceStream final : public TSampleStream {
 Expected<std::unique_ptr<TSampleStream>> OpenDeviceStream(TSampleSource& source,
                                                           const TAudioConfig& config) {
   auto stream = std::make_unique<TDeviceStream>(source, config);
-  if (auto opened = stream->Open(); !opened) return MakeUnexpected(opened.error());
+  TDeviceStream* opening = stream.get();
+  // Past the deadline the stream goes to the opening call, which closes it when it is done.
+  const std::optional<Expected<void>> opened = CallInto<Expected<void>>(
+      PortAudioLibrary, [opening] { return opening->Open(); }, [opening](Expected<void>) { delete opening; });
+  if (!opened) {
+    (void)stream.release();
+    return MakeUnexpected(TError{ETIMEDOUT, "No sound: the sound device does not answer", "the sound device does not answer"});
+  }
+  if (!*opened) return MakeUnexpected(opened->error());
+  stream->Play();
   return std::unique_ptr<TSampleStream>(std::move(stream));
+}
+
+// --- PortAudio's JACK probe ----------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* JackLibraryName = "libjack.so.0";
+
+// Whether `address` (a caller's) lies in PortAudio.
+bool InPortAudio(void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return false;
+  const char* slash = std::strrchr(info.dli_fname, '/');
+  return std::strncmp(slash != nullptr ? slash + 1 : info.dli_fname, "libportaudio", 12) == 0;
+}
+
+jack_client_t* Refused(jack_status_t* status) {
+  if (status != nullptr) *status = jack_status_t(JackFailure | JackServerFailed);
+  return nullptr;
+}
+
+}  // namespace
+
+// Exported from the program (the timbrix_audio library links it so), it comes before the
+// library's own for PortAudio and for every library loaded later. The optional arguments
+// come in the order the flags give them (jack/jack.h); they are passed on in that order.
+extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t options, jack_status_t* status, ...) {
+  if (InPortAudio(__builtin_return_address(0))) return Refused(status);
+  // The library's own, which its callers have loaded already.
+  static const struct TOwn {
+    decltype(&jack_client_open) Open = nullptr;
+    decltype(&jack_client_close) Close = nullptr;
+    TOwn() {
+      void* library = dlopen(JackLibraryName, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+      if (library == nullptr) library = dlopen(JackLibraryName, RTLD_NOW | RTLD_LOCAL);
+      if (library == nullptr) return;
+      Open = reinterpret_cast<decltype(&jack_client_open)>(dlsym(library, "jack_client_open"));
+      Close = reinterpret_cast<decltype(&jack_client_close)>(dlsym(library, "jack_client_close"));
+    }
+  } own;
+  const auto open = own.Open;
+  const auto close = own.Close;
+  if (open == nullptr || close == nullptr) return Refused(status);
+  std::array<std::string, 4> args;   // copied: the caller may be gone when a late call reads them
+  std::array<bool, 4> given{};
+  std::va_list ap;
+  va_start(ap, status);
+  std::size_t count = 0;
+  for (const jack_options_t flag : {JackServerName, JackLoadName, JackLoadInit, JackSessionID}) {
+    if ((options & flag) == 0) continue;
+    const char* arg = va_arg(ap, const char*);
+    given[count] = arg != nullptr;
+    if (arg != nullptr) args[count] = arg;
+    ++count;
+  }
+  va_end(ap);
+  const bool named = name != nullptr;
+  const std::string clientName = named ? name : "";
+  struct TOpened {
+    jack_client_t* Client;
+    jack_status_t Status;
+  };
+  const std::optional<TOpened> opened = CallInto<TOpened>(
+      JackLibraryName,
+      [open, named, clientName, options, args, given] {
+        const auto at = [&](std::size_t i) { return given[i] ? args[i].c_str() : nullptr; };
+        jack_status_t s{};
+        jack_client_t* c = open(named ? clientName.c_str() : nullptr, options, &s, at(0), at(1), at(2), at(3));
+        return TOpened{c, s};
+      },
+      [close](TOpened late) {
+        if (late.Client != nullptr) close(late.Client);
+      });
+  if (!opened) return Refused(status);
+  if (status != nullptr) *status = opened->Status;
+  return opened->Client;
 }

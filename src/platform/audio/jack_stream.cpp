@@ -3,26 +3,41 @@
 // The library (libjack.so.0, Debian's libjack-jackd2-0) is loaded by the first connection,
 // so the tools and a program that plays elsewhere never map it. Its complaints (a server
 // that does not answer is a dozen lines) go through handlers of ours that drop them, and fd
-// 2 points at /dev/null while a client opens, for what the library writes by itself.
+// 2 points at /dev/null while it is called, for what it and its metadata store write by
+// themselves.
+//
+// Every call that waits on the server (opening and closing the client, its ports, activating
+// it, connecting its ports) is bounded (platform/os/bounded_call.h): a server stopped in the
+// middle of a request, or the library's shared state in /dev/shm left half made by a server
+// that shut down while a client opened, would otherwise hold the program for a quarter of a
+// minute or for ever. What the server's threads touch (the process and shutdown callbacks'
+// argument) is a player of its own, handed to a call that does not come back, so that it
+// lives as long as the client may still call back.
 //
 // The process callback runs on the server's real-time thread: it pulls one period from the
-// source and converts it to the server's float samples, nothing more. The server may stop
-// at any time: its shutdown callback (on a thread of the library's) only records that and
-// tells the watcher; the client is closed by the stream's owner, never from a callback.
+// source and converts it to the server's float samples, nothing more; until the stream is
+// ready, and once it is going, it plays silence and never touches the source. The server may
+// stop at any time: its shutdown callback (on a thread of the library's) only records that
+// and tells the watcher; the client is closed by the stream's owner, never from a callback.
 #include <jack/jack.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "platform/audio/sample_stream.h"
+#include "platform/os/bounded_call.h"
 #include "platform/os/quiet_stderr.h"
 #include "platform/os/sigpipe_kept.h"
 #include "platform/os/shared_library.h"
 
 namespace {
+
+constexpr const char* JackLibraryName = "libjack.so.0";
 
 void QuietJack(const char*) {}
 
@@ -51,7 +66,7 @@ const TJackLibrary& JackLibrary() {
   static std::once_flag once;
   static TJackLibrary lib;
   std::call_once(once, [] {
-    static TSharedLibrary so("libjack.so.0");
+    static TSharedLibrary so(JackLibraryName);
     const bool all = so.Take("jack_client_open", lib.ClientOpen) && so.Take("jack_client_close", lib.ClientClose) &&
                      so.Take("jack_get_sample_rate", lib.SampleRate) &&
                      so.Take("jack_get_buffer_size", lib.BufferSize) &&
@@ -78,100 +93,158 @@ std::string ServerNameFromEnvironment() {
   return name != nullptr && *name != '\0' ? name : "default";
 }
 
-class TJackClient final : public TJackConnection {
- public:
-  TJackClient(const TJackLibrary& lib, jack_client_t* client) : Lib(lib), Client(client) {}
-  ~TJackClient() override {
-    if (Client != nullptr) Lib.ClientClose(Client);
-  }
-  int SampleRate() const override { return int(Lib.SampleRate(Client)); }
-  int PeriodFrames() const override { return int(Lib.BufferSize(Client)); }
-  std::string ServerName() const override { return ServerNameFromEnvironment(); }
-
-  const TJackLibrary& Lib;
-  jack_client_t* Client;
-};
+Unexpected<TError> NotAnswering() {
+  return MakeUnexpected(TError{ETIMEDOUT,
+                               "No sound through JACK: the JACK server does not answer (server " +
+                                   ServerNameFromEnvironment() + ")",
+                               "the JACK server does not answer"});
+}
 
 constexpr std::size_t MaxFrames = 8192;
+class TJackStream;
+
+// The client and what its callbacks reach. Owned by the connection, then by the stream, and
+// at the end by the call that closes the client: freed once the client is closed, never
+// while the server may still call back.
+struct TJackPlayer {
+  const TJackLibrary& Lib;
+  jack_client_t* Client = nullptr;
+  jack_port_t* Left = nullptr;
+  jack_port_t* Right = nullptr;
+  bool Active = false;
+  std::atomic<TSampleSource*> Source{nullptr};   // pulled while set; silence otherwise
+  std::atomic<TJackStream*> Stream{nullptr};      // told of a shutdown while set
+  std::atomic<int> Busy{0};                       // callbacks under way
+  std::atomic<bool> Stopped{false};               // the server shut the client down
+  std::atomic<std::int64_t> Frames{0}, Xruns{0};
+  std::array<std::int16_t, MaxFrames> Mono{};
+
+  explicit TJackPlayer(const TJackLibrary& lib) : Lib(lib) {}
+  // Deactivates and closes the client, within the deadline; past it (or with the library
+  // stuck) the call goes on by itself and `player` goes with it. The callbacks must have
+  // been let go of first (Release).
+  static void Close(TJackPlayer* player) {
+    if (player->Client == nullptr) {
+      delete player;
+      return;
+    }
+    const bool closed = CallInto<bool>(
+        JackLibraryName,
+        [player] {
+          TQuietStderr quiet;
+          if (player->Active && !player->Stopped.load(std::memory_order_acquire)) player->Lib.Deactivate(player->Client);
+          player->Lib.ClientClose(player->Client);
+          return true;
+        },
+        [player](bool) { delete player; }, TIfStuck::Leave)
+                            .has_value();
+    if (closed) delete player;
+  }
+  // No callback reaches the source or the stream from now on.
+  void Release() {
+    Source.store(nullptr);
+    Stream.store(nullptr);
+    while (Busy.load() != 0) std::this_thread::yield();
+  }
+};
+
+class TJackClient final : public TJackConnection {
+ public:
+  explicit TJackClient(TJackPlayer* player) : Player(player) {}
+  ~TJackClient() override {
+    if (Player != nullptr) TJackPlayer::Close(Player);
+  }
+  int SampleRate() const override { return int(Player->Lib.SampleRate(Player->Client)); }
+  int PeriodFrames() const override { return int(Player->Lib.BufferSize(Player->Client)); }
+  std::string ServerName() const override { return ServerNameFromEnvironment(); }
+
+  TJackPlayer* Player;
+};
 
 class TJackStream final : public TSampleStream {
  public:
-  TJackStream(std::unique_ptr<TJackClient> client, TSampleSource& source)
-      : Client_(std::move(client)), Lib_(Client_->Lib), Source_(source), Period_(Client_->PeriodFrames()) {}
-
+  explicit TJackStream(TJackPlayer* player)
+      : Player_(player), Period_(int(player->Lib.BufferSize(player->Client))),
+        Rate_(int(player->Lib.SampleRate(player->Client))) {}
   ~TJackStream() override {
-    if (Active_ && !Stopped_.load(std::memory_order_acquire)) Lib_.Deactivate(Client_->Client);
+    Player_->Release();
+    TJackPlayer::Close(Player_);
   }
 
-  Expected<void> Start() {
-    jack_client_t* c = Client_->Client;
-    Left_ = Lib_.PortRegister(c, "out_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    Right_ = Lib_.PortRegister(c, "out_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    if (Left_ == nullptr || Right_ == nullptr)
+  // The ports, the callbacks, the activation and the connections: the calls that wait on
+  // the server. On the opening's own thread: works on the player alone.
+  static Expected<void> Start(TJackPlayer& p) {
+    TQuietStderr quiet;
+    const TJackLibrary& lib = p.Lib;
+    p.Left = lib.PortRegister(p.Client, "out_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    p.Right = lib.PortRegister(p.Client, "out_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    if (p.Left == nullptr || p.Right == nullptr)
       return MakeUnexpected(-1, "No sound: the JACK server refused the output ports");
-    Lib_.SetProcess(c, &TJackStream::Process, this);
-    Lib_.SetXrun(c, &TJackStream::Xrun, this);
-    Lib_.OnShutdown(c, &TJackStream::Shutdown, this);
-    if (Lib_.Activate(c) != 0) return MakeUnexpected(-1, "No sound: the JACK server would not start the client");
-    Active_ = true;
+    lib.SetProcess(p.Client, &TJackStream::Process, &p);
+    lib.SetXrun(p.Client, &TJackStream::Xrun, &p);
+    lib.OnShutdown(p.Client, &TJackStream::Shutdown, &p);
+    if (lib.Activate(p.Client) != 0) return MakeUnexpected(-1, "No sound: the JACK server would not start the client");
+    p.Active = true;
     // The system's playback ports, as a patchbay would connect a player; none (a server
     // without a card) leaves the ports for the user to connect.
-    if (const char** playback = Lib_.GetPorts(c, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput)) {
+    if (const char** playback = lib.GetPorts(p.Client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput)) {
       if (playback[0] != nullptr) {
-        Lib_.Connect(c, Lib_.PortName(Left_), playback[0]);
-        Lib_.Connect(c, Lib_.PortName(Right_), playback[1] != nullptr ? playback[1] : playback[0]);
+        lib.Connect(p.Client, lib.PortName(p.Left), playback[0]);
+        lib.Connect(p.Client, lib.PortName(p.Right), playback[1] != nullptr ? playback[1] : playback[0]);
       }
-      Lib_.Free(playback);
+      lib.Free(playback);
     }
     return {};
   }
+  // From now on the callbacks pull `source` and tell the watcher.
+  void Play(TSampleSource& source) {
+    Player_->Stream.store(this);
+    Player_->Source.store(&source);
+  }
 
-  std::string Description() const override { return "JACK server " + Client_->ServerName(); }
-  std::int64_t FramesPulled() const override { return Frames_.load(std::memory_order_relaxed); }
-  double DeviceLatency() const override { return double(Period_) / Client_->SampleRate(); }
+  std::string Description() const override { return "JACK server " + ServerNameFromEnvironment(); }
+  std::int64_t FramesPulled() const override { return Player_->Frames.load(std::memory_order_relaxed); }
+  double DeviceLatency() const override { return double(Period_) / Rate_; }
   int DevicePeriod() const override { return Period_; }
-  std::int64_t Underruns() const override { return Xruns_.load(std::memory_order_relaxed); }
+  std::int64_t Underruns() const override { return Player_->Xruns.load(std::memory_order_relaxed); }
   std::string Fault() const override {
-    return Stopped_.load(std::memory_order_acquire) ? "the JACK server stopped" : std::string();
+    return Player_->Stopped.load(std::memory_order_acquire) ? "the JACK server stopped" : std::string();
   }
 
  private:
-  static int Process(jack_nframes_t frames, void* self) noexcept {
-    return static_cast<TJackStream*>(self)->Fill(frames);
-  }
-  static int Xrun(void* self) noexcept {
-    static_cast<TJackStream*>(self)->Xruns_.fetch_add(1, std::memory_order_relaxed);
-    return 0;
-  }
-  static void Shutdown(void* self) noexcept {
-    auto* stream = static_cast<TJackStream*>(self);
-    stream->Stopped_.store(true, std::memory_order_release);
-    stream->TellWatcher();
-  }
-
-  int Fill(jack_nframes_t frames) noexcept {
-    auto* left = static_cast<jack_default_audio_sample_t*>(Lib_.PortBuffer(Left_, frames));
-    auto* right = static_cast<jack_default_audio_sample_t*>(Lib_.PortBuffer(Right_, frames));
+  // The callbacks count themselves in Busy before they look at what they reach, so that
+  // Release, which clears it first, knows when none can reach it any more.
+  static int Process(jack_nframes_t frames, void* arg) noexcept {
+    auto* p = static_cast<TJackPlayer*>(arg);
+    p->Busy.fetch_add(1);
+    auto* left = static_cast<jack_default_audio_sample_t*>(p->Lib.PortBuffer(p->Left, frames));
+    auto* right = static_cast<jack_default_audio_sample_t*>(p->Lib.PortBuffer(p->Right, frames));
+    TSampleSource* source = p->Source.load();
     for (jack_nframes_t done = 0; done < frames;) {
       const std::size_t n = std::min<std::size_t>(frames - done, MaxFrames);
-      Source_.Pull(std::span<std::int16_t>(Mono_.data(), n));
-      for (std::size_t i = 0; i < n; ++i) left[done + i] = right[done + i] = float(Mono_[i]) / 32768.0f;
+      if (source != nullptr) source->Pull(std::span<std::int16_t>(p->Mono.data(), n));
+      else std::fill_n(p->Mono.begin(), n, std::int16_t(0));
+      for (std::size_t i = 0; i < n; ++i) left[done + i] = right[done + i] = float(p->Mono[i]) / 32768.0f;
       done += jack_nframes_t(n);
     }
-    Frames_.fetch_add(std::int64_t(frames), std::memory_order_relaxed);
+    if (source != nullptr) p->Frames.fetch_add(std::int64_t(frames), std::memory_order_relaxed);
+    p->Busy.fetch_sub(1);
     return 0;
   }
+  static int Xrun(void* arg) noexcept {
+    static_cast<TJackPlayer*>(arg)->Xruns.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+  }
+  static void Shutdown(void* arg) noexcept {
+    auto* p = static_cast<TJackPlayer*>(arg);
+    p->Busy.fetch_add(1);
+    p->Stopped.store(true, std::memory_order_release);
+    if (TJackStream* stream = p->Stream.load()) stream->TellWatcher();
+    p->Busy.fetch_sub(1);
+  }
 
-  std::unique_ptr<TJackClient> Client_;
-  const TJackLibrary& Lib_;
-  TSampleSource& Source_;
-  int Period_;
-  jack_port_t* Left_ = nullptr;
-  jack_port_t* Right_ = nullptr;
-  bool Active_ = false;
-  std::atomic<bool> Stopped_{false};
-  std::atomic<std::int64_t> Frames_{0}, Xruns_{0};
-  std::array<std::int16_t, MaxFrames> Mono_{};
+  TJackPlayer* Player_;
+  int Period_, Rate_;
 };
 
 }  // namespace
@@ -179,23 +252,43 @@ class TJackStream final : public TSampleStream {
 Expected<std::unique_ptr<TJackConnection>> ConnectJack(const std::string& clientName) {
   const TJackLibrary& lib = JackLibrary();
   if (!lib.Missing.empty()) return MakeUnexpected(-1, "No sound through JACK: " + lib.Missing);
-  jack_status_t status{};
-  jack_client_t* client = nullptr;
-  {
-    TQuietStderr quiet;
-    TSigpipeKept kept;
-    client = lib.ClientOpen(clientName.c_str(), JackNoStartServer, &status);
-    if (client != nullptr) kept.Release();
-  }
-  if (client == nullptr)
+  const auto open = lib.ClientOpen;
+  const auto close = lib.ClientClose;
+  const std::optional<jack_client_t*> client = CallInto<jack_client_t*>(
+      JackLibraryName,
+      [open, clientName] {
+        TQuietStderr quiet;
+        TSigpipeKept kept;
+        jack_status_t status{};
+        jack_client_t* c = open(clientName.c_str(), JackNoStartServer, &status);
+        if (c != nullptr) kept.Release();
+        return c;
+      },
+      // A client that opens after all is nobody's: closed there and then.
+      [close](jack_client_t* late) {
+        TQuietStderr quiet;
+        if (late != nullptr) close(late);
+      });
+  if (!client) return NotAnswering();
+  if (*client == nullptr)
     return MakeUnexpected(-1, "No sound through JACK: no JACK server answers (server " + ServerNameFromEnvironment() + ")");
-  return std::unique_ptr<TJackConnection>(std::make_unique<TJackClient>(lib, client));
+  auto* player = new TJackPlayer(lib);
+  player->Client = *client;
+  return std::unique_ptr<TJackConnection>(std::make_unique<TJackClient>(player));
 }
 
 Expected<std::unique_ptr<TSampleStream>> OpenJackStream(std::unique_ptr<TJackConnection> connection,
                                                         TSampleSource& source) {
-  std::unique_ptr<TJackClient> client(static_cast<TJackClient*>(connection.release()));
-  auto stream = std::make_unique<TJackStream>(std::move(client), source);
-  if (auto started = stream->Start(); !started) return MakeUnexpected(started.error());
+  auto* client = static_cast<TJackClient*>(connection.get());
+  TJackPlayer* player = std::exchange(client->Player, nullptr);
+  connection.reset();
+  // Past the deadline the player goes to the starting call, which closes it when it is done.
+  const std::optional<Expected<void>> started = CallInto<Expected<void>>(
+      JackLibraryName, [player] { return TJackStream::Start(*player); },
+      [player](Expected<void>) { TJackPlayer::Close(player); });
+  if (!started) return NotAnswering();
+  auto stream = std::make_unique<TJackStream>(player);
+  if (!*started) return MakeUnexpected(started->error());
+  stream->Play(source);
   return std::unique_ptr<TSampleStream>(std::move(stream));
 }

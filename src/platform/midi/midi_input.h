@@ -7,7 +7,8 @@
 // their own. Its thread parses the bytes into channel messages and delivers them as every
 // MIDI source does (midi_source.h). A pipe whose writer closes is opened again and waits
 // for the next writer; a device or a source that goes away (an unplugged keyboard, a
-// stopped JACK server) ends the input, and Ended() says why. Opening never blocks.
+// stopped JACK server) ends the input, and Ended() says why. Opening never blocks for long:
+// what waits on another program is bounded.
 #pragma once
 
 #include <memory>
@@ -44,9 +45,13 @@ class TMidiInput final : public TMidiSource {
   //  - "none": nullptr; anything else: a device or a named pipe (Open).
   // The sequencer's and JACK's libraries are loaded here, only when asked for; what they
   // print while they look is kept off the screen. A named source that cannot be had is an
-  // error with the reason.
+  // error with the reason. A JACK server that does not answer within the deadline
+  // (platform/os/bounded_call.h) is a source that cannot be had ("the JACK server does not
+  // answer", code ETIMEDOUT); with "auto" it is passed over as a refusal, and said in
+  // *notice for the status line ("JACK server does not answer: no MIDI input from JACK").
   static Expected<std::unique_ptr<TMidiInput>> OpenSource(const std::string& source,
-                                                          const TMidiPlaces& places = {});
+                                                          const TMidiPlaces& places = {},
+                                                          std::string* notice = nullptr);
   ~TMidiInput() override;   // stops the thread and closes the input
   TMidiInput(const TMidiInput&) = delete;
   TMidiInput& operator=(const TMidiInput&) = delete;

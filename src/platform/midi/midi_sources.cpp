@@ -7,7 +7,8 @@
 // callback, so its input would fall silent without a sign when the server stops, and it
 // tries to use a client it could not open. Both print their complaints on fd 2; it points at
 // /dev/null while they are called from here, and JACK's own messages go to a handler that
-// drops them.
+// drops them. Every JACK call that waits on the server is bounded, as for JACK audio
+// (platform/audio/jack_stream.cpp): a server that does not answer is a source refused.
 //
 // A feed delivers each message the library hands over, as bytes, into the pipe the input
 // reads (midi_feed.h).
@@ -16,12 +17,16 @@
 #include <rtmidi/rtmidi_c.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/midi/midi_input.h"
+#include "platform/os/bounded_call.h"
 #include "platform/os/quiet_stderr.h"
 #include "platform/os/sigpipe_kept.h"
 #include "platform/os/shared_library.h"
@@ -171,7 +176,13 @@ Expected<std::unique_ptr<TSequencerFeed>> SequencerFeed() {
 
 // --- JACK MIDI, through the JACK client library ------------------------------------------------
 
+constexpr const char* JackLibraryName = "libjack.so.0";
+
 void QuietJack(const char*) {}
+
+Unexpected<TError> NotAnswering() {
+  return MakeUnexpected(TError{ETIMEDOUT, "the JACK server does not answer", "the JACK server does not answer"});
+}
 
 struct TJackLibrary {
   decltype(&jack_client_open) ClientOpen = nullptr;
@@ -198,7 +209,7 @@ const TJackLibrary& JackLibrary() {
   static std::once_flag once;
   static TJackLibrary lib;
   std::call_once(once, [] {
-    static TSharedLibrary so("libjack.so.0");
+    static TSharedLibrary so(JackLibraryName);
     const bool all =
         so.Take("jack_client_open", lib.ClientOpen) && so.Take("jack_client_close", lib.ClientClose) &&
         so.Take("jack_port_register", lib.PortRegister) && so.Take("jack_port_get_buffer", lib.PortBuffer) &&
@@ -219,78 +230,150 @@ const TJackLibrary& JackLibrary() {
   return lib;
 }
 
+class TJackMidiFeed;
+
+// The client and what its callbacks reach. Owned by the feed, and at the end by the call that
+// closes the client: freed once the client is closed, never while the server may still call
+// back.
+struct TJackMidiPort {
+  const TJackLibrary& Lib;
+  jack_client_t* Client;
+  jack_port_t* Port = nullptr;
+  bool Active = false;
+  std::atomic<TJackMidiFeed*> Feed{nullptr};   // delivered to while set
+  std::atomic<int> Busy{0};                    // callbacks under way
+  std::atomic<bool> Stopped{false};            // the server shut the client down
+
+  TJackMidiPort(const TJackLibrary& lib, jack_client_t* client) : Lib(lib), Client(client) {}
+  // Deactivates and closes the client, within the deadline; past it (or with the library
+  // stuck) the call goes on by itself and `port` goes with it.
+  static void Close(TJackMidiPort* port) {
+    const bool closed = CallInto<bool>(
+        JackLibraryName,
+        [port] {
+          TQuietStderr quiet;
+          if (port->Active && !port->Stopped.load(std::memory_order_acquire)) port->Lib.Deactivate(port->Client);
+          port->Lib.ClientClose(port->Client);
+          return true;
+        },
+        [port](bool) { delete port; }, TIfStuck::Leave)
+                            .has_value();
+    if (closed) delete port;
+  }
+};
+
 class TJackMidiFeed final : public TMidiFeed {
  public:
-  TJackMidiFeed(const TJackLibrary& lib, jack_client_t* client) : Lib_(lib), Client_(client) {}
+  explicit TJackMidiFeed(TJackMidiPort* port) : Port_(port) {}
   ~TJackMidiFeed() override {
-    if (Active_ && !Stopped_.load(std::memory_order_acquire)) Lib_.Deactivate(Client_);
-    Lib_.ClientClose(Client_);
+    // No callback delivers into the pipe from now on (it closes with the feed).
+    Port_->Feed.store(nullptr);
+    while (Port_->Busy.load() != 0) std::this_thread::yield();
+    TJackMidiPort::Close(Port_);
   }
 
-  bool Start() {
-    Port_ = Lib_.PortRegister(Client_, PortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (Port_ == nullptr) return false;
-    Lib_.SetProcess(Client_, &TJackMidiFeed::Process, this);
-    Lib_.OnShutdown(Client_, &TJackMidiFeed::Shutdown, this);
-    Active_ = Lib_.Activate(Client_) == 0;
-    return Active_;
+  // The port and the activation, within the deadline: nullopt past it (the port goes to the
+  // call, which closes it when it is done).
+  static std::optional<bool> Start(TJackMidiPort* p) {
+    return CallInto<bool>(
+        JackLibraryName,
+        [p] {
+          TQuietStderr quiet;
+          p->Port = p->Lib.PortRegister(p->Client, PortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+          if (p->Port == nullptr) return false;
+          p->Lib.SetProcess(p->Client, &TJackMidiFeed::Process, p);
+          p->Lib.OnShutdown(p->Client, &TJackMidiFeed::Shutdown, p);
+          p->Active = p->Lib.Activate(p->Client) == 0;
+          return p->Active;
+        },
+        [p](bool) { TJackMidiPort::Close(p); });
   }
-  std::string OurPort() const { return Lib_.PortName(Port_); }
-  bool ConnectFrom(const std::string& source) { return Lib_.Connect(Client_, source.c_str(), Lib_.PortName(Port_)) == 0; }
+  void Listen() { Port_->Feed.store(this); }
+
+  std::string OurPort() const { return Port_->Lib.PortName(Port_->Port); }
+  // Connecting waits on the server; past the deadline, as refused.
+  bool ConnectFrom(const std::string& source) {
+    const TJackLibrary& lib = Port_->Lib;
+    jack_client_t* client = Port_->Client;
+    const std::string ours = OurPort();
+    return CallInto<bool>(JackLibraryName, [&lib, client, source, ours] {
+             TQuietStderr quiet;
+             return lib.Connect(client, source.c_str(), ours.c_str()) == 0;
+           }).value_or(false);
+  }
   // The first physical MIDI output: a keyboard the server's backend (or a bridge) shows.
   std::optional<std::string> FirstKeyboard() {
-    const char** ports = Lib_.GetPorts(Client_, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput | JackPortIsPhysical);
+    const TJackLibrary& lib = Port_->Lib;
+    const char** ports = lib.GetPorts(Port_->Client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput | JackPortIsPhysical);
     if (ports == nullptr) return std::nullopt;
     std::optional<std::string> first;
     if (ports[0] != nullptr) first = ports[0];
-    Lib_.Free(ports);
+    lib.Free(ports);
     return first;
   }
   void Watch(std::string source) { Watched_ = std::move(source); }
 
   std::string Gone() override {
-    if (Stopped_.load(std::memory_order_acquire)) return "the JACK server stopped";
-    if (!Watched_.empty() && Lib_.PortByName(Client_, Watched_.c_str()) == nullptr)
+    if (Port_->Stopped.load(std::memory_order_acquire)) return "the JACK server stopped";
+    if (!Watched_.empty() && Port_->Lib.PortByName(Port_->Client, Watched_.c_str()) == nullptr)
       return "the MIDI source " + Watched_ + " went away";
     return {};
   }
 
  private:
-  static int Process(jack_nframes_t frames, void* self) noexcept {
-    auto* feed = static_cast<TJackMidiFeed*>(self);
-    void* buffer = feed->Lib_.PortBuffer(feed->Port_, frames);
-    const std::uint32_t count = feed->Lib_.EventCount(buffer);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      jack_midi_event_t event;
-      if (feed->Lib_.EventGet(&event, buffer, i) == 0) feed->Deliver(event.buffer, event.size);
+  // The callbacks count themselves in Busy before they look at the feed, so that the feed,
+  // which clears it first, knows when none can reach it any more.
+  static int Process(jack_nframes_t frames, void* arg) noexcept {
+    auto* p = static_cast<TJackMidiPort*>(arg);
+    p->Busy.fetch_add(1);
+    if (TJackMidiFeed* feed = p->Feed.load()) {
+      void* buffer = p->Lib.PortBuffer(p->Port, frames);
+      const std::uint32_t count = p->Lib.EventCount(buffer);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (p->Lib.EventGet(&event, buffer, i) == 0) feed->Deliver(event.buffer, event.size);
+      }
     }
+    p->Busy.fetch_sub(1);
     return 0;
   }
-  static void Shutdown(void* self) noexcept {
-    static_cast<TJackMidiFeed*>(self)->Stopped_.store(true, std::memory_order_release);
+  static void Shutdown(void* arg) noexcept {
+    static_cast<TJackMidiPort*>(arg)->Stopped.store(true, std::memory_order_release);
   }
 
-  const TJackLibrary& Lib_;
-  jack_client_t* Client_;
-  jack_port_t* Port_ = nullptr;
-  bool Active_ = false;
-  std::atomic<bool> Stopped_{false};
+  TJackMidiPort* Port_;
   std::string Watched_;
 };
 
+// A JACK client with our MIDI port, or why there is none: no server, one that does not
+// answer (ETIMEDOUT), a refused port.
 Expected<std::unique_ptr<TJackMidiFeed>> JackMidiFeed() {
   const TJackLibrary& lib = JackLibrary();
   if (!lib.Missing.empty()) return MakeUnexpected(-1, "cannot use JACK: " + lib.Missing);
-  jack_client_t* client = nullptr;
-  {
-    TQuietStderr quiet;
-    TSigpipeKept kept;
-    client = lib.ClientOpen(JackClient, JackNoStartServer, nullptr);
-    if (client != nullptr) kept.Release();
-  }
-  if (client == nullptr) return MakeUnexpected(-1, "no JACK server answers");
-  auto feed = std::make_unique<TJackMidiFeed>(lib, client);
-  if (!feed->Ready() || !feed->Start()) return MakeUnexpected(-1, "the JACK server refused the MIDI port");
+  const auto open = lib.ClientOpen;
+  const auto close = lib.ClientClose;
+  const std::optional<jack_client_t*> client = CallInto<jack_client_t*>(
+      JackLibraryName,
+      [open] {
+        TQuietStderr quiet;
+        TSigpipeKept kept;
+        jack_client_t* c = open(JackClient, JackNoStartServer, nullptr);
+        if (c != nullptr) kept.Release();
+        return c;
+      },
+      // A client that opens after all is nobody's: closed there and then.
+      [close](jack_client_t* late) {
+        TQuietStderr quiet;
+        if (late != nullptr) close(late);
+      });
+  if (!client) return NotAnswering();
+  if (*client == nullptr) return MakeUnexpected(-1, "no JACK server answers");
+  auto* port = new TJackMidiPort(lib, *client);
+  const std::optional<bool> started = TJackMidiFeed::Start(port);
+  if (!started) return NotAnswering();
+  auto feed = std::make_unique<TJackMidiFeed>(port);
+  if (!feed->Ready() || !*started) return MakeUnexpected(-1, "the JACK server refused the MIDI port");
+  feed->Listen();
   return feed;
 }
 
@@ -316,9 +399,14 @@ std::unique_ptr<TMidiInput> AutoSequencer() {
   return input ? std::move(*input) : nullptr;
 }
 
-std::unique_ptr<TMidiInput> AutoJack() {
+// "auto" on JACK: our port, and the first keyboard into it. Refused: nullptr; a server that
+// does not answer is said in *notice.
+std::unique_ptr<TMidiInput> AutoJack(std::string* notice) {
   auto feed = JackMidiFeed();
-  if (!feed) return nullptr;
+  if (!feed) {
+    if (feed.error().Code == ETIMEDOUT && notice != nullptr) *notice = "JACK server does not answer: no MIDI input from JACK";
+    return nullptr;
+  }
   std::string what = "JACK port " + (*feed)->OurPort();
   if (const auto keyboard = (*feed)->FirstKeyboard(); keyboard && (*feed)->ConnectFrom(*keyboard))
     what += " (with " + *keyboard + ")";
@@ -343,7 +431,10 @@ Expected<std::unique_ptr<TMidiInput>> NamedSequencerPort(const std::string& name
 Expected<std::unique_ptr<TMidiInput>> NamedJackPort(const std::string& name) {
   auto feed = JackMidiFeed();
   if (!feed) return MakeUnexpected(feed.error());
-  if (!(*feed)->ConnectFrom(name)) return MakeUnexpected(-1, "no JACK MIDI port " + name + " to connect to");
+  if (!(*feed)->ConnectFrom(name)) {
+    if (LibraryStuck(JackLibraryName)) return NotAnswering();
+    return MakeUnexpected(-1, "no JACK MIDI port " + name + " to connect to");
+  }
   (*feed)->Watch(name);
   std::string what = "JACK port " + (*feed)->OurPort() + " (with " + name + ")";
   return TMidiInput::FromFeed(std::move(what), std::move(*feed));
@@ -351,14 +442,15 @@ Expected<std::unique_ptr<TMidiInput>> NamedJackPort(const std::string& name) {
 
 }  // namespace
 
-Expected<std::unique_ptr<TMidiInput>> TMidiInput::OpenSource(const std::string& source, const TMidiPlaces& places) {
+Expected<std::unique_ptr<TMidiInput>> TMidiInput::OpenSource(const std::string& source, const TMidiPlaces& places,
+                                                             std::string* notice) {
   if (source == "none") return std::unique_ptr<TMidiInput>();
   if (StartsWith(source, "alsa:")) return NamedSequencerPort(source.substr(5));
   if (StartsWith(source, "jack:")) return NamedJackPort(source.substr(5));
   if (source != "auto") return Open(source);
   if (Exists(places.Sequencer))
     if (auto input = AutoSequencer()) return input;
-  if (auto input = AutoJack()) return input;
+  if (auto input = AutoJack(notice)) return input;
   if (const auto device = FindDevice(places.RawDevices)) return Open(*device);
   return std::unique_ptr<TMidiInput>();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,13 +14,16 @@
 #include "e2e/support/tmux_session.h"
 
 // `binary` with `audio` (no sound unless a test asks for it) and `args`, in the scratch
-// directory with its environment, in a tmux pane of `columns` x `rows`.
+// directory with its environment, in a tmux pane of `columns` x `rows`. No MIDI input unless
+// `args` name one: a test that is not about sound or MIDI never meets a sound server.
 inline std::unique_ptr<TTmuxSession> StartEditorInTmux(const TScratch& scratch, const std::string& binary,
                                                        const std::vector<std::string>& args, int columns = 80,
                                                        int rows = 25, const std::string& audio = "--audio=none") {
   std::string command = "cd " + ShellQuote(scratch.Dir.string()) + " && exec env";
   for (const std::string& e : scratch.Env()) command += " " + ShellQuote(e);
   command += " " + ShellQuote(binary) + " " + ShellQuote(audio);
+  if (std::none_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--midi=", 0) == 0; }))
+    command += " --midi=none";
   for (const std::string& a : args) command += " " + ShellQuote(a);
   std::string error;
   auto t = TTmuxSession::Start({"sh", "-c", command}, columns, rows, &error);

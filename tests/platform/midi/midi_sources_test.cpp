@@ -2,8 +2,10 @@
 // and the ALSA sequencer as far as a machine without one allows.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +112,40 @@ TEST_F(JackMidiTest, AutoOpensThePortTimbrixThatOtherProgramsPlayInto) {
   EXPECT_EQ((*input)->Ended(), "");
   Server.Stop();
   EXPECT_EQ(WaitForEnd(**input), "the JACK server stopped");
+}
+
+// A server that takes the request and never answers (stopped): a named port is an error
+// that says so, after the deadline; auto then passes JACK over at once, the library stuck,
+// and says why for the status line. In a process of its own, which ends with the call left
+// behind in it, as the program does: a server stops at once only without such a client.
+TEST_F(JackMidiTest, AServerThatDoesNotAnswerIsASourceThatCannotBeHad) {
+  Server.Pause();
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    std::string said;
+    auto named = TMidiInput::OpenSource("jack:vmpk:midi_out");
+    said += named ? "opened" : std::to_string(named.error().Code == ETIMEDOUT) + " " + named.error().Message;
+    TPlaces p;
+    std::string notice;
+    auto automatic = TMidiInput::OpenSource("auto", p.Places, &notice);
+    said += automatic ? (automatic->get() == nullptr ? std::string("|none|") : "|input|") : "|error|";
+    said += notice;
+    [[maybe_unused]] auto n = write(report[1], said.data(), said.size());
+    _exit(0);
+  }
+  close(report[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, std::size_t(n));
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(said, "1 the JACK server does not answer|none|JACK server does not answer: no MIDI input from JACK");
 }
 
 TEST_F(JackMidiTest, ANamedPortIsConnectedAndItsGoingEndsTheInput) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/midi/midi_input.h"
+#include "platform/midi/midi_opening.h"
 #include "platform/midi/midi_parser.h"
 
 namespace {
@@ -66,7 +68,7 @@ class MidiInputTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(Dir); }
   // What arrives within a few seconds, until `count` messages are there.
-  static TMessages Collect(TMidiInput& input, std::size_t count) {
+  static TMessages Collect(TMidiSource& input, std::size_t count) {
     TMessages got;
     for (int i = 0; i < 500 && got.size() < count; ++i) {
       while (const auto t = input.Next()) got.push_back(t->Message);
@@ -99,6 +101,29 @@ TEST_F(MidiInputTest, APipeIsReadAgainAfterEachWriterClosesAndWakesTheProgram) {
   EXPECT_EQ(Collect(**input, 1), (TMessages{{0x91, 64, 1}}));
   EXPECT_GE(wakes.load(), 3);
   EXPECT_EQ((*input)->Ended(), "");
+}
+
+// Opened behind the program's first frame: the source is there at once; once the input is
+// open, what its writers send comes through it in order, waking the program, and how the
+// opening went is told; a named source that cannot be had is an error and a silent source.
+TEST_F(MidiInputTest, AnOpeningSourceRelaysTheInputOnceItIsOpenAndTellsHowItWent) {
+  const auto pipe = Dir / "midi";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  TMidiOpening opening(pipe.string());
+  std::atomic<int> wakes{0};
+  opening.SetWake([&] { ++wakes; });
+  EXPECT_EQ(opening.Outcome().Path, pipe.string());
+  EXPECT_EQ(opening.Outcome().Error, "");
+  WriteOnce(pipe, {0x90, 60, 100, 0x80, 60, 0});
+  WriteOnce(pipe, {0x91, 64, 1});
+  EXPECT_EQ(Collect(opening, 3), (TMessages{{0x90, 60, 100}, {0x80, 60, 0}, {0x91, 64, 1}}));
+  EXPECT_GE(wakes.load(), 1);
+  EXPECT_EQ(opening.Ended(), "");
+
+  TMidiOpening missing((Dir / "none").string());
+  EXPECT_EQ(missing.Outcome().Path, "");
+  EXPECT_NE(missing.Outcome().Error.find("No such file or directory"), std::string::npos) << missing.Outcome().Error;
+  EXPECT_FALSE(missing.Next());
 }
 
 TEST_F(MidiInputTest, OnlyDevicesAndPipesAreOpenedAndTheFirstDeviceIsFound) {
