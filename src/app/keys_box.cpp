@@ -110,8 +110,8 @@ const std::vector<TKeyLine>& KeysRightColumn() {
       {"PgUp, PgDn", "up, down by 4"},
       {"Same Alt+letter", "the other operator's"},
       {"Alt-N, Alt-H", "sound note, chord"},
-      {"Alt-B", "A/B: as opened, edit"},
-      {"Alt-T", "operator tools, WAV"},
+      {"Alt-B, Alt-T", "A/B; tools, WAV"},
+      {"Alt-I, Alt-V", "instrument, voice 2"},
   };
   return lines;
 }

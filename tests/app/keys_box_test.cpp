@@ -84,7 +84,7 @@ TEST_F(KeysBoxTest, TwoColumnsNameEveryKeyAndFitTheScreen) {
   EXPECT_EQ(Cells(shot, TPoint(2, 0), 1), "≡");
   EXPECT_EQ(Cells(shot, TPoint(1, 24), 10), "Alt-X Exit");
   for (const char* key : {"F10", "F3, F2", "F9, Ctrl-F9", "S, M", "Alt-X", "F6, Shift-F6", "Alt-F3", "Ctrl-F5", "Enter, E", "Space",
-                          "Alt-U, Alt-R", "Alt-B", "Alt-T", "Same Alt+letter", "Tab, Shift-Tab", "Alt-N, Alt-H", "PgUp, PgDn", "F8",
+                          "Alt-U, Alt-R", "Alt-B, Alt-T", "Alt-I, Alt-V", "Same Alt+letter", "Tab, Shift-Tab", "Alt-N, Alt-H", "PgUp, PgDn", "F8",
                           "Z S X D C V G B H N J M , L . ;", "Q 2 W 3 E R 5 T 6 Y 7 U I 9 O 0 P", "-, + (=)"})
     EXPECT_NE(testing_support::Find(shot, key).X, -1) << key;
   // Every line fits its column: a blank, the keys' field of 16, the meaning.
@@ -349,8 +349,8 @@ TEST_F(KeysWorkTest, EveryKeyTheBoxNamesDoesWhatItSays) {
          See(ok[1], [&] { return Editor()->Current == Editor()->ViewAt(26); });   // the modulator's
          Term().Key(kbEsc);
        }},
-      {"Alt-B|A/B: as opened, edit", [&](auto& ok) {
-         ok.resize(2);
+      {"Alt-B, Alt-T|A/B; tools, WAV", [&](auto& ok) {
+         ok.resize(3);
          Term().Key(kbEnter);
          Term().Text("+");   // carrier Attack 12 -> 13
          Term().Key(kbAltB);
@@ -359,13 +359,21 @@ TEST_F(KeysWorkTest, EveryKeyTheBoxNamesDoesWhatItSays) {
          Term().Key(kbAltB);
          See(ok[1], [&] { return Fm->TimbreBuffer()[5] >> 4 == 13 && Shows("A/B: B, as edited"); });
          Term().Wait(400);
+         Term().Key(kbAltT);
+         See(ok[2], [&] { return Shows("Swap carrier and modulator") && Shows("Export WAV..."); });
+         Term().Key(kbEsc);
          Term().Key(kbEsc);
        }},
-      {"Alt-T|operator tools, WAV", [&](auto& ok) {
-         ok.resize(1);
+      {"Alt-I, Alt-V|instrument, voice 2", [&](auto& ok) {
+         // In an OP2 bank's EDIT TIMBRE.
+         ok.resize(2);
+         Term().Then([&] { App->Files.OpenBankFiles({TIMBRIX_BANKS_DIR "/freedoom-genmidi.op2"}); });
          Term().Key(kbEnter);
-         Term().Key(kbAltT);
-         See(ok[0], [&] { return Shows("Swap carrier and modulator") && Shows("Export WAV..."); });
+         Term().Key(kbAltI);
+         See(ok[0], [&] { return Shows(" INSTRUMENT ") && Shows("Double Voice"); });
+         Term().Key(kbAltV);
+         See(ok[1], [&] { return Shows(" EDIT TIMBRE: VOICE 2 "); });
+         Term().Key(kbEsc);
          Term().Key(kbEsc);
          Term().Key(kbEsc);
        }},
