@@ -18,31 +18,26 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/support/tmux_desktop.h"
-#include "support/optional_tools.h"
+#include "e2e/support/output_files.h"
 #include "e2e/support/scratch_dir.h"
+#include "e2e/support/tmux_desktop.h"
 #include "e2e/support/tmux_session.h"
+#include "support/optional_tools.h"
 
 namespace {
+
+using testing_support::ReadFile;
 
 namespace fs = std::filesystem;
 
 constexpr int Rate = 48000;
 constexpr std::size_t CarrierAttackDecay = 4 + 5;   // timbre 0, byte 5, in the file
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The samples of a 16-bit mono WAV as our writer makes it (a 44-byte header), with the
+// The samples of a WAV file of the program's, with the
 // DC taken out (a one-pole high-pass at about 30 Hz): a note cut by a load stops at its
 // phase, which leaves a slowly fading offset that nobody hears.
 std::vector<double> Samples(const fs::path& path) {
-  const std::string bytes = ReadFile(path);
-  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return {};
-  std::vector<std::int16_t> raw((bytes.size() - 44) / 2);
-  std::memcpy(raw.data(), bytes.data() + 44, raw.size() * 2);
+  const std::vector<std::int16_t> raw = testing_support::WavSamples(path);
   std::vector<double> s(raw.size());
   constexpr double Pole = 0.996;
   double last = 0, y = 0;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/support/output_files.h"
 #include "e2e/support/scratch_dir.h"
 #include "e2e/support/tmux_desktop.h"
 #include "e2e/support/tmux_session.h"
@@ -26,14 +27,11 @@
 
 namespace {
 
+using testing_support::ReadFile;
+
 namespace fs = std::filesystem;
 
 std::string Bank(const char* name) { return fs::canonical(fs::path(TIMBRIX_BANKS_DIR) / name).string(); }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The list line of timbre n as the bank window shows it: number in three places, a blank,
 // the name (ASCII in these banks) padded to eight.

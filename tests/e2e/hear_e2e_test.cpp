@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/support/output_files.h"
 #include "e2e/support/scratch_dir.h"
 #include "e2e/support/tmux_desktop.h"
 #include "e2e/support/tmux_session.h"
@@ -25,6 +26,8 @@
 #include "support/optional_tools.h"
 
 namespace {
+
+using testing_support::WavSamples;
 
 namespace fs = std::filesystem;
 
@@ -38,15 +41,6 @@ void WriteSineBank(const fs::path& path) {
   for (int t = 0; t < 128; ++t) bytes.append(reinterpret_cast<const char*>(sine), 16);
   for (int t = 0; t < 128; ++t) bytes.append(t == 0 ? std::string("SINE\0\0\0\0\0", 9) : std::string(9, '\0'));
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<std::int16_t> Samples(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  if (bytes.size() < 44) return {};
-  std::vector<std::int16_t> s((bytes.size() - 44) / 2);
-  std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
-  return s;
 }
 
 struct TSegment {
@@ -111,7 +105,7 @@ TEST(HearEndToEnd, MidiFromANamedPipeAndSpaceInTheBankWindowAreHeardAtTheirPitch
   t->SendKeys({"M-x"});
   ASSERT_EQ(t->WaitExit(), 0) << t->Capture();
 
-  const auto samples = Samples(wav);
+  const auto samples = WavSamples(wav);
   const auto notes = Notes(samples);
   ASSERT_GE(notes.size(), 4u) << "the fanfare, then ours";
   const std::vector<TSegment> ours(notes.end() - 3, notes.end());

@@ -14,18 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "e2e/support/output_files.h"
 #include "e2e/support/scratch_dir.h"
 #include "e2e/support/tmux_session.h"
 #include "support/optional_tools.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using testing_support::ReadFile;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+namespace fs = std::filesystem;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

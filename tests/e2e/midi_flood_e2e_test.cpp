@@ -19,12 +19,15 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/support/output_files.h"
 #include "e2e/support/scratch_dir.h"
 #include "e2e/support/tmux_desktop.h"
 #include "e2e/support/tmux_session.h"
 #include "support/optional_tools.h"
 
 namespace {
+
+using testing_support::WavSamples;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -38,15 +41,6 @@ long ResidentKb(long pid) {
   while (std::getline(status, line))
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   return -1;
-}
-
-std::vector<std::int16_t> Samples(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  if (bytes.size() < 44) return {};
-  std::vector<std::int16_t> s((bytes.size() - 44) / 2);
-  std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
-  return s;
 }
 
 // Writes note on/off pairs into the pipe at 100,000 messages a second, in 10 ms slices,
@@ -130,7 +124,7 @@ TEST(MidiFloodEndToEnd, KeysActMemoryStaysFlatAndSigtermEndsTheProgramPromptly) 
 
   // The latest notes were heard through the flood: the WAV's last two seconds, which came
   // well after the fanfare, sound in (nearly) every tenth of a second.
-  const auto samples = Samples(wav);
+  const auto samples = WavSamples(wav);
   constexpr std::size_t Window = Rate / 10;
   ASSERT_GT(samples.size(), 20 * Window);
   int loud = 0;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/support/output_files.h"
 #include "e2e/support/scratch_dir.h"
 #include "e2e/support/tmux_desktop.h"
 #include "e2e/support/tmux_session.h"
@@ -23,22 +24,12 @@
 
 namespace {
 
+using testing_support::ReadFile;
+using testing_support::WavSamples;
+
 namespace fs = std::filesystem;
 
 constexpr int Rate = 48000;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::int16_t> Samples(const fs::path& path) {
-  const std::string bytes = ReadFile(path);
-  if (bytes.size() < 44) return {};
-  std::vector<std::int16_t> s((bytes.size() - 44) / 2);
-  std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
-  return s;
-}
 
 // Where an OP2 file keeps instrument i: 36 bytes after the signature each, the second
 // voice from the record's 20th byte (its carrier's attack and decay 8 bytes on), the fixed
@@ -115,7 +106,7 @@ TEST(Op2EndToEnd, ADrumsFixedNoteAndASecondVoiceEditedWhileHeardChangeOnlyTheirB
   EXPECT_EQ(std::uint8_t(saved[secondAttack]), std::uint8_t(original[secondAttack]) + 0x10);
   EXPECT_EQ(std::uint8_t(saved[fixedNote]), 40);
   // Both were heard while edited.
-  const auto samples = Samples(wav);
+  const auto samples = WavSamples(wav);
   ASSERT_GT(samples.size(), std::size_t(Rate));
   EXPECT_GT(sound::Peak(samples), 1000);
 }
@@ -210,7 +201,7 @@ TEST(Op2EndToEnd, ThePianoSoundsBothVoicesAndADrumAtItsFixedNoteWhateverTheKey) 
   t->SendKeys({"F8", "M-x"});
   ASSERT_EQ(t->WaitExit(), 0) << t->Capture();
 
-  const auto samples = Samples(wav);
+  const auto samples = WavSamples(wav);
   const auto notes = Notes(samples);
   ASSERT_GE(notes.size(), 5u) << "the fanfare, then ours";
   const std::vector<TSegment> ours(notes.end() - 5, notes.end());

@@ -11,18 +11,16 @@
 #include <string>
 #include <thread>
 
+#include "e2e/support/output_files.h"
 #include "e2e/support/scratch_dir.h"
 #include "e2e/support/tmux_desktop.h"
 #include "support/optional_tools.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using testing_support::ReadFile;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+namespace fs = std::filesystem;
 
 bool WaitForFile(const fs::path& path, const std::function<bool(const std::string&)>& done, int timeoutMs = 5000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

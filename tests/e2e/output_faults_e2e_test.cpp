@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "e2e/support/expect_restored.h"
+#include "e2e/support/output_files.h"
 #include "e2e/support/scratch_dir.h"
 #include "e2e/support/vterm_session.h"
 
 namespace {
+
+using testing_support::ReadFile;
 
 namespace fs = std::filesystem;
 
@@ -71,11 +74,6 @@ int ExitCode(TVtermSession& s) {
   if (!status) return -1;
   EXPECT_TRUE(WIFEXITED(*status)) << "signal " << WTERMSIG(*status);
   return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Names in the directory that start with a dot: temporary files of a save or an output.

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e/support/output_files.h"
 #include "e2e/support/scratch_dir.h"
 #include "e2e/support/tmux_desktop.h"
 #include "e2e/support/tmux_session.h"
@@ -23,15 +24,12 @@
 
 namespace {
 
+using testing_support::ReadFile;
+
 namespace fs = std::filesystem;
 
 constexpr std::size_t AttackDecay0 = 4 + 5;        // timbre 0's carrier Attack and Decay
 constexpr std::size_t AttackDecay1 = 4 + 16 + 5;   // timbre 1's
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Whether process `pid` has ended (gone, or a zombie that nobody has reaped yet).
 bool Ended(long pid) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/support/output_files.h"
 #include "e2e/support/scratch_dir.h"
 #include "e2e/support/tmux_desktop.h"
 #include "e2e/support/tmux_session.h"
@@ -25,19 +26,12 @@
 
 namespace {
 
+using testing_support::WavSamples;
+
 namespace fs = std::filesystem;
 using TClockTime = std::chrono::steady_clock::time_point;
 
 constexpr int Rate = 48000;
-
-std::vector<std::int16_t> Samples(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  if (bytes.size() < 44) return {};
-  std::vector<std::int16_t> s((bytes.size() - 44) / 2);
-  std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
-  return s;
-}
 
 // The melodic program whose notes carry the most of the song: velocity squared times length.
 int LoudestProgram(const TSong& song) {
@@ -118,7 +112,7 @@ TEST(SongEndToEnd, AnEditOfTheLoudestInstrumentIsHeardInTheSongAtOnceAndStopEnds
   t->SendKeys({"n"});
   ASSERT_EQ(t->WaitExit(), 0) << t->Capture();
 
-  const std::vector<std::int16_t> samples = Samples(wav);
+  const std::vector<std::int16_t> samples = WavSamples(wav);
   // Sample 0 is about when the program started: the same offset, whatever it is, for every
   // window below, which are all reckoned from the F9 press.
   auto at = [&](TClockTime when, double plusSeconds) {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/support/output_files.h"
 #include "e2e/support/scratch_dir.h"
 #include "e2e/support/tmux_desktop.h"
 #include "e2e/support/tmux_session.h"
@@ -27,23 +28,17 @@
 
 namespace {
 
+using testing_support::ReadFile;
+
 namespace fs = std::filesystem;
 
 constexpr int Rate = 48000;
 // Timbre 0's bytes in the file: the carrier's attack and decay, waveform, the feedback.
 constexpr std::size_t CarrierAttackDecay = 4 + 5, CarrierWave = 4 + 9, FeedbackConnection = 4 + 10;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The samples of a 16-bit mono WAV as our writer makes it (a 44-byte header).
+// The samples of a WAV file of the program's.
 std::vector<double> Samples(const fs::path& path) {
-  const std::string bytes = ReadFile(path);
-  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return {};
-  std::vector<std::int16_t> raw((bytes.size() - 44) / 2);
-  std::memcpy(raw.data(), bytes.data() + 44, raw.size() * 2);
+  const std::vector<std::int16_t> raw = testing_support::WavSamples(path);
   return std::vector<double>(raw.begin(), raw.end());
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e/support/output_files.h"
 #include "e2e/support/scratch_dir.h"
 #include "e2e/support/tmux_desktop.h"
 #include "e2e/support/tmux_session.h"
@@ -21,15 +22,12 @@
 
 namespace {
 
+using testing_support::ReadFile;
+
 namespace fs = std::filesystem;
 
 constexpr std::size_t AttackDecay0 = 4 + 5;        // timbre 0's carrier Attack and Decay
 constexpr std::size_t AttackDecay1 = 4 + 16 + 5;   // timbre 1's
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/support/output_files.h"
 #include "e2e/support/scratch_dir.h"
 #include "e2e/support/tmux_desktop.h"
 #include "e2e/support/tmux_session.h"
@@ -22,24 +23,14 @@
 
 namespace {
 
+using testing_support::ReadFile;
+using testing_support::WavSamples;
+
 namespace fs = std::filesystem;
 
 constexpr int Rate = 48000;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The 16-bit samples of a WAV as our writer makes it (a 44-byte header), one channel.
-std::vector<std::int16_t> Samples(const fs::path& path) {
-  const std::string bytes = ReadFile(path);
-  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return {};
-  std::vector<std::int16_t> s((bytes.size() - 44) / 2);
-  std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
-  return s;
-}
-
 int Peak(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
   int peak = 0;
   for (std::size_t i = from; i < to && i < s.size(); ++i) peak = std::max(peak, std::abs(int(s[i])));
@@ -143,7 +134,7 @@ TEST(WholeBankEndToEnd, AllOfABankAtOnceAndFindAcrossBanksAt120By50) {
       EXPECT_EQ(after[i], before[i]) << "byte " << i;
   }
   // By ear: the 300 ms note of Space after a second and a half of silence.
-  const auto s = Samples(wav);
+  const auto s = WavSamples(wav);
   ASSERT_GT(s.size(), std::size_t(Rate) * 2);
   // Back from the end to the start of the last stretch of sound: a second of quiet before it.
   std::size_t start = s.size();
