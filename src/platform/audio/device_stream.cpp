@@ -36,6 +36,7 @@
 
 #include "platform/audio/sample_stream.h"
 #include "platform/os/bounded_call.h"
+#include "platform/os/jack_library.h"
 #include "platform/os/quiet_stderr.h"
 
 namespace {
@@ -275,8 +276,6 @@ Expected<std::unique_ptr<TSampleStream>> OpenDeviceStream(TSampleSource& source,
 // --- PortAudio's JACK probe ----------------------------------------------------------------------
 
 namespace {
-
-constexpr const char* JackLibraryName = "libjack.so.0";
 
 // Whether `address` (a caller's) lies in PortAudio.
 bool InPortAudio(void* address) {

@@ -31,62 +31,12 @@
 
 #include "platform/audio/sample_stream.h"
 #include "platform/os/bounded_call.h"
+#include "platform/os/jack_library.h"
 #include "platform/os/quiet_stderr.h"
 #include "platform/os/sigpipe_kept.h"
 #include "platform/os/shared_library.h"
 
 namespace {
-
-constexpr const char* JackLibraryName = "libjack.so.0";
-
-void QuietJack(const char*) {}
-
-struct TJackLibrary {
-  decltype(&jack_client_open) ClientOpen = nullptr;
-  decltype(&jack_client_close) ClientClose = nullptr;
-  decltype(&jack_get_sample_rate) SampleRate = nullptr;
-  decltype(&jack_get_buffer_size) BufferSize = nullptr;
-  decltype(&jack_port_register) PortRegister = nullptr;
-  decltype(&jack_port_get_buffer) PortBuffer = nullptr;
-  decltype(&jack_port_name) PortName = nullptr;
-  decltype(&jack_set_process_callback) SetProcess = nullptr;
-  decltype(&jack_set_xrun_callback) SetXrun = nullptr;
-  decltype(&jack_on_shutdown) OnShutdown = nullptr;
-  decltype(&jack_activate) Activate = nullptr;
-  decltype(&jack_deactivate) Deactivate = nullptr;
-  decltype(&jack_get_ports) GetPorts = nullptr;
-  decltype(&jack_connect) Connect = nullptr;
-  decltype(&jack_free) Free = nullptr;
-  decltype(&jack_set_error_function) SetErrorFunction = nullptr;
-  decltype(&jack_set_info_function) SetInfoFunction = nullptr;
-  std::string Missing;
-};
-
-const TJackLibrary& JackLibrary() {
-  static std::once_flag once;
-  static TJackLibrary lib;
-  std::call_once(once, [] {
-    static TSharedLibrary so(JackLibraryName);
-    const bool all = so.Take("jack_client_open", lib.ClientOpen) && so.Take("jack_client_close", lib.ClientClose) &&
-                     so.Take("jack_get_sample_rate", lib.SampleRate) &&
-                     so.Take("jack_get_buffer_size", lib.BufferSize) &&
-                     so.Take("jack_port_register", lib.PortRegister) &&
-                     so.Take("jack_port_get_buffer", lib.PortBuffer) && so.Take("jack_port_name", lib.PortName) &&
-                     so.Take("jack_set_process_callback", lib.SetProcess) &&
-                     so.Take("jack_set_xrun_callback", lib.SetXrun) && so.Take("jack_on_shutdown", lib.OnShutdown) &&
-                     so.Take("jack_activate", lib.Activate) && so.Take("jack_deactivate", lib.Deactivate) &&
-                     so.Take("jack_get_ports", lib.GetPorts) && so.Take("jack_connect", lib.Connect) &&
-                     so.Take("jack_free", lib.Free) && so.Take("jack_set_error_function", lib.SetErrorFunction) &&
-                     so.Take("jack_set_info_function", lib.SetInfoFunction);
-    if (!all) {
-      lib.Missing = so.Missing();
-      return;
-    }
-    lib.SetErrorFunction(QuietJack);
-    lib.SetInfoFunction(QuietJack);
-  });
-  return lib;
-}
 
 std::string ServerNameFromEnvironment() {
   const char* name = std::getenv("JACK_DEFAULT_SERVER");
@@ -128,16 +78,10 @@ struct TJackPlayer {
       delete player;
       return;
     }
-    const bool closed = CallInto<bool>(
-        JackLibraryName,
-        [player] {
-          TQuietStderr quiet;
-          if (player->Active && !player->Stopped.load(std::memory_order_acquire)) player->Lib.Deactivate(player->Client);
-          player->Lib.ClientClose(player->Client);
-          return true;
-        },
-        [player](bool) { delete player; }, TIfStuck::Leave)
-                            .has_value();
+    const bool closed = CloseJackClient(
+        player->Lib, player->Client,
+        [player] { return player->Active && !player->Stopped.load(std::memory_order_acquire); },
+        [player] { delete player; });
     if (closed) delete player;
   }
   // No callback reaches the source or the stream from now on.

@@ -27,6 +27,7 @@
 
 #include "platform/midi/midi_input.h"
 #include "platform/os/bounded_call.h"
+#include "platform/os/jack_library.h"
 #include "platform/os/quiet_stderr.h"
 #include "platform/os/sigpipe_kept.h"
 #include "platform/os/shared_library.h"
@@ -176,58 +177,8 @@ Expected<std::unique_ptr<TSequencerFeed>> SequencerFeed() {
 
 // --- JACK MIDI, through the JACK client library ------------------------------------------------
 
-constexpr const char* JackLibraryName = "libjack.so.0";
-
-void QuietJack(const char*) {}
-
 Unexpected<TError> NotAnswering() {
   return MakeUnexpected(TError{ETIMEDOUT, "the JACK server does not answer", "the JACK server does not answer"});
-}
-
-struct TJackLibrary {
-  decltype(&jack_client_open) ClientOpen = nullptr;
-  decltype(&jack_client_close) ClientClose = nullptr;
-  decltype(&jack_port_register) PortRegister = nullptr;
-  decltype(&jack_port_get_buffer) PortBuffer = nullptr;
-  decltype(&jack_port_name) PortName = nullptr;
-  decltype(&jack_port_by_name) PortByName = nullptr;
-  decltype(&jack_set_process_callback) SetProcess = nullptr;
-  decltype(&jack_on_shutdown) OnShutdown = nullptr;
-  decltype(&jack_activate) Activate = nullptr;
-  decltype(&jack_deactivate) Deactivate = nullptr;
-  decltype(&jack_get_ports) GetPorts = nullptr;
-  decltype(&jack_connect) Connect = nullptr;
-  decltype(&jack_free) Free = nullptr;
-  decltype(&jack_midi_get_event_count) EventCount = nullptr;
-  decltype(&jack_midi_event_get) EventGet = nullptr;
-  decltype(&jack_set_error_function) SetErrorFunction = nullptr;
-  decltype(&jack_set_info_function) SetInfoFunction = nullptr;
-  std::string Missing;
-};
-
-const TJackLibrary& JackLibrary() {
-  static std::once_flag once;
-  static TJackLibrary lib;
-  std::call_once(once, [] {
-    static TSharedLibrary so(JackLibraryName);
-    const bool all =
-        so.Take("jack_client_open", lib.ClientOpen) && so.Take("jack_client_close", lib.ClientClose) &&
-        so.Take("jack_port_register", lib.PortRegister) && so.Take("jack_port_get_buffer", lib.PortBuffer) &&
-        so.Take("jack_port_name", lib.PortName) && so.Take("jack_port_by_name", lib.PortByName) &&
-        so.Take("jack_set_process_callback", lib.SetProcess) && so.Take("jack_on_shutdown", lib.OnShutdown) &&
-        so.Take("jack_activate", lib.Activate) && so.Take("jack_deactivate", lib.Deactivate) &&
-        so.Take("jack_get_ports", lib.GetPorts) && so.Take("jack_connect", lib.Connect) &&
-        so.Take("jack_free", lib.Free) && so.Take("jack_midi_get_event_count", lib.EventCount) &&
-        so.Take("jack_midi_event_get", lib.EventGet) && so.Take("jack_set_error_function", lib.SetErrorFunction) &&
-        so.Take("jack_set_info_function", lib.SetInfoFunction);
-    if (!all) {
-      lib.Missing = so.Missing();
-      return;
-    }
-    lib.SetErrorFunction(QuietJack);
-    lib.SetInfoFunction(QuietJack);
-  });
-  return lib;
 }
 
 class TJackMidiFeed;
@@ -248,16 +199,9 @@ struct TJackMidiPort {
   // Deactivates and closes the client, within the deadline; past it (or with the library
   // stuck) the call goes on by itself and `port` goes with it.
   static void Close(TJackMidiPort* port) {
-    const bool closed = CallInto<bool>(
-        JackLibraryName,
-        [port] {
-          TQuietStderr quiet;
-          if (port->Active && !port->Stopped.load(std::memory_order_acquire)) port->Lib.Deactivate(port->Client);
-          port->Lib.ClientClose(port->Client);
-          return true;
-        },
-        [port](bool) { delete port; }, TIfStuck::Leave)
-                            .has_value();
+    const bool closed = CloseJackClient(
+        port->Lib, port->Client, [port] { return port->Active && !port->Stopped.load(std::memory_order_acquire); },
+        [port] { delete port; });
     if (closed) delete port;
   }
 };
