@@ -258,9 +258,14 @@ void TInstrumentTimbreDialog::EditInstrument() {
   std::string typed;
   GetResult(typed, Instrument_.Voices[0].Timbre);
   TInstrumentDialog dialog(Fm_, Instrument_, NameLine()->Data, &Audition());
-  if (Owner->ExecView(&dialog) == cmCancel) return;
-  Instrument_ = dialog.GetResult();
-  NameLine()->SetText(dialog.NameLine()->Data);
+  const std::uint16_t result = Owner->ExecView(&dialog);
+  if (result != cmCancel) {
+    Instrument_ = dialog.GetResult();
+    NameLine()->SetText(dialog.NameLine()->Data);
+  }
+  // What sounds (a song too) is the instrument as this dialog now has it: with INSTRUMENT's
+  // changes, or without them after its Cancel.
+  HearTimbre();
 }
 
 void TInstrumentTimbreDialog::HandleEvent(TEvent& event) {

@@ -182,15 +182,18 @@ class TTimbreDialog : public TDialog {
   TTimbre Timbre;            // the working copy: what the chip sounds and GetResult gives
   bool TimbreChanged = false;   // a control reported a change that is not packed yet
 
+ protected:
+  // UpdateTimbre, and the chip (and whoever follows the audition's changes: a song) gets
+  // what differs.
+  void HearTimbre();
+  // What sounds: the timbre, or the instrument Whole makes of it.
+  TSound Sound() const;
+
  private:
   void UnpackTimbre();
   void PackTimbre();
   // Reads every control (typed digits included) into FieldData and packs it into Timbre.
   void UpdateTimbre();
-  // UpdateTimbre, and the chip gets what differs.
-  void HearTimbre();
-  // What sounds: the timbre, or the instrument Whole makes of it.
-  TSound Sound() const;
 
   // The letters of the fields' labels and boxes, one set per operator (field_keys.h).
   void AddFieldKeys();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 
@@ -129,6 +131,32 @@ TEST_F(InstrumentDialogTest, CancelDropsWhatItsDialogChangedAndNothingElse) {
   Term.Key(kbEsc);
   EXPECT_EQ(Edit(instrument), cmCancel);
   EXPECT_EQ(instrument, original);
+}
+
+// Whoever follows what sounds (a song) hears INSTRUMENT's changes as they are made, and
+// after its Cancel the instrument as EDIT TIMBRE has it again.
+TEST_F(InstrumentDialogTest, WhatSoundsFollowsInstrumentAndGoesBackAfterItsCancel) {
+  const TOplInstrument original = Genmidi(130);   // Side Stick: a fixed-pitch drum
+  TOplInstrument instrument = original;
+  TAudition audition(Rig.Unit);
+  std::vector<int> fixedNotes;   // the fixed note of each sound the audition was told of
+  audition.TimbreChanged = [&](const TSound& sound) {
+    fixedNotes.push_back(sound.Instrument().FixedNote.value_or(-1));
+  };
+  Term.Key(kbAltI);
+  Term.Then([&] {
+    ASSERT_NE(Companion(), nullptr);
+    Companion()->FieldControl(TExtras::Field("Fixed Note"))->Select();
+  });
+  Term.Text("+");
+  Term.Key(kbEsc);   // INSTRUMENT's Cancel
+  std::vector<int> afterCancel;
+  Term.Then([&] { afterCancel = fixedNotes; });
+  Term.Key(kbEsc);   // EDIT TIMBRE's
+  EXPECT_EQ(EditInstrumentDialog(*App->DeskTop, Rig.Unit, instrument, &audition), cmCancel);
+  ASSERT_GE(afterCancel.size(), 2u);
+  EXPECT_NE(std::find(afterCancel.begin(), afterCancel.end(), original.FixedNote + 1), afterCancel.end());
+  EXPECT_EQ(afterCancel.back(), original.FixedNote);
 }
 
 TEST_F(InstrumentDialogTest, NamesOfThirtyOneCharactersComeBackWholeAndOthersByteForByte) {
