@@ -256,3 +256,27 @@ std::string UsageText() {
 }
 
 std::string VersionText() { return "timbrix 1.0\n"; }
+
+Expected<TBankToolArgs> ParseBankToolArgs(const std::vector<std::string>& args,
+                                          const std::function<bool(const std::string&)>& own) {
+  TBankToolArgs parsed;
+  bool onlyFiles = false;
+  for (const std::string& arg : args) {
+    if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
+      parsed.Files.push_back(arg);
+    } else if (arg == "--") {
+      onlyFiles = true;
+    } else if (own && own(arg)) {
+      continue;
+    } else if (IsSetOption(arg)) {
+      auto set = ParseSetOption(arg);
+      if (!set) return MakeUnexpected(set.error());
+      parsed.Set = *set;
+    } else if (!IsSharedOption(arg)) {
+      return MakeUnexpected(-1, "unknown option '" + arg + "'");
+    } else if (auto shared = ParseSharedOption(arg, parsed.Options); !shared) {
+      return MakeUnexpected(shared.error());
+    }
+  }
+  return parsed;
+}

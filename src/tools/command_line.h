@@ -15,6 +15,7 @@
 // or a device.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,18 @@ Expected<void> ParseSharedOption(const std::string& arg, TOptions& options);
 // that begins with --set gives a one-line error that lists the good values.
 bool IsSetOption(const std::string& arg);
 Expected<TOp2Set> ParseSetOption(const std::string& arg);
+
+// The arguments of a tool that reads banks (dump, diff): its files in the order given,
+// --set=, and the shared options, which mean nothing to it but are taken anywhere; "--"
+// ends the options, and "-" is a file. `own` takes the tool's own flags (true when it took
+// `arg`). The first problem is one line that names it ("unknown option '--frob'").
+struct TBankToolArgs {
+  std::vector<std::string> Files;
+  TOp2Set Set = TOp2Set::Melodic;
+  TOptions Options;
+};
+Expected<TBankToolArgs> ParseBankToolArgs(const std::vector<std::string>& args,
+                                          const std::function<bool(const std::string&)>& own = {});
 
 std::string UsageText();
 std::string VersionText();

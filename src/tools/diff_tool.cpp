@@ -95,25 +95,10 @@ std::string SlotDifferences(const TSide& a, const TSide& b, int n) {
 
 int RunDiffTool(const std::vector<std::string>& args) {
   // The shared options are taken here too (and mean nothing to a diff); "--" ends them.
-  std::vector<std::string> files;
-  TOp2Set set = TOp2Set::Melodic;
-  TOptions options;
-  bool onlyFiles = false;
-  for (const std::string& arg : args) {
-    if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
-      files.push_back(arg);
-    } else if (arg == "--") {
-      onlyFiles = true;
-    } else if (IsSetOption(arg)) {
-      auto parsed = ParseSetOption(arg);
-      if (!parsed) return CommandLineError(Who, parsed.error().Message);
-      set = *parsed;
-    } else if (!IsSharedOption(arg)) {
-      return CommandLineError(Who, "unknown option '" + arg + "'");
-    } else if (auto parsed = ParseSharedOption(arg, options); !parsed) {
-      return CommandLineError(Who, parsed.error().Message);
-    }
-  }
+  const auto parsed = ParseBankToolArgs(args);
+  if (!parsed) return CommandLineError(Who, parsed.error().Message);
+  const std::vector<std::string>& files = parsed->Files;
+  const TOp2Set set = parsed->Set;
   if (files.size() != 2) return CommandLineError(Who, "needs two banks, A and B");
   TSide sides[2];
   bool unread = false;

@@ -105,28 +105,15 @@ void DumpImage(const TBankImage& image, int count, bool fields, const std::vecto
 int RunDumpTool(const std::vector<std::string>& args) {
   // The shared options are taken here too (and mean nothing to a dump); "--" ends them.
   constexpr std::string_view Who = "timbrix dump";
-  std::vector<std::string> files;
-  TOptions options;
   bool fields = false;
-  TOp2Set set = TOp2Set::Melodic;
-  bool onlyFiles = false;
-  for (const std::string& arg : args) {
-    if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
-      files.push_back(arg);
-    } else if (arg == "--") {
-      onlyFiles = true;
-    } else if (arg == "--fields") {
-      fields = true;
-    } else if (IsSetOption(arg)) {
-      auto parsed = ParseSetOption(arg);
-      if (!parsed) return CommandLineError(Who, parsed.error().Message);
-      set = *parsed;
-    } else if (!IsSharedOption(arg)) {
-      return CommandLineError(Who, "unknown option '" + arg + "'");
-    } else if (auto parsed = ParseSharedOption(arg, options); !parsed) {
-      return CommandLineError(Who, parsed.error().Message);
-    }
-  }
+  const auto parsed = ParseBankToolArgs(args, [&fields](const std::string& arg) {
+    if (arg != "--fields") return false;
+    fields = true;
+    return true;
+  });
+  if (!parsed) return CommandLineError(Who, parsed.error().Message);
+  const std::vector<std::string>& files = parsed->Files;
+  const TOp2Set set = parsed->Set;
   if (files.empty()) return CommandLineError(Who, "no file given");
   int result = ExitDone;
   bool first = true;
