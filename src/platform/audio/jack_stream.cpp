@@ -33,7 +33,6 @@
 #include "platform/os/bounded_call.h"
 #include "platform/os/jack_library.h"
 #include "platform/os/quiet_stderr.h"
-#include "platform/os/sigpipe_kept.h"
 #include "platform/os/shared_library.h"
 
 namespace {
@@ -196,23 +195,7 @@ class TJackStream final : public TSampleStream {
 Expected<std::unique_ptr<TJackConnection>> ConnectJack(const std::string& clientName) {
   const TJackLibrary& lib = JackLibrary();
   if (!lib.Missing.empty()) return MakeUnexpected(-1, "No sound through JACK: " + lib.Missing);
-  const auto open = lib.ClientOpen;
-  const auto close = lib.ClientClose;
-  const std::optional<jack_client_t*> client = CallInto<jack_client_t*>(
-      JackLibraryName,
-      [open, clientName] {
-        TQuietStderr quiet;
-        TSigpipeKept kept;
-        jack_status_t status{};
-        jack_client_t* c = open(clientName.c_str(), JackNoStartServer, &status);
-        if (c != nullptr) kept.Release();
-        return c;
-      },
-      // A client that opens after all is nobody's: closed there and then.
-      [close](jack_client_t* late) {
-        TQuietStderr quiet;
-        if (late != nullptr) close(late);
-      });
+  const std::optional<jack_client_t*> client = OpenJackClient(lib, clientName);
   if (!client) return NotAnswering();
   if (*client == nullptr)
     return MakeUnexpected(-1, "No sound through JACK: no JACK server answers (server " + ServerNameFromEnvironment() + ")");

@@ -29,7 +29,6 @@
 #include "platform/os/bounded_call.h"
 #include "platform/os/jack_library.h"
 #include "platform/os/quiet_stderr.h"
-#include "platform/os/sigpipe_kept.h"
 #include "platform/os/shared_library.h"
 
 namespace {
@@ -294,22 +293,7 @@ class TJackMidiFeed final : public TMidiFeed {
 Expected<std::unique_ptr<TJackMidiFeed>> JackMidiFeed() {
   const TJackLibrary& lib = JackLibrary();
   if (!lib.Missing.empty()) return MakeUnexpected(-1, "cannot use JACK: " + lib.Missing);
-  const auto open = lib.ClientOpen;
-  const auto close = lib.ClientClose;
-  const std::optional<jack_client_t*> client = CallInto<jack_client_t*>(
-      JackLibraryName,
-      [open] {
-        TQuietStderr quiet;
-        TSigpipeKept kept;
-        jack_client_t* c = open(JackClient, JackNoStartServer, nullptr);
-        if (c != nullptr) kept.Release();
-        return c;
-      },
-      // A client that opens after all is nobody's: closed there and then.
-      [close](jack_client_t* late) {
-        TQuietStderr quiet;
-        if (late != nullptr) close(late);
-      });
+  const std::optional<jack_client_t*> client = OpenJackClient(lib, JackClient);
   if (!client) return NotAnswering();
   if (*client == nullptr) return MakeUnexpected(-1, "no JACK server answers");
   auto* port = new TJackMidiPort(lib, *client);

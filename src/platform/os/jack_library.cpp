@@ -6,6 +6,7 @@
 #include "platform/os/bounded_call.h"
 #include "platform/os/quiet_stderr.h"
 #include "platform/os/shared_library.h"
+#include "platform/os/sigpipe_kept.h"
 
 namespace {
 
@@ -38,6 +39,24 @@ const TJackLibrary& JackLibrary() {
     lib.SetInfoFunction(QuietJack);
   });
   return lib;
+}
+
+std::optional<jack_client_t*> OpenJackClient(const TJackLibrary& lib, const std::string& name) {
+  const auto open = lib.ClientOpen;
+  const auto close = lib.ClientClose;
+  return CallInto<jack_client_t*>(
+      JackLibraryName,
+      [open, name] {
+        TQuietStderr quiet;
+        TSigpipeKept kept;
+        jack_client_t* c = open(name.c_str(), JackNoStartServer, nullptr);
+        if (c != nullptr) kept.Release();
+        return c;
+      },
+      [close](jack_client_t* late) {
+        TQuietStderr quiet;
+        if (late != nullptr) close(late);
+      });
 }
 
 bool CloseJackClient(const TJackLibrary& lib, jack_client_t* client, std::function<bool()> deactivate,

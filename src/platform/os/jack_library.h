@@ -11,6 +11,7 @@
 #include <jack/midiport.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 inline constexpr const char* JackLibraryName = "libjack.so.0";
@@ -41,6 +42,12 @@ struct TJackLibrary {
 
 // The library, loaded at the first call (from any thread).
 const TJackLibrary& JackLibrary();
+
+// Opens a client named `name` of the server JACK_DEFAULT_SERVER names (never starting one),
+// within the bounded call's deadline: the client, nullptr when no server answers, nothing
+// when the server does not answer in time (or the library is stuck). A client that opens
+// after the deadline is nobody's and is closed there and then.
+std::optional<jack_client_t*> OpenJackClient(const TJackLibrary& lib, const std::string& name);
 
 // Deactivates `client` (where `deactivate` says so when the call runs) and closes it, within
 // the bounded call's deadline. True when that is done; false when the call was left behind
