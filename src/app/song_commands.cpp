@@ -5,19 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "app/pick_line.h"
 #include "bankwin/bank_commands.h"
 #include "platform/os/directory.h"
-#include "tv/button.h"
-#include "tv/collection.h"
 #include "tv/desktop.h"
-#include "tv/dialog.h"
 #include "tv/file_dialog.h"
 #include "tv/format_str.h"
-#include "tv/list_viewer.h"
 #include "tv/menu_view.h"
 #include "tv/message_box.h"
-#include "tv/scroll_bar.h"
-#include "tv/static_text.h"
 #include "tv/status_line.h"
 #include "util/text.h"
 
@@ -57,49 +52,6 @@ TMenuItem* FindItem(std::vector<TMenuItem>& items, std::uint16_t command) {
     }
   }
   return nullptr;
-}
-
-// Ends with OK on a double-click in its list.
-class TPickDialog final : public TDialog {
- public:
-  using TDialog::TDialog;
-  void HandleEvent(TEvent& event) override {
-    if (event.What == evBroadcast && event.Command == cmListItemSelected && (State & sfModal)) {
-      EndModal(cmOK);
-      ClearEvent(event);
-      return;
-    }
-    TDialog::HandleEvent(event);
-  }
-};
-
-// A list of `lines` under `heading`, the line `focus` focused: the index picked, or -1 for
-// Cancel.
-int PickLine(TGroup& desktop, const TScreenText& title, const TScreenText& heading, std::vector<std::string> lines,
-             int focus) {
-  int longest = int(heading.Str().size());
-  for (const std::string& line : lines) longest = std::max(longest, int(line.size()));
-  const int rows = std::clamp(int(lines.size()), 4, 12);
-  const int width = std::clamp(longest + 8, 40, std::max(40, desktop.Size.X - 4));
-  const int height = rows + 7;
-  TPickDialog dialog(TRect(0, 0, width, height), title);
-  dialog.Options |= ofCentered;
-  dialog.Insert(std::make_unique<TStaticText>(TRect(3, 2, width - 3, 3), heading));
-  auto* bar = dialog.Insert(std::make_unique<TScrollBar>(TRect(width - 4, 3, width - 3, 3 + rows)));
-  auto* list = dialog.Insert(std::make_unique<TListBox>(TRect(3, 3, width - 4, 3 + rows), 1, bar));
-  auto items = std::make_unique<TCollection>(int(lines.size()), 0);
-  for (std::string& line : lines) items->Insert(std::make_unique<TStringItem>(std::move(line)));
-  list->NewList(std::move(items));
-  list->FocusItem(focus);
-  const int left = (width - 23) / 2;
-  dialog.Insert(std::make_unique<TButton>(TRect(left, height - 3, left + 10, height - 1), "O~K~", cmOK, bfDefault));
-  dialog.Insert(
-      std::make_unique<TButton>(TRect(left + 13, height - 3, left + 23, height - 1), "Cancel", cmCancel, bfNormal));
-  dialog.SelectNext(false);
-  // The list first, so that the arrows move in it at once.
-  list->Select();
-  if (desktop.ExecView(&dialog) == cmCancel) return -1;
-  return list->Focused;
 }
 
 }  // namespace
@@ -199,7 +151,7 @@ void TSongCommands::ChoosePercussion() {
                                                                                   : "  slots 0-46 as keys 35-81"));
     windows.push_back(entry->Window);
   }
-  const int picked = PickLine(*Program_.DeskTop, "Percussion", "The song's drums (MIDI channel 10) play from:",
+  const int picked = PickLine(*Program_.DeskTop, {"Percussion", "The song's drums (MIDI channel 10) play from:"},
                               std::move(lines), focus);
   if (picked < 0) return;
   if (picked == 0) {
